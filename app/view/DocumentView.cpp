@@ -171,6 +171,7 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
     Bind(wxEVT_SET_CURSOR, &DocumentView::OnSetCursor, this);
     Bind(wxEVT_LEAVE_WINDOW, &DocumentView::OnLeave, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_dragFrom.reset(); });
+    BindEditing();
     for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                       wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                       wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})

@@ -337,6 +337,8 @@ private:
     void DropSelection();
     // The caret's page and point brought into the window.
     void ShowTextCaret();
+    // The right press keeps its point for the context menu's commands (and goes on to others).
+    void BindEditing();
     // At a save: the record emptied and the selected object let go, as the save rewrites the
     // objects both hold.
     void EndUndoChain();

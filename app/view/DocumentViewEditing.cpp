@@ -199,6 +199,14 @@ void DocumentView::LendEditRecord(bool lend)
         m_history.MarkSaved();
 }
 
+void DocumentView::BindEditing()
+{
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+        SetContextPoint({event.GetX(), event.GetY()});
+        event.Skip();
+    });
+}
+
 void DocumentView::EndUndoChain()
 {
     m_core.DeleteTransformer();

@@ -664,3 +664,34 @@ TEST_F(EditingWindow, AnInsertedPictureFileGoesToTheFirstPageInSightAndABadFileI
     EXPECT_FALSE(document->IsModified());
     EXPECT_FALSE(view->CanUndo());
 }
+
+TEST_F(EditingWindow, PasteHerePutsThePictureWhereTheRightButtonWasPressed)
+{
+    ScratchFolder folder("editing-paste-here");
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PutPictureOnClipboard(folder.Path()));
+    const PagePlacement first = view->GetPlacements().front();
+    const wxPoint pressed(first.visibleRect.left + 60, first.visibleRect.top + 50);
+    // The right press, then the pointer away from the page before the command runs.
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(view->ClientToScreen(pressed));
+    Pump(std::chrono::milliseconds(100));
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    Pump(std::chrono::milliseconds(200));
+    // A menu the press may have opened is closed again.
+    mouse.Char(WXK_ESCAPE);
+    Pump(std::chrono::milliseconds(100));
+    mouse.MouseMove(view->ClientToScreen(wxPoint(first.visibleRect.right - 5, first.visibleRect.bottom - 5)));
+    Pump(std::chrono::milliseconds(100));
+    RunCommand(kPasteHere);
+
+    auto* framed = dynamic_cast<GraphicObjectsTransformer*>(view->GetCore().GetTransformer());
+    ASSERT_NE(framed, nullptr);
+    Zelk::Point corner{0, 1};
+    framed->GetObject().GetCtm().TransformPoint(corner);
+    const ClientPoint shown = view->GetCore().PagePointToClientByIndex(0, corner);
+    EXPECT_NEAR(shown.x, pressed.x, 1);
+    EXPECT_NEAR(shown.y, pressed.y, 1);
+    SetClipboardText(u"done", u"");
+}
