@@ -168,6 +168,7 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
     BindInput();
     Bind(wxEVT_SET_CURSOR, &DocumentView::OnSetCursor, this);
     BindPointer();
+    BindEditing();
     for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                       wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                       wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -336,7 +337,7 @@ void DocumentView::OnDocumentLoaded()
             m_core.ClearCaretPage();
         });
         // Every save ends the undo chain: the record holds pages and objects of the file as it was.
-        engine->SetUndoHistoryClearer([this] { m_history.Clear(); });
+        engine->SetUndoHistoryClearer([this] { EndUndoChain(); });
         LendEditRecord(true);
     }
     m_glyphWarning = App::MissingGlyphWarning();

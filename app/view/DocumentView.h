@@ -35,7 +35,9 @@
 namespace Zelk {
 class CCaret;
 class LinkAnnotation;
+class PageElement;
 class RasterImage;
+class RollableAction;
 } // namespace Zelk
 
 namespace Zelk::Gui {
@@ -184,6 +186,13 @@ public:
     void CopyTextAsTable() override;
     void InsertImageFromFile(std::string_view path) override;
     void CopySelectedImage(bool ownPixels) override;
+    // The selected image element of an image XObject (a picture, not a form), and its picture.
+    Zelk::GraphicsObject* GetSelectedImageObject() const override;
+    const Zelk::Image* GetSelectedImage() const override;
+    // The selected picture resampled to the resolution, lower than its own; one step of the record.
+    void ChangeImageResolution(int32_t dotsPerInch) override;
+    // The crop frame's area of the cropped picture kept; one step of the record.
+    void CommitCrop() override;
     // The client point of the last right press, which Paste here and the links from a selection
     // use; the placement under it is kept with it.
     void SetContextPoint(const ClientPoint& point);
@@ -342,6 +351,11 @@ private:
     void InsertImageObject(std::unique_ptr<Zelk::RasterImage> image, const InsertionPoint& at, int32_t width,
                            int32_t height);
     void MoveObject(bool front);
+    // Performs the edit of the page's element and records it: in its header/footer block when one
+    // holds it, else as a step of the view's record; the page and the document modified, the
+    // selection fitted and the pages drawn anew.
+    void RecordImageEdit(int32_t pageIndex, const Zelk::PageElement* element,
+                         std::unique_ptr<Zelk::RollableAction> action);
     void TogglePopupOf(AnnotationWrappers& wrappers);
     // The link over the page rectangle of the page under the context point; false off every page.
     bool LinkFromContextPage(const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds);
@@ -349,6 +363,11 @@ private:
     void DropSelection();
     // The caret's page and point brought into the window.
     void ShowTextCaret();
+    // The right press keeps its point for the context menu's commands (and goes on to others).
+    void BindEditing();
+    // At a save: the record emptied and the selected object let go, as the save rewrites the
+    // objects both hold.
+    void EndUndoChain();
     // The record lent to the caret and the header/footer manager, and taken back.
     void LendEditRecord(bool lend);
     mutable std::unique_ptr<DocumentViewEditing> m_editing;

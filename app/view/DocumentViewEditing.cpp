@@ -17,11 +17,15 @@
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/images/Image.h"
+#include "engine/content/images/XObjectImage.h"
+#include "engine/content/images/edit/ImageEditParams.h"
+#include "engine/objects/filters/ImageSamples.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
+#include "engine/editing/images/CropAction.h"
 #include "engine/editing/images/ImageAction.h"
 #include "engine/editing/page/PageLayoutAction.h"
 #include "engine/objects/base/Exceptions.h"
@@ -193,6 +197,22 @@ void DocumentView::LendEditRecord(bool lend)
     // A loaded document stands where the record stands now.
     if (lend)
         m_history.MarkSaved();
+}
+
+void DocumentView::BindEditing()
+{
+    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+        SetContextPoint({event.GetX(), event.GetY()});
+        event.Skip();
+    });
+}
+
+void DocumentView::EndUndoChain()
+{
+    m_core.DeleteTransformer();
+    m_history.Clear();
+    Refresh(false);
+    Commands().RefreshGroup(kImagesGroup);
 }
 
 Zelk::CCaret* DocumentView::AttachTextCaret()
@@ -497,6 +517,85 @@ void DocumentView::InsertImageObject(std::unique_ptr<Zelk::RasterImage> image, c
     Commands().RefreshGroup(kImagesGroup);
     Commands().RefreshGroup(kEditingGroup);
     Commands().Refresh(kSaveCommand);
+}
+
+Zelk::GraphicsObject* DocumentView::GetSelectedImageObject() const
+{
+    const auto* framed = dynamic_cast<const GraphicObjectsTransformer*>(m_core.GetTransformer());
+    auto* image = framed ? dynamic_cast<Zelk::RasterImage*>(&framed->GetObject()) : nullptr;
+    return image && std::dynamic_pointer_cast<Zelk::XObjectImage>(image->GetXObject()) ? image : nullptr;
+}
+
+const Zelk::Image* DocumentView::GetSelectedImage() const
+{
+    auto* image = static_cast<Zelk::RasterImage*>(GetSelectedImageObject());
+    if (!image)
+        return nullptr;
+    const auto picture = std::static_pointer_cast<Zelk::XObjectImage>(image->GetXObject());
+    return picture->GetSamples() ? picture->GetSamples()->GetImage().get() : nullptr;
+}
+
+void DocumentView::RecordImageEdit(int32_t pageIndex, const Zelk::PageElement* element,
+                                   std::unique_ptr<Zelk::RollableAction> action)
+{
+    Zelk::Document* engine = EngineDocument();
+    action->Do(engine);
+    Zelk::ZelkColontitleMng* headers = m_document->Commands().GetColontitleMng();
+    if (!headers || !headers->RecordBlockAction(element, action, false)) {
+        m_history.Push(std::move(action));
+        if (Zelk::Page* page = engine->GetPage(pageIndex)) {
+            page->SetModified(true);
+            page->Invalidate();
+        }
+    }
+    m_document->Modify(true);
+    m_core.SyncTransformer();
+    m_core.Update();
+    Refresh(false);
+    Commands().RefreshGroup(kImagesGroup);
+    Commands().Refresh(kSaveCommand);
+}
+
+void DocumentView::ChangeImageResolution(int32_t dotsPerInch)
+{
+    auto* image = static_cast<Zelk::RasterImage*>(GetSelectedImageObject());
+    if (!image || dotsPerInch <= 0)
+        return;
+    const int32_t pageIndex = m_core.GetTransformer()->GetPageIndex();
+    const auto picture = std::static_pointer_cast<Zelk::XObjectImage>(image->GetXObject());
+    Zelk::ResolutionParams record;
+    record.element = image;
+    const auto resolution = static_cast<uint32_t>(dotsPerInch);
+    picture->Resample(resolution, resolution, record);
+    // A resolution is only ever lowered: resampling up adds pixels and no detail.
+    if (record.newResolutionX >= record.oldResolutionX && record.newResolutionY >= record.oldResolutionY)
+        return;
+    std::unique_ptr<Zelk::RollableAction> action = Zelk::ChangeResolutionAction::ConstructIfChanged(record, pageIndex);
+    if (!action)
+        return;
+    RecordImageEdit(pageIndex, image, std::move(action));
+}
+
+void DocumentView::CommitCrop()
+{
+    Zelk::Document* engine = EngineDocument();
+    auto* crop = dynamic_cast<CropTransformer*>(m_core.GetTransformer());
+    auto* image = crop ? dynamic_cast<Zelk::RasterImage*>(&crop->GetObject()) : nullptr;
+    const auto picture = image ? std::dynamic_pointer_cast<Zelk::XObjectImage>(image->GetXObject()) : nullptr;
+    Zelk::Page* page = engine && picture ? engine->GetPage(crop->GetPageIndex()) : nullptr;
+    if (!page || !engine->GetRepository())
+        return;
+    Zelk::CropParams record;
+    record.element = image;
+    picture->Crop(crop->GetCropFractions(), record);
+    record.newMatrix = crop->GetCropMatrix();
+    record.oldMatrix = image->GetCtm();
+    const int32_t pageIndex = crop->GetPageIndex();
+    std::unique_ptr<Zelk::RollableAction> action =
+        Zelk::CropAction::ConstructIfChanged(record, *engine->GetRepository(), pageIndex);
+    if (!action)
+        return;
+    RecordImageEdit(pageIndex, image, std::move(action));
 }
 
 void DocumentView::MoveObject(bool front)

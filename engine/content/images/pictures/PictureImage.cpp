@@ -15,6 +15,8 @@ std::shared_ptr<XObjectImage> MakePictureImage(std::shared_ptr<Image> bitmap, Re
     samples->SetColorKind(ImageColorKind::Color);
     auto image = std::make_shared<XObjectImage>();
     if (std::unique_ptr<ImageSamples> alpha = CreateSoftMask(*samples)) {
+        // Grey levels, also once an edit gives the mask a bitmap of another format.
+        alpha->SetColorKind(ImageColorKind::Gray);
         auto softMask = std::make_shared<XObjectImage>();
         softMask->SetSamples(std::move(alpha));
         softMask->SetColorSpace(repository.GetColorSpaces().GetDeviceGray());

@@ -4,15 +4,24 @@
 // colour space, the depth, the bitmaps and the element's place.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/elements/Vector_Clip_Object.h"
 #include "engine/content/images/Image.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/edit/ImageEditParams.h"
 #include "engine/content/xobjects/RasterImage.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
 #include "engine/editing/images/CropAction.h"
 #include "engine/objects/geometry/Rectangle.h"
 #include "tests/engine/content/images/ImageSaveSupport.h"
+#include "tests/engine/content/images/PdfImagesList.h"
+#include "tests/engine/content/images/pictures/PictureFixtures.h"
+#include "tests/engine/document/document/DocumentFixtures.h"
+#include "tests/engine/document/pages/PageFixtures.h"
+#include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
 using namespace ZelkTest;
@@ -219,3 +228,64 @@ TEST(ChangeResolutionAction, ResamplesToTheResolutionAndUndoesIt)
 }
 
 } // namespace
+
+TEST(ChangeResolutionAction, APictureWithAlphaKeepsAGreySoftMaskWhenResampledAndCropped)
+{
+    ScratchFolder folder("resolution-alpha");
+    const std::filesystem::path source = OnePagePdf(folder.Path(), "[0 0 200 200]", "");
+    // Each edit of the picture inserted from a PNG with alpha: its record's action.
+    using Edit = std::function<std::unique_ptr<RollableAction>(Document&, RasterImage&, XObjectImage&)>;
+    const struct
+    {
+        const char* name;
+        Edit edit;
+    } cases[] = {
+        {"resampled to a third",
+         [](Document&, RasterImage& element, XObjectImage& image) -> std::unique_ptr<RollableAction> {
+             ResolutionParams record;
+             record.element = &element;
+             const float resolution = image.GetSamples()->GetImage()->GetHorizontalResolution();
+             const auto third = static_cast<uint32_t>(resolution / 3);
+             image.Resample(third, third, record);
+             return ChangeResolutionAction::ConstructIfChanged(record, 0);
+         }},
+        {"cropped to its left half",
+         [](Document& document, RasterImage& element, XObjectImage& image) -> std::unique_ptr<RollableAction> {
+             CropParams record;
+             record.element = &element;
+             image.Crop(Rectangle::ConstructFromValues(0, 0, 0.5f, 1), record);
+             record.oldMatrix = element.GetCtm();
+             record.newMatrix = Matrix(50, 0, 0, 100, 10, 10);
+             return CropAction::ConstructIfChanged(record, *document.GetRepository(), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingDocument document;
+        ASSERT_TRUE(document.Open(source));
+        Page& page = *document.GetPage(0);
+        std::unique_ptr<RasterImage> inserted =
+            page.InsertImageFile(CUString::FromUtf8(PictureFixturePath("picture-alpha.png")));
+        ASSERT_TRUE(inserted);
+        RasterImage& element = *inserted;
+        element.GetState().ctm = Matrix(100, 0, 0, 100, 10, 10);
+        page.GetElements().Add(std::move(inserted));
+        const auto image = std::dynamic_pointer_cast<XObjectImage>(element.GetXObject());
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(image->GetSoftMask());
+        const int32_t width = image->GetWidth();
+
+        std::unique_ptr<RollableAction> action = c.edit(document, element, *image);
+        ASSERT_TRUE(action);
+        action->Do(&document);
+        const std::filesystem::path out = folder / "edited.pdf";
+        ASSERT_EQ(document.Save(WidePath(out), DocumentInfoDefaults{}), Document::kSaved);
+        const std::vector<ListedImage> listed = ListImagesAt(out.string());
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0].type, "image");
+        EXPECT_LT(listed[0].width, width);
+        EXPECT_EQ(listed[1].type, "smask");
+        EXPECT_EQ(listed[1].colour, "gray");
+        EXPECT_EQ(listed[1].width, listed[0].width);
+    }
+}
