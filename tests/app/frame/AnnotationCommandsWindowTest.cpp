@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -196,15 +197,17 @@ TEST_F(AnnotationCommandsWindow, ClipAndCropOverASelectedPictureEnterAndLeaveThe
 
 namespace {
 
-// A 40 x 30 PNG of one colour, written by Python's own zlib.
+// A 600 x 450 PNG of one colour at 600 dots per inch (its pHYs chunk), written by Python's own
+// zlib.
 void WritePng(const fs::path& path)
 {
     const std::string script =
         "import struct,sys,zlib\n"
         "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
-        "rows=b''.join(b'\\0'+b'\\x20\\x80\\xc0'*40 for _ in range(30))\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',40,30,8,"
-        "2,0,0,0))"
+        "rows=b''.join(b'\\0'+b'\\x20\\x80\\xc0'*600 for _ in range(450))\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'"
+        "+chunk(b'IHDR',struct.pack('>IIBBBBB',600,450,8,2,0,0,0))"
+        "+chunk(b'pHYs',struct.pack('>IIB',23622,23622,1))"
         "+chunk(b'IDAT',zlib.compress(rows))+chunk(b'IEND',b''))\n";
     const ProcessResult written = RunProcess({"python3", "-S", "-c", script, path.string()}, 60);
     ASSERT_EQ(written.exitCode, 0) << written.errorOutput;
@@ -264,7 +267,7 @@ TEST_F(AnnotationCommandsWindow, InsertImagePlacesTheChosenPictureAsOneUndoableS
     view.Undo();
     const fs::path undone = folder / "undone.pdf";
     ASSERT_TRUE(document->SaveTo(undone.string()));
-    EXPECT_TRUE(ListedImages(undone, "40", "30").empty());
+    EXPECT_TRUE(ListedImages(undone, "600", "450").empty());
 
     insert();
     Zelk::App::SetFileCommandServices(own);
@@ -272,9 +275,13 @@ TEST_F(AnnotationCommandsWindow, InsertImagePlacesTheChosenPictureAsOneUndoableS
     ShootScreen(wxRect(view.ClientToScreen(wxPoint(0, 0)), view.GetClientSize()), "inserted-picture");
     const fs::path saved = folder / "with-picture.pdf";
     ASSERT_TRUE(document->SaveTo(saved.string()));
-    // 40 pixels over 30 points: 96 dots per inch, the resolution of a file that names none.
-    const std::vector<std::string> listed = ListedImages(saved, "40", "30");
+    // Placed at its own size: 600 pixels over an inch.
+    const std::vector<std::string> listed = ListedImages(saved, "600", "450");
     ASSERT_EQ(listed.size(), 1u);
-    EXPECT_NE(listed[0].find(" 96 "), std::string::npos) << listed[0];
+    std::istringstream fields(listed[0]);
+    std::vector<std::string> columns{std::istream_iterator<std::string>(fields), {}};
+    ASSERT_GE(columns.size(), 14u) << listed[0];
+    EXPECT_EQ(columns[12], "600") << listed[0];
+    EXPECT_EQ(columns[13], "600") << listed[0];
     EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}, 60).exitCode, 0);
 }
