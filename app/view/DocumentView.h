@@ -157,6 +157,8 @@ public:
     // (DocumentViewSelection.cpp, the picture inserted DocumentViewImages.cpp). A crop frame records its crop when a drag of it ends, so the
     // frame never differs from the crop when the crop command ends cropping.
     int32_t GetTransformerPage() const override;
+    // The object of the graphic-object selection; null for any other selection.
+    Zelk::GraphicsObject* GetSelectedGraphicObject() const override;
     bool IsCropFrameChanged() const override { return false; }
     void BeginCrop() override;
     void EndCrop() override;

@@ -26,6 +26,13 @@ int32_t DocumentView::GetTransformerPage() const
     return transformer ? transformer->GetPageIndex() : -1;
 }
 
+GraphicsObject* DocumentView::GetSelectedGraphicObject() const
+{
+    auto* selected = dynamic_cast<GraphicObjectsTransformer*>(m_core.GetTransformer());
+    return selected && selected->GetKind() == App::kGraphicObjectsTransformer ? &selected->GetObject()
+                                                                              : nullptr;
+}
+
 void DocumentView::BeginCrop()
 {
     auto* selected = dynamic_cast<GraphicObjectsTransformer*>(m_core.GetTransformer());

@@ -9,8 +9,8 @@
 #include <cairo.h>
 
 #include <cstring>
-#include <memory>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +22,8 @@
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/headers/Colontitle.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/interactive/annotations/Annotation.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
@@ -284,4 +286,56 @@ TEST_F(AnnotationCommandsWindow, InsertImagePlacesTheChosenPictureAsOneUndoableS
     EXPECT_EQ(columns[12], "600") << listed[0];
     EXPECT_EQ(columns[13], "600") << listed[0];
     EXPECT_EQ(RunProcess({"qpdf", "--check", saved.string()}, 60).exitCode, 0);
+}
+
+// Attachments opens the frame's attachments bar and closes it again.
+TEST_F(AnnotationCommandsWindow, AttachmentsTogglesTheAttachmentsBar)
+{
+    constexpr uint32_t kAttachments = 2400;
+    constexpr uint32_t kAttachmentsBar = 60407;
+    ASSERT_NE(OpenFile(kAttachmentFile), nullptr);
+    Store().Refresh(kAttachments);
+    ASSERT_TRUE(Store().Get(kAttachments)->IsEnabled());
+    const bool shown = Frame().IsPaneShown(kAttachmentsBar);
+    Store().Execute(kAttachments);
+    EXPECT_EQ(Frame().IsPaneShown(kAttachmentsBar), !shown);
+    Store().Execute(kAttachments);
+    EXPECT_EQ(Frame().IsPaneShown(kAttachmentsBar), shown);
+}
+
+// With a header/footer manager on the document, a picture that every page shows at one place,
+// selected on the first page, becomes one header/footer block of all pages under the retain's
+// progress dialog, and the block holds the picture.
+TEST_F(AnnotationCommandsWindow, RetainAsHeaderMakesABlockOfAPictureEveryPageShows)
+{
+    constexpr uint32_t kRetainAsHeader = 2574;
+    ScratchFolder folder("retain-as-header-command");
+    std::vector<std::string> contents;
+    for (int i = 0; i < 4; ++i)
+        contents.push_back("BT /F1 10 Tf 1 0 0 1 90 100 Tm (" + std::to_string(i + 1) +
+                           ") Tj ET q 40 0 0 30 100 150 cm /Im1 Do Q");
+    PDFDocument* document = OpenFile(HeaderPagesPdf(folder / "four.pdf", contents));
+    ASSERT_NE(document, nullptr);
+    DocumentView& view = *document->GetFirstDocumentView();
+    Zelk::Document& engine = *document->GetEngineDocument();
+    auto owned = std::make_unique<Zelk::ZelkColontitleMng>(engine);
+    Zelk::ZelkColontitleMng& manager = *owned;
+    engine.SetColontitleManager(std::move(owned));
+
+    Zelk::RasterImage* picture =
+        ElementsOf<Zelk::RasterImage>(*engine.GetPage(0), Zelk::kElementRasterImage).at(0);
+    auto frame = std::make_unique<GraphicObjectsTransformer>(view.GetDocument(), 0, *picture);
+    frame->SetEditable(true);
+    view.GetCore().SetTransformer(std::move(frame));
+    Store().Refresh(kRetainAsHeader);
+    ASSERT_TRUE(Store().Get(kRetainAsHeader)->IsEnabled());
+    Store().Execute(kRetainAsHeader);
+    ASSERT_EQ(manager.GetBlockCount(), 1);
+    EXPECT_EQ(manager.GetBlock(0)->GetMode(), Zelk::Colontitle::kAllPages);
+    EXPECT_EQ(manager.GetBlock(0)->GetImageCount(), 1);
+    EXPECT_NE(manager.FindByElement(picture), nullptr);
+    // The pages no longer hold the picture themselves.
+    for (int32_t page = 1; page < 4; ++page)
+        EXPECT_TRUE(ElementsOf<Zelk::RasterImage>(*engine.GetPage(page), Zelk::kElementRasterImage).empty())
+            << page;
 }
