@@ -14,6 +14,7 @@
 #include "app/commands/core/security/DocumentPasswords.h"
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/commands/core/services/ShellServices.h"
+#include "app/operations/HeaderWorkers.h"
 #include "app/operations/OptimizedSaveDialog.h"
 #include "app/operations/PasswordEntryPrompt.h"
 #include "app/operations/WordExportWindow.h"
@@ -33,6 +34,7 @@
 #include "app/view/DocumentView.h"
 #include "engine/document/document/SaveThread.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/file/SaveProgress.h"
 
@@ -512,6 +514,24 @@ void PDFDocument::CommandFace::Close()
 {
     if (m_document.Close())
         m_document.DeleteAllViews();
+}
+
+Zelk::ZelkColontitleMng* PDFDocument::CommandFace::GetColontitleMng() const
+{
+    Zelk::Document* engine = m_document.GetEngineDocument();
+    return engine ? dynamic_cast<Zelk::ZelkColontitleMng*>(engine->GetColontitleManager()) : nullptr;
+}
+
+bool PDFDocument::CommandFace::RetainAsHeader(int32_t pageIndex, std::span<Zelk::PageElement* const> elements,
+                                              std::span<const App::PageTextRange> ranges)
+{
+    Zelk::ZelkColontitleMng* manager = GetColontitleMng();
+    DocumentView* view = m_document.GetFirstDocumentView();
+    Zelk::CCaret* caret = view ? view->GetTextCaret() : nullptr;
+    if (!manager || !caret)
+        return false;
+    return RetainHeaders(*manager, *caret, pageIndex, {elements.begin(), elements.end()},
+                         {ranges.begin(), ranges.end()}, view, nullptr);
 }
 
 Zelk::PendingSecuritySettings& PDFDocument::CommandFace::GetPasswordSettings()

@@ -125,12 +125,12 @@ private:
             return m_document.ExportImages(std::string(path), std::string(fileName), typeIndex);
         }
         void ExportToWord(std::string_view path) override { m_document.ExportToWord(std::string(path)); }
-        Zelk::ZelkColontitleMng* GetColontitleMng() const override { return nullptr; }
-        bool RetainAsHeader(int32_t, std::span<Zelk::PageElement* const>,
-                            std::span<const App::PageTextRange>) override
-        {
-            return false;
-        }
+        // The engine document's header/footer manager; null without one.
+        Zelk::ZelkColontitleMng* GetColontitleMng() const override;
+        // The retain under its progress dialog and its message, with the first view's caret;
+        // nothing without a header/footer manager.
+        bool RetainAsHeader(int32_t pageIndex, std::span<Zelk::PageElement* const> elements,
+                            std::span<const App::PageTextRange> ranges) override;
         Zelk::PendingSecuritySettings& GetPasswordSettings() override;
 
     private:

@@ -81,7 +81,8 @@ public:
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
     App::GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return m_fieldHighlight; }
     bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }
-    void SetCommentsHidden(bool hidden) override { m_core.SetCommentsHidden(hidden); }
+    // Hidden comments leave the pages' renderings as well as the view's own drawing.
+    void SetCommentsHidden(bool hidden) override;
     void UpdateCaret() override { m_core.UpdateCaret(); }
     // Selects the next occurrence of the text after the caret (wrapping once), scrolls it into
     // view and puts the caret at its end; says that nothing was found otherwise.
@@ -213,14 +214,20 @@ public:
     // select text with it).
     Zelk::CCaret* AttachTextCaret();
     // ---- The selection as the image, crop and header commands change it ----
-    // (DocumentViewSelection.cpp). A crop frame records its crop when a drag of it ends, so the
+    // (DocumentViewSelection.cpp, the picture inserted DocumentViewImages.cpp). A crop frame records its crop when a drag of it ends, so the
     // frame never differs from the crop when the crop command ends cropping.
     int32_t GetTransformerPage() const override;
+    // The object of the graphic-object selection; null for any other selection.
+    Zelk::GraphicsObject* GetSelectedGraphicObject() const override;
     bool IsCropFrameChanged() const override { return false; }
     void BeginCrop() override;
     void EndCrop() override;
     void DeleteTransformer() override;
     App::MultiSelectionContents TakeMultiSelection() override;
+    // The picture of the file (UTF-8 path) placed at its own size, held within the page, at the
+    // middle of the current page, as one step of the view's record, and selected; a file that is
+    // no picture is reported and changes nothing.
+    void InsertImageFromFile(std::string_view path) override;
 
     DocumentViewCore& GetCore() { return m_core; }
     const DocumentViewCore& GetCore() const { return m_core; }

@@ -1,18 +1,36 @@
 // The view's selection as the image, crop and header commands change it: the crop frame put over
-// a selected picture and taken off again, the selection dropped, and a multi-selection ended.
+// a selected picture and taken off again, the selection dropped, and a multi-selection ended; and
+// the comments hidden and shown again.
 #include <memory>
 
 #include "app/view/DocumentView.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "engine/content/elements/GraphicsObject.h"
+#include "engine/document/document/Zelk_Document.h"
 
 namespace Zelk::Gui {
+
+void DocumentView::SetCommentsHidden(bool hidden)
+{
+    m_core.SetCommentsHidden(hidden);
+    if (Document* document = EngineDocument())
+        document->SetScreenAnnotations(hidden ? AnnotationsManager::DrawRule::None
+                                              : AnnotationsManager::DrawRule::View);
+    Refresh(false);
+}
 
 int32_t DocumentView::GetTransformerPage() const
 {
     const Transformer* transformer = m_core.GetTransformer();
     return transformer ? transformer->GetPageIndex() : -1;
+}
+
+GraphicsObject* DocumentView::GetSelectedGraphicObject() const
+{
+    auto* selected = dynamic_cast<GraphicObjectsTransformer*>(m_core.GetTransformer());
+    return selected && selected->GetKind() == App::kGraphicObjectsTransformer ? &selected->GetObject()
+                                                                              : nullptr;
 }
 
 void DocumentView::BeginCrop()

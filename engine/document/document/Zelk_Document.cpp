@@ -322,6 +322,7 @@ bool Document::DrawOnScreen(int32_t index, RenderTarget* target, float& zoom, fl
     }
     {
         Locker lock(m_lock);
+        page->SetScreenAnnotations(m_screenAnnotations);
         if (page->IsImageFor(visible, zoom, rotation) && !page->NeedsRedraw())
             return true;
     }

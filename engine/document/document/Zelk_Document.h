@@ -182,6 +182,10 @@ public:
     // True while the render thread is idle or renders the page of that index.
     bool IsRenderThreadFreeFor(int32_t index) const;
     bool IsRenderThreadIdle() const { return !m_renderThread.IsRunning(); }
+    // The annotations DrawOnScreen shows on the pages (View until set: None while a view hides
+    // its comments); each page takes it, and is drawn again, when it is next asked for.
+    void SetScreenAnnotations(AnnotationsManager::DrawRule rule) { m_screenAnnotations = rule; }
+    AnnotationsManager::DrawRule GetScreenAnnotations() const { return m_screenAnnotations; }
     // Unloads a page that was loaded only to be looked at (by a drawing for export, or by the
     // header/footer manager comparing pages), unless it is modified, shown or being drawn.
     void UnloadPageIfUnused(int32_t index) { UnloadExportedPage(index); }
@@ -352,6 +356,7 @@ private:
     CriticalSection m_lock;
     CPDF_File m_file;
     std::unique_ptr<ColontitleHooks> m_colontitles;
+    AnnotationsManager::DrawRule m_screenAnnotations = AnnotationsManager::DrawRule::View;
     std::unique_ptr<AcroForm> m_acroForm;
     // Whether the file as last read or written must only be appended to (it holds signatures).
     bool m_fileMustAppend = false;

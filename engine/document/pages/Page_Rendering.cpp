@@ -87,6 +87,12 @@ void PageRendering::Invalidate()
     m_redraw = true;
 }
 
+void PageRendering::SetScreenAnnotations(AnnotationsManager::DrawRule rule)
+{
+    if (m_screenAnnotations.exchange(rule) != rule)
+        Invalidate();
+}
+
 void PageRendering::DrawHighlights(Canvas& canvas, int32_t offsetX, int32_t offsetY)
 {
     canvas.SaveState();
@@ -308,7 +314,8 @@ bool PageRendering::RenderImage(const std::atomic<bool>* stop)
     context.canvas = canvas;
     context.cull = part.GetBoundingRect();
     context.stop = stop;
-    DrawContent(context, AnnotationsManager::DrawRule::View);
+    const AnnotationsManager::DrawRule shown = m_screenAnnotations.load();
+    DrawContent(context, shown);
 
     Locker lock(m_imageLock);
     if (context.IsStopped()) {
@@ -322,7 +329,8 @@ bool PageRendering::RenderImage(const std::atomic<bool>* stop)
     m_imageRotation = m_pendingRotation;
     m_rendered = true;
     m_imageValid = true;
-    m_redraw = false;
+    // A change of the annotations shown while this one was drawn asks for the next.
+    m_redraw = m_screenAnnotations.load() != shown;
     return true;
 }
 

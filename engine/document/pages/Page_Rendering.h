@@ -35,6 +35,10 @@ public:
     virtual void DrawHighlights(Canvas& canvas, int32_t offsetX, int32_t offsetY);
 
     bool NeedsRedraw() const { return m_redraw; }
+    // The annotations the renderings for the screen show (View until set); a change flags the
+    // page for redrawing.
+    void SetScreenAnnotations(AnnotationsManager::DrawRule rule);
+    AnnotationsManager::DrawRule GetScreenAnnotations() const { return m_screenAnnotations.load(); }
     bool IsRendered() const { return m_rendered; }
     // The page's /Rotate (0 without a page dictionary); SetRotation stores a new one.
     int32_t GetRotation() const;
@@ -107,6 +111,8 @@ private:
     // The canvas of an image that gave way to a newer one, kept so that its pixels are reused.
     std::unique_ptr<Canvas> m_spare;
     std::atomic<bool> m_rendered{false};
+    // Read by the render thread, set on the UI thread.
+    std::atomic<AnnotationsManager::DrawRule> m_screenAnnotations{AnnotationsManager::DrawRule::View};
     std::atomic<bool> m_imageValid{false};
     int32_t m_screenPixels = 0;
     mutable CriticalSection m_imageLock;

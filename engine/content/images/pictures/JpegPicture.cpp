@@ -1,7 +1,8 @@
-// JPEG pictures through libjpeg-turbo: grey, YCbCr and RGB data decoded straight into BGRA rows;
-// CMYK and YCCK data as CMYK, turned to RGB here (inverted first when an Adobe marker says the
-// values are stored inverted, as Adobe's writers store them). A file that ends before its last row
-// is refused: a picture file is complete or damaged.
+// JPEG pictures through libjpeg-turbo, at the resolution their JFIF density names: grey, YCbCr
+// and RGB data decoded straight into BGRA rows; CMYK and YCCK data as CMYK, turned to RGB here
+// (inverted first when an Adobe marker says the values are stored inverted, as Adobe's writers
+// store them). A file that ends before its last row is refused: a picture file is complete or
+// damaged.
 #include <vector>
 
 #include "engine/content/images/ImageDecoder.h"
@@ -87,6 +88,12 @@ PictureLoad DecodeJpegPicture(std::span<const uint8_t> bytes)
     std::string error;
     if (!pixels.Begin(jpeg.info.output_width, jpeg.info.output_height, false, error))
         return PictureFailure("JPEG", error);
+    // A JFIF density in dots per inch (unit 1) or per centimetre (unit 2); unit 0 gives only the
+    // pixels' shape, which leaves the default resolution.
+    if (jpeg.info.saw_JFIF_marker && (jpeg.info.density_unit == 1 || jpeg.info.density_unit == 2)) {
+        const double perInch = jpeg.info.density_unit == 2 ? 2.54 : 1.0;
+        pixels.SetResolution(jpeg.info.X_density * perInch, jpeg.info.Y_density * perInch);
+    }
     std::vector<uint8_t> cmyk;
     if (jpeg.info.out_color_space == JCS_CMYK)
         cmyk.resize(size_t{4} * static_cast<size_t>(pixels.Width()));

@@ -132,6 +132,13 @@ uint32_t* PicturePixels::Row(int32_t y) const
     return m_lock->Pixels(y);
 }
 
+void PicturePixels::SetResolution(double dpiX, double dpiY)
+{
+    const auto usable = [](double dpi) { return dpi > 0.0 && dpi <= std::numeric_limits<float>::max(); };
+    if (m_image && usable(dpiX) && usable(dpiY))
+        m_image->SetResolution(static_cast<float>(dpiX), static_cast<float>(dpiY));
+}
+
 PictureLoad PicturePixels::Finish()
 {
     m_lock.reset();

@@ -29,6 +29,9 @@ public:
     int32_t Height() const { return m_height; }
     // Row y (0 the top) of straight ARGB words; only between Begin and Finish.
     uint32_t* Row(int32_t y) const;
+    // The resolution the file names, in dots per inch; values that are not positive and finite
+    // leave the image's default. Only between Begin and Finish.
+    void SetResolution(double dpiX, double dpiY);
     // Ends the writing and hands the picture over.
     PictureLoad Finish();
 

@@ -3,6 +3,8 @@
 // files are refused with a reason, never half decoded.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -129,6 +131,89 @@ TEST(PictureFile, DamagedUnknownAndEmptyFilesAreRefusedWithAReason)
         EXPECT_FALSE(picture);
         EXPECT_NE(picture.error.find(c.reason), std::string::npos) << picture.error;
     }
+}
+
+} // namespace
+} // namespace Zelk
+
+namespace Zelk {
+namespace {
+
+std::string FixtureBytes(const std::string& file)
+{
+    return ZelkTest::ReadFile(ZelkTest::PictureFixturePath(file));
+}
+
+std::string BigEndian(uint32_t value)
+{
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+            static_cast<char>(value)};
+}
+
+// The JPEG fixture with its JFIF density set: the unit (0 shape only, 1 per inch, 2 per cm), then
+// across and down.
+std::string JpegWithDensity(uint8_t unit, uint16_t across, uint16_t down)
+{
+    std::string bytes = FixtureBytes("picture.jpg");
+    bytes[13] = static_cast<char>(unit);
+    bytes[14] = static_cast<char>(across >> 8);
+    bytes[15] = static_cast<char>(across);
+    bytes[16] = static_cast<char>(down >> 8);
+    bytes[17] = static_cast<char>(down);
+    return bytes;
+}
+
+// The PNG fixture with a chunk put right after its header chunk; the length written is the
+// data's unless another is given.
+std::string PngWithChunk(const std::string& type, const std::string& data, int64_t length = -1)
+{
+    std::string bytes = FixtureBytes("picture-8.png");
+    const std::string typed = type + data;
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(typed.data()), static_cast<uInt>(typed.size())));
+    const std::string chunk =
+        BigEndian(static_cast<uint32_t>(length < 0 ? data.size() : length)) + typed + BigEndian(crc);
+    bytes.insert(33, chunk);
+    return bytes;
+}
+
+std::string Physical(uint32_t across, uint32_t down, uint8_t unit)
+{
+    return BigEndian(across) + BigEndian(down) + std::string(1, static_cast<char>(unit));
+}
+
+TEST(PictureFile, TheResolutionIsTheOneTheFileNames)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        float across, down;
+    };
+    const Case cases[] = {
+        {"JPEG per inch", JpegWithDensity(1, 300, 150), 300.0f, 150.0f},
+        {"JPEG per centimetre", JpegWithDensity(2, 236, 236), 599.44f, 599.44f},
+        {"JPEG shape only", JpegWithDensity(0, 2, 1), 96.0f, 96.0f},
+        {"JPEG of no density", JpegWithDensity(1, 0, 300), 96.0f, 96.0f},
+        {"PNG per metre", PngWithChunk("pHYs", Physical(23622, 11811, 1)), 599.9988f, 299.9994f},
+        {"PNG of unknown unit", PngWithChunk("pHYs", Physical(23622, 23622, 0)), 96.0f, 96.0f},
+        {"PNG without pHYs", FixtureBytes("picture-8.png"), 96.0f, 96.0f},
+        {"PNG pHYs too short", PngWithChunk("pHYs", Physical(23622, 23622, 1).substr(0, 8)), 96.0f, 96.0f},
+    };
+    ScratchFolder folder("picture-resolution");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder / "picture").string();
+        ZelkTest::WriteFile(path, c.bytes);
+        const PictureLoad picture = LoadPictureFile(CUString::FromUtf8(path));
+        ASSERT_TRUE(picture) << picture.error;
+        EXPECT_NEAR(picture.image->GetHorizontalResolution(), c.across, 0.01f);
+        EXPECT_NEAR(picture.image->GetVerticalResolution(), c.down, 0.01f);
+    }
+    // A chunk whose length runs past the file: the picture is refused, nothing is read past it.
+    ZelkTest::WriteFile((folder / "long").string(),
+                        PngWithChunk("pHYs", Physical(23622, 23622, 1), 0x7FFFFFF0));
+    EXPECT_FALSE(LoadPictureFile(CUString::FromUtf8((folder / "long").string())));
 }
 
 } // namespace
