@@ -136,8 +136,10 @@ TEST(GalleryDrawing, AStampItemShowsItsFormCentredInsideTheMarginAndNothingWitho
         Keep(drawn, "gallery-stamp-" + std::to_string(index));
     }
 
-    // No document: the background alone.
+    // No document, or a stamp index without a built-in form: the background alone.
     EXPECT_TRUE(InkBox(DrawItem(stamps.GetAt(0), size, nullptr)).IsEmpty());
+    const App::GalleryItemStamp unknown(App::kStampGallery, u"None");
+    EXPECT_TRUE(InkBox(DrawItem(unknown, size, document.get())).IsEmpty());
 }
 
 TEST(GalleryDrawing, PenWidthItemsDrawABandOfTheirWidthInTheAnnotationColour)
