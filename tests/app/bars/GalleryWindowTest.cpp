@@ -294,6 +294,34 @@ TEST(GalleryPopupWindow, TheLineWidthComboDropsDownThePenWidthsAndExecutesTheOne
     EXPECT_FLOAT_EQ(combo.GetWidth(), 5.0f);
     EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
 
+    // From the keyboard: down twice from the checked width, Enter; and Escape, which chooses nothing.
+    journal.clear();
+    const auto open = [&] {
+        simulator.MouseMove(wxPoint(fieldRect.GetRight() - 6, fieldRect.y + fieldRect.height / 2));
+        Pump(3);
+        simulator.MouseClick();
+        return PumpUntil([] {
+            return Gui::GalleryPopup::GetOpen() && Gui::GalleryPopup::GetOpen()->IsShownOnScreen();
+        });
+    };
+    ASSERT_TRUE(open());
+    Pump(5);
+    simulator.Char(WXK_DOWN);
+    simulator.Char(WXK_DOWN);
+    Pump(3);
+    EXPECT_EQ(Gui::GalleryPopup::GetOpen()->GetList().GetHotIndex(), std::optional<size_t>(6));
+    simulator.Char(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&journal] { return !journal.empty(); }));
+    EXPECT_EQ(journal, Journal{"2419:Execute float 7.0"});
+    EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
+    journal.clear();
+    ASSERT_TRUE(open());
+    Pump(5);
+    simulator.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
+    Pump(5);
+    EXPECT_TRUE(journal.empty());
+
     App::SetFrameGalleries(nullptr);
     manager.UnInit();
     frame->Destroy();
