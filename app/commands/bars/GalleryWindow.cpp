@@ -1,5 +1,6 @@
 #include "app/commands/bars/GalleryWindow.h"
 
+#include <wx/app.h>
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
@@ -473,6 +474,10 @@ GalleryPopup* GalleryPopup::Open(wxWindow* parent, const wxRect& under, App::Gal
 {
     if (s_openGallery)
         s_openGallery->CloseGallery();
+    if (!parent)
+        parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!parent)
+        return nullptr;
     const int width = std::max(options.width > 0 ? options.width : under.width, 40);
     auto* popup = new GalleryPopup(parent, items, std::move(onClick), options, width);
     // Below the rectangle, or above it when the screen's room below is too small.

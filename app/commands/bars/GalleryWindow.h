@@ -109,7 +109,8 @@ public:
 
     // Opens a popup of the items under the screen rectangle (above it where the screen has no room
     // below), replacing any gallery popup that is open. The items must outlive the popup. The
-    // popup belongs to the toolkit; the pointer is valid until it closes.
+    // popup belongs to the toolkit; the pointer is valid until it closes. Without a parent the
+    // program's top window holds it; null when there is none.
     static GalleryPopup* Open(wxWindow* parent, const wxRect& under, App::GalleryItems& items,
                               ClickHandler onClick, const Options& options);
     static GalleryPopup* Open(wxWindow* parent, const wxRect& under, App::GalleryItems& items,
