@@ -1,5 +1,6 @@
 #include "app/commands/bars/GalleryWindow.h"
 
+#include <wx/app.h>
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/display.h>
@@ -299,6 +300,7 @@ GalleryListWindow::GalleryListWindow(wxWindow* parent, App::GalleryItems& items,
     Bind(wxEVT_LEAVE_WINDOW, &GalleryListWindow::OnLeave, this);
     Bind(wxEVT_LEFT_DOWN, &GalleryListWindow::OnLeftDown, this);
     Bind(wxEVT_LEFT_UP, &GalleryListWindow::OnLeftUp, this);
+    Bind(wxEVT_KEY_DOWN, &GalleryListWindow::OnKey, this);
 }
 
 wxRect GalleryListWindow::GetItemRect(size_t index) const
@@ -315,6 +317,63 @@ void GalleryListWindow::SetCheckedIndex(std::optional<size_t> index)
         return;
     m_checked = index;
     Refresh();
+}
+
+void GalleryListWindow::MoveHot(bool forward)
+{
+    const size_t count = std::min(m_layout.items.size(), m_items.GetCount());
+    std::optional<size_t> from = m_hot ? m_hot : m_checked;
+    for (size_t step = 0; step < count; ++step) {
+        size_t next;
+        if (!from)
+            next = forward ? 0 : count - 1;
+        else if (forward)
+            next = *from + 1 < count ? *from + 1 : *from;
+        else
+            next = *from > 0 ? *from - 1 : *from;
+        if (from && next == *from)
+            return;
+        from = next;
+        if (!m_items.GetAt(next).IsLabel()) {
+            SetHot(next);
+            const App::GalleryRect& rect = m_layout.items[next];
+            int unitX = 0;
+            int unitY = 0;
+            GetScrollPixelsPerUnit(&unitX, &unitY);
+            const wxPoint shown = CalcUnscrolledPosition(wxPoint(0, 0));
+            const int height = GetClientSize().y;
+            if (unitY > 0 && rect.y < shown.y)
+                Scroll(-1, rect.y / unitY);
+            else if (unitY > 0 && rect.y + rect.height > shown.y + height)
+                Scroll(-1, (rect.y + rect.height - height + unitY - 1) / unitY);
+            return;
+        }
+    }
+}
+
+void GalleryListWindow::OnKey(wxKeyEvent& event)
+{
+    switch (event.GetKeyCode()) {
+    case WXK_DOWN:
+    case WXK_RIGHT:
+        MoveHot(true);
+        return;
+    case WXK_UP:
+    case WXK_LEFT:
+        MoveHot(false);
+        return;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        if (m_hot && m_onLeftUp)
+            m_onLeftUp(m_hot);
+        return;
+    case WXK_ESCAPE:
+        if (auto* popup = dynamic_cast<GalleryPopup*>(GetParent()))
+            popup->CloseGallery();
+        return;
+    default:
+        event.Skip();
+    }
 }
 
 void GalleryListWindow::Relayout()
@@ -415,6 +474,10 @@ GalleryPopup* GalleryPopup::Open(wxWindow* parent, const wxRect& under, App::Gal
 {
     if (s_openGallery)
         s_openGallery->CloseGallery();
+    if (!parent)
+        parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+    if (!parent)
+        return nullptr;
     const int width = std::max(options.width > 0 ? options.width : under.width, 40);
     auto* popup = new GalleryPopup(parent, items, std::move(onClick), options, width);
     // Below the rectangle, or above it when the screen's room below is too small.
@@ -427,7 +490,7 @@ GalleryPopup* GalleryPopup::Open(wxWindow* parent, const wxRect& under, App::Gal
         at.y = under.y - size.y;
     at.x = std::max(screen.x, std::min(at.x, screen.GetRight() - size.x));
     popup->Position(at, wxSize(0, 0));
-    popup->Popup();
+    popup->Popup(options.takeFocus ? &popup->GetList() : nullptr);
     return popup;
 }
 

@@ -57,6 +57,9 @@ public:
     std::optional<size_t> GetHotIndex() const { return m_hot; }
     void SetCheckedIndex(std::optional<size_t> index);
     void SetLeftUpHandler(LeftUpHandler onLeftUp) { m_onLeftUp = std::move(onLeftUp); }
+    // The lit item moved by a key: to the next or previous item that is no label (from the
+    // checked one, or the first, when none is lit), scrolled into view.
+    void MoveHot(bool forward);
     // Lays the items out again, after the set changed.
     void Relayout();
 
@@ -66,6 +69,7 @@ private:
     void OnLeave(wxMouseEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftUp(wxMouseEvent& event);
+    void OnKey(wxKeyEvent& event);
     std::optional<size_t> ItemAt(const wxPoint& client) const;
     void SetHot(std::optional<size_t> hot);
 
@@ -98,11 +102,15 @@ public:
         int maxHeight = 420;
         // The item drawn as checked.
         std::optional<size_t> checkedIndex;
+        // Whether the items take the keyboard (arrows move the lit item, Enter chooses it, Escape
+        // closes); an editable field that opened the popup keeps it otherwise.
+        bool takeFocus = true;
     };
 
     // Opens a popup of the items under the screen rectangle (above it where the screen has no room
     // below), replacing any gallery popup that is open. The items must outlive the popup. The
-    // popup belongs to the toolkit; the pointer is valid until it closes.
+    // popup belongs to the toolkit; the pointer is valid until it closes. Without a parent the
+    // program's top window holds it; null when there is none.
     static GalleryPopup* Open(wxWindow* parent, const wxRect& under, App::GalleryItems& items,
                               ClickHandler onClick, const Options& options);
     static GalleryPopup* Open(wxWindow* parent, const wxRect& under, App::GalleryItems& items,

@@ -136,8 +136,10 @@ TEST(GalleryDrawing, AStampItemShowsItsFormCentredInsideTheMarginAndNothingWitho
         Keep(drawn, "gallery-stamp-" + std::to_string(index));
     }
 
-    // No document: the background alone.
+    // No document, or a stamp index without a built-in form: the background alone.
     EXPECT_TRUE(InkBox(DrawItem(stamps.GetAt(0), size, nullptr)).IsEmpty());
+    const App::GalleryItemStamp unknown(App::kStampGallery, u"None");
+    EXPECT_TRUE(InkBox(DrawItem(unknown, size, document.get())).IsEmpty());
 }
 
 TEST(GalleryDrawing, PenWidthItemsDrawABandOfTheirWidthInTheAnnotationColour)
@@ -213,8 +215,21 @@ TEST(GalleryPopupWindow, TheColourSetDropsDownWithItsSwatchesInRows)
     const wxColour frameSeen = ZelkTest::At(image, red.x - first.x + 2, red.y - first.y + 2 + 8);
     EXPECT_TRUE(IsNear(frameSeen, 0xEF, 0x48, 0x10)) << frameSeen.GetAsString(wxC2S_HTML_SYNTAX);
 
-    // A click on a label chooses nothing; on a swatch, that one, and the popup goes.
+    // The swatch under the pointer is framed in the lit colours, outside in, and says its name.
     wxUIActionSimulator simulator;
+    const wxRect lit = popup->GetItemScreenRect(62 + 6); // "Light Blue"
+    simulator.MouseMove(lit.GetPosition() + wxPoint(lit.width / 2, lit.height / 2));
+    ASSERT_TRUE(PumpUntil([popup] { return popup->GetList().GetHotIndex() == std::optional<size_t>(68); }));
+    Pump(5);
+    const wxImage hot = ZelkTest::ShootScreen(lit, "gallery-colour-hot");
+    ASSERT_TRUE(hot.IsOk());
+    const wxColour outer = ZelkTest::At(hot, 2, 8);
+    const wxColour inner = ZelkTest::At(hot, 3, 8);
+    EXPECT_TRUE(IsNear(outer, 0xF2, 0x94, 0x36)) << outer.GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_TRUE(IsNear(inner, 0xFF, 0xE2, 0x94)) << inner.GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_EQ(popup->GetList().GetToolTipText(), "Light Blue");
+
+    // A click on a label chooses nothing; on a swatch, that one, and the popup goes.
     const wxRect label = popup->GetItemScreenRect(61);
     simulator.MouseMove(label.GetPosition() + wxPoint(30, label.height / 2));
     Pump(3);
@@ -291,6 +306,34 @@ TEST(GalleryPopupWindow, TheLineWidthComboDropsDownThePenWidthsAndExecutesTheOne
     EXPECT_EQ(journal, Journal{"2419:Execute float 5.0"});
     EXPECT_FLOAT_EQ(combo.GetWidth(), 5.0f);
     EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
+
+    // From the keyboard: down twice from the checked width, Enter; and Escape, which chooses nothing.
+    journal.clear();
+    const auto open = [&] {
+        simulator.MouseMove(wxPoint(fieldRect.GetRight() - 6, fieldRect.y + fieldRect.height / 2));
+        Pump(3);
+        simulator.MouseClick();
+        return PumpUntil([] {
+            return Gui::GalleryPopup::GetOpen() && Gui::GalleryPopup::GetOpen()->IsShownOnScreen();
+        });
+    };
+    ASSERT_TRUE(open());
+    Pump(5);
+    simulator.Char(WXK_DOWN);
+    simulator.Char(WXK_DOWN);
+    Pump(3);
+    EXPECT_EQ(Gui::GalleryPopup::GetOpen()->GetList().GetHotIndex(), std::optional<size_t>(6));
+    simulator.Char(WXK_RETURN);
+    EXPECT_TRUE(PumpUntil([&journal] { return !journal.empty(); }));
+    EXPECT_EQ(journal, Journal{"2419:Execute float 7.0"});
+    EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
+    journal.clear();
+    ASSERT_TRUE(open());
+    Pump(5);
+    simulator.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
+    Pump(5);
+    EXPECT_TRUE(journal.empty());
 
     App::SetFrameGalleries(nullptr);
     manager.UnInit();
@@ -386,6 +429,70 @@ TEST(GalleryPopupWindow, AStampGalleryShownInPlaceHandsTheClickToItsControl)
     simulator.MouseClick();
     EXPECT_TRUE(PumpUntil([&journal] { return !journal.empty(); }));
     EXPECT_EQ(control.GetSelectedIndex(), -1);
+    frame->Destroy();
+    Pump(5);
+}
+
+TEST(GalleryPopupWindow, TheFontSetListsTheDocumentsFontsAboveTheSystemFacesEachInItsOwnFace)
+{
+    App::FrameGalleries galleries;
+    App::FontsManager catalogue(std::vector<App::RegisteredFont>{
+        {u"DejaVu Sans (TrueType)", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0},
+        {u"DejaVu Serif (TrueType)", "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", 0},
+        {u"DejaVu Sans Mono (TrueType)", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", 0}});
+    galleries.CreateGalleries(catalogue);
+    App::GalleryItems& faces = galleries.GetFontFaceGalleryItems();
+    App::UpdateDocumentFontItems({{CAString(std::string("Helvetica,Bold")), 0x211, true},
+                                  {CAString(std::string("Roboto")), 0x21, false}},
+                                 faces);
+    ASSERT_EQ(faces.GetCount(), 2u + 2u + 3u);
+
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "fonts", wxPoint(0, 0), wxSize(400, 300));
+    frame->Show();
+    ASSERT_TRUE(PumpUntil([frame] { return frame->IsShownOnScreen(); }));
+    Gui::GalleryPopup* popup = Gui::GalleryPopup::Open(
+        frame, wxRect(frame->ClientToScreen(wxPoint(20, 20)), wxSize(240, 22)), faces, {});
+    ASSERT_TRUE(PumpUntil([popup] { return popup->IsShownOnScreen(); }));
+    Pump(15);
+    const wxRect first = popup->GetItemScreenRect(0);
+    const wxRect last = popup->GetItemScreenRect(faces.GetCount() - 1);
+    const wxImage image =
+        ZelkTest::ShootScreen(wxRect(first.x, first.y, 240, last.GetBottom() - first.y + 1), "gallery-fonts");
+    ASSERT_TRUE(image.IsOk());
+    // Rows: label 20, two document fonts of 26, label 20, three faces of 26.
+    const int tops[] = {0, 20, 46, 72, 92, 118, 144};
+    for (size_t index = 0; index < faces.GetCount(); ++index)
+        EXPECT_EQ(popup->GetItemScreenRect(index).y - first.y, tops[index]) << index;
+    // The labels are bands across the full width; every font row shows its kind icon and its name.
+    for (const int label : {0, 72}) {
+        EXPECT_EQ(ZelkTest::At(image, 235, label + 3), wxColour(0xDD, 0xE2, 0xEA)) << label;
+    }
+    for (const int row : {20, 46, 92, 118, 144}) {
+        int icon = 0, name = 0;
+        for (int y = row; y < row + 26; ++y) {
+            for (int x = 0; x < 24; ++x)
+                icon += ZelkTest::At(image, x, y) != kWhite ? 1 : 0;
+            for (int x = 26; x < 240; ++x)
+                name += ZelkTest::At(image, x, y) != kWhite ? 1 : 0;
+        }
+        EXPECT_GT(icon, 20) << row;
+        EXPECT_GT(name, 40) << row;
+    }
+    // A system face is shown in itself: the same name drawn as a document font (in the default
+    // face) looks different.
+    const wxSize size(240, 26);
+    const wxImage own =
+        DrawItem(*App::CGallery_Item_Font_Face::FromSystemFace(u"DejaVu Serif"), size, nullptr);
+    const wxImage plain = DrawItem(
+        *App::CGallery_Item_Font_Face::FromRecord({CAString(std::string("DejaVu Serif")), 0x21, false}), size,
+        nullptr);
+    int differing = 0;
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 26; x < size.x; ++x)
+            differing += ZelkTest::At(own, x, y) != ZelkTest::At(plain, x, y) ? 1 : 0;
+    EXPECT_GT(differing, 50);
+    popup->CloseGallery();
+    EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
     frame->Destroy();
     Pump(5);
 }

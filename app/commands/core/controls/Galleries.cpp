@@ -235,8 +235,12 @@ void UpdateDocumentFontItems(const std::vector<DocumentFontRecord>& records, Gal
         if (faces.insert(FaceOf(record.fontName)).second)
             kept.push_back(&record);
 
-    // The section as shown, read defensively: a set that lost items shows fewer.
-    const size_t shown = std::min(s_documentFontCount, items.GetCount() > 0 ? items.GetCount() - 1 : 0);
+    // The section as the set holds it: the items between the first label and the next. Read from
+    // the set rather than from the count alone, so that a set made anew while the count stands
+    // loses none of its system faces.
+    size_t shown = 0;
+    while (1 + shown < items.GetCount() && !items.GetAt(1 + shown).IsLabel())
+        ++shown;
     bool same = kept.size() == s_documentFontCount && shown == s_documentFontCount;
     for (size_t k = 0; same && k < kept.size(); ++k) {
         const auto* face = dynamic_cast<const CGallery_Item_Font_Face*>(&items.GetAt(1 + k));

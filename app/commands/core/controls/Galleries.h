@@ -128,10 +128,10 @@ void AddFontFaceItems(GalleryItems& items, FontsManager& catalogue);
 // The sixteen sizes "8" to "72", each with the next automatic id.
 void AddFontSizeItems(GalleryItems& items);
 
-// Brings the document-font section (after the first label) to the records' faces: the first
-// record of each face, in order. The section is rebuilt only when the number of faces or the
-// engine name of one of them changed; otherwise the set is left as it is. The count of the
-// section is one for the program (there is one font set).
+// Brings the document-font section (the items between the first label and the next) to the
+// records' faces: the first record of each face, in order. The section is rebuilt only when the
+// number of faces or the engine name of one of them changed; otherwise the set is left as it is.
+// The count of the section is one for the program (there is one font set).
 void UpdateDocumentFontItems(const std::vector<DocumentFontRecord>& records, GalleryItems& items);
 // The number of document fonts the section shows; ResetDocumentFontCount sets it to 0 (for a set
 // made anew).

@@ -343,6 +343,25 @@ TEST_F(GalleriesTest, TheDocumentFontSectionKeepsOneItemPerFaceAndChangesOnlyWhe
     }
 }
 
+TEST_F(GalleriesTest, ASetMadeAnewWhileTheCountStandsKeepsItsSystemFaces)
+{
+    const auto record = [](const char* name) {
+        return DocumentFontRecord{Zelk::CAString(std::string(name)), 0x11, false};
+    };
+    UpdateDocumentFontItems({record("Arial"), record("Times")}, galleries.GetFontFaceGalleryItems());
+    ASSERT_EQ(GetDocumentFontCount(), 2u);
+    // Another set of the same kind, its section empty, the program's count still 2.
+    GalleryItems fresh(kFontFaceGallery, {0, 26});
+    AddFontFaceItems(fresh, catalogue);
+    const size_t systemFaces = fresh.GetCount() - 2;
+    UpdateDocumentFontItems({record("Arial"), record("Times")}, fresh);
+    ASSERT_EQ(fresh.GetCount(), 2u + 2u + systemFaces);
+    EXPECT_EQ(Utf8(fresh.GetAt(1).GetCaption()), "Arial");
+    EXPECT_EQ(Utf8(fresh.GetAt(2).GetCaption()), "Times");
+    EXPECT_EQ(Utf8(fresh.GetAt(3).GetCaption()), "System Fonts");
+    EXPECT_EQ(Utf8(fresh.GetAt(4).GetCaption()), "Deja Vu Sans");
+}
+
 TEST(GalleryFonts, EachKindHasItsIcon)
 {
     const struct
