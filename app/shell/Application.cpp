@@ -134,7 +134,7 @@ bool Application::InitInstance()
 
 int32_t Application::GetClipboardKind() const
 {
-    return Gui::GetClipboardKind();
+    return Gui::GetKnownClipboardKind();
 }
 
 int Application::ExitInstance()

@@ -168,7 +168,6 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
     BindInput();
     Bind(wxEVT_SET_CURSOR, &DocumentView::OnSetCursor, this);
     BindPointer();
-    BindEditing();
     for (auto type : {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
                       wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
                       wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
@@ -329,8 +328,6 @@ void DocumentView::OnDocumentLoaded()
     }
     if (Zelk::Document* engine = EngineDocument()) {
         m_textCaret = std::make_unique<Zelk::CCaret>(engine);
-        // Typing, deleting and new text blocks are steps of the view's edit record.
-        m_textCaret->SetUndoHistory(&m_history);
         // Page edits take the caret off its text: the caret view goes with it.
         engine->SetCaretClearer([this] {
             m_textCaret->Reset();

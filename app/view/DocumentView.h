@@ -177,7 +177,6 @@ public:
     bool Paste(bool fromContextMenu) override;
     bool HasEditsSinceSave() const override;
     bool MultiSelectionHasNoImages() const override;
-    Zelk::GraphicsObject* GetSelectedGraphicObject() const override;
     bool CanChangeObjectOrder(bool front) const override;
     void MoveObjectToFront() override { MoveObject(true); }
     void MoveObjectToBack() override { MoveObject(false); }
@@ -214,7 +213,7 @@ public:
     // select text with it).
     Zelk::CCaret* AttachTextCaret();
     // ---- The selection as the image, crop and header commands change it ----
-    // (DocumentViewSelection.cpp, the picture inserted DocumentViewImages.cpp). A crop frame records its crop when a drag of it ends, so the
+    // (DocumentViewSelection.cpp). A crop frame records its crop when a drag of it ends, so the
     // frame never differs from the crop when the crop command ends cropping.
     int32_t GetTransformerPage() const override;
     // The object of the graphic-object selection; null for any other selection.
@@ -224,10 +223,6 @@ public:
     void EndCrop() override;
     void DeleteTransformer() override;
     App::MultiSelectionContents TakeMultiSelection() override;
-    // The picture of the file (UTF-8 path) placed at its own size, held within the page, at the
-    // middle of the current page, as one step of the view's record, and selected; a file that is
-    // no picture is reported and changes nothing.
-    void InsertImageFromFile(std::string_view path) override;
 
     DocumentViewCore& GetCore() { return m_core; }
     const DocumentViewCore& GetCore() const { return m_core; }
@@ -370,8 +365,6 @@ private:
     void DropSelection();
     // The caret's page and point brought into the window.
     void ShowTextCaret();
-    // The right press keeps its point for the context menu's commands (and goes on to others).
-    void BindEditing();
     // At a save: the record emptied and the selected object let go, as the save rewrites the
     // objects both hold.
     void EndUndoChain();

@@ -62,7 +62,7 @@ int32_t DocumentViewEditing::GetMode() const
 
 int32_t DocumentViewEditing::GetClipboardKind() const
 {
-    return Zelk::Gui::GetClipboardKind();
+    return Zelk::Gui::GetKnownClipboardKind();
 }
 
 bool DocumentViewEditing::IsCaretPlaced() const
@@ -199,14 +199,6 @@ void DocumentView::LendEditRecord(bool lend)
         m_history.MarkSaved();
 }
 
-void DocumentView::BindEditing()
-{
-    Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
-        SetContextPoint({event.GetX(), event.GetY()});
-        event.Skip();
-    });
-}
-
 void DocumentView::EndUndoChain()
 {
     m_core.DeleteTransformer();
@@ -237,7 +229,7 @@ void DocumentView::CreateTextBlockTransformer(Zelk::Document&, int32_t* pageInde
 
 bool DocumentView::IsClipboardKind(int32_t kind) const
 {
-    return GetClipboardKind() == kind;
+    return GetKnownClipboardKind() == kind;
 }
 
 bool DocumentView::CanCopy() const
@@ -279,12 +271,6 @@ bool DocumentView::MultiSelectionHasNoImages() const
 {
     const auto* multi = dynamic_cast<const MultiSelectionTransformer*>(m_core.GetTransformer());
     return !multi || multi->IsEmpty();
-}
-
-Zelk::GraphicsObject* DocumentView::GetSelectedGraphicObject() const
-{
-    const auto* framed = dynamic_cast<const GraphicObjectsTransformer*>(m_core.GetTransformer());
-    return framed ? &framed->GetObject() : nullptr;
 }
 
 std::vector<std::pair<Zelk::TextIterator, Zelk::TextIterator>> DocumentView::SelectedTextRanges() const

@@ -422,6 +422,8 @@ void DocumentView::OnRightDown(wxMouseEvent& event)
 {
     event.Skip();
     SetFocus();
+    // Paste here and the links made from a selection work at the point of the right press.
+    SetContextPoint({event.GetX(), event.GetY()});
     OpenContextMenuAt({event.GetX(), event.GetY()});
 }
 

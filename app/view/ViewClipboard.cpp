@@ -1,10 +1,12 @@
 #include "app/view/ViewClipboard.h"
 
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "app/commands/core/ActionStore.h"
@@ -28,6 +30,9 @@ public:
     {
         if (m_opened)
             wxTheClipboard->Close();
+        // Waiting for the clipboard's owner ran a nested event loop that held back every other
+        // event; they run at the main loop's next turn, which nothing else may bring soon.
+        wxWakeUpIdle();
     }
     OpenClipboard(const OpenClipboard&) = delete;
     OpenClipboard& operator=(const OpenClipboard&) = delete;
@@ -40,6 +45,61 @@ private:
 void RefreshPaste()
 {
     App::ActionStore::Instance().Refresh(kPasteCommand);
+}
+
+int32_t KindOf(const wxClipboardEvent& answer)
+{
+    if (answer.SupportsFormat(wxDataFormat(wxDF_UNICODETEXT)))
+        return App::kClipboardUnicodeText;
+    if (answer.SupportsFormat(wxDataFormat(wxDF_BITMAP)))
+        return App::kClipboardBitmap;
+    return App::kClipboardEmpty;
+}
+
+// The kind the command states read. Asking the clipboard's owner and waiting runs a nested event
+// loop that holds back every other event, and the states are read at every refresh: a window that
+// never repaints (the hide mode's) kept a message from another process waiting for ever. So the
+// states read the kind last learnt; a reading asks the owner again without waiting (at most once
+// per interval, since every answer brings a refresh), and an answer that changes the kind
+// refreshes Paste.
+class ClipboardKindWatcher final : public wxEvtHandler
+{
+public:
+    ClipboardKindWatcher() { Bind(wxEVT_CLIPBOARD_CHANGED, &ClipboardKindWatcher::OnAnswer, this); }
+
+    int32_t Read()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!m_asking && wxTheClipboard && now - m_lastAnswer >= kInterval)
+            m_asking = wxTheClipboard->IsSupportedAsync(this);
+        return m_kind;
+    }
+    // What the program itself just put on the clipboard.
+    void Set(int32_t kind) { m_kind = kind; }
+
+private:
+    static constexpr std::chrono::milliseconds kInterval{250};
+
+    void OnAnswer(wxClipboardEvent& answer)
+    {
+        m_asking = false;
+        m_lastAnswer = std::chrono::steady_clock::now();
+        const int32_t kind = KindOf(answer);
+        if (kind == m_kind)
+            return;
+        m_kind = kind;
+        RefreshPaste();
+    }
+
+    int32_t m_kind = App::kClipboardEmpty;
+    bool m_asking = false;
+    std::chrono::steady_clock::time_point m_lastAnswer{};
+};
+
+ClipboardKindWatcher& Watcher()
+{
+    static ClipboardKindWatcher watcher;
+    return watcher;
 }
 
 // The toolkit offers and reads clipboard pictures as PNG.
@@ -58,14 +118,20 @@ wxString ToWx(std::u16string_view text)
 
 int32_t GetClipboardKind()
 {
-    const OpenClipboard clipboard;
-    if (!clipboard.IsOpened())
-        return App::kClipboardEmpty;
-    if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT)))
-        return App::kClipboardUnicodeText;
-    if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
-        return App::kClipboardBitmap;
-    return App::kClipboardEmpty;
+    int32_t kind = App::kClipboardEmpty;
+    if (const OpenClipboard clipboard; clipboard.IsOpened()) {
+        if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT)))
+            kind = App::kClipboardUnicodeText;
+        else if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
+            kind = App::kClipboardBitmap;
+    }
+    Watcher().Set(kind);
+    return kind;
+}
+
+int32_t GetKnownClipboardKind()
+{
+    return Watcher().Read();
 }
 
 std::u16string GetClipboardText()
@@ -135,6 +201,7 @@ void SetClipboardText(std::u16string_view text, std::u16string_view rtf)
         // The clipboard takes the object over.
         wxTheClipboard->SetData(both);
     }
+    Watcher().Set(App::kClipboardUnicodeText);
     RefreshPaste();
 }
 
@@ -173,6 +240,7 @@ void CopyBitmapToClipboard(Image& image)
             return;
         wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
     }
+    Watcher().Set(App::kClipboardBitmap);
     RefreshPaste();
 }
 

@@ -15,8 +15,12 @@ class Image;
 
 namespace Zelk::Gui {
 
-// kClipboardUnicodeText (2) for text, else kClipboardBitmap (1) for a picture, else 0.
+// kClipboardUnicodeText (2) for text, else kClipboardBitmap (1) for a picture, else 0, as the
+// clipboard's owner answers (waited for: for what the user asked, such as a paste).
 int32_t GetClipboardKind();
+// The kind as last learnt, for enable states: it never waits. It asks the owner again in the
+// background, and Paste is refreshed when the answer changes the kind.
+int32_t GetKnownClipboardKind();
 // The clipboard's text up to its first NUL; empty when it holds none.
 std::u16string GetClipboardText();
 // The clipboard's picture as an engine image; null when it holds none.

@@ -673,15 +673,20 @@ TEST_F(EditingWindow, PasteHerePutsThePictureWhereTheRightButtonWasPressed)
     ASSERT_TRUE(PutPictureOnClipboard(folder.Path()));
     const PagePlacement first = view->GetPlacements().front();
     const wxPoint pressed(first.visibleRect.left + 60, first.visibleRect.top + 50);
-    // The right press, then the pointer away from the page before the command runs.
+    // The right press, its menu left without a choice, then the pointer away from the page before
+    // the command runs.
+    bool offered = false;
+    DocumentView::SetMenuChooser([&](const ContextMenu&) -> uint32_t {
+        offered = true;
+        return 0;
+    });
     wxUIActionSimulator mouse;
     mouse.MouseMove(view->ClientToScreen(pressed));
     Pump(std::chrono::milliseconds(100));
     mouse.MouseClick(wxMOUSE_BTN_RIGHT);
-    Pump(std::chrono::milliseconds(200));
-    // A menu the press may have opened is closed again.
-    mouse.Char(WXK_ESCAPE);
-    Pump(std::chrono::milliseconds(100));
+    PumpUntil([&] { return offered; }, std::chrono::seconds(10));
+    DocumentView::SetMenuChooser({});
+    EXPECT_TRUE(offered) << "the right press offers the page's menu";
     mouse.MouseMove(view->ClientToScreen(wxPoint(first.visibleRect.right - 5, first.visibleRect.bottom - 5)));
     Pump(std::chrono::milliseconds(100));
     RunCommand(kPasteHere);
