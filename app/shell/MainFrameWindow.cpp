@@ -7,7 +7,6 @@
 #include <mutex>
 #include <set>
 
-
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/security/DocumentPasswords.h"
@@ -153,14 +152,41 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     UpdateAttachmentsPane();
     UpdateBookmarksPane();
     m_panes.ShowFormPropertiesPane(true);
+    RibbonBarCreator::Instance().ResetQuickAccessControls();
     OnLanguageChanged();
+    OnRibbonLanguageChanged();
+    m_aui.Update();
     App::ActionStore::Instance().RefreshAll();
     return true;
 }
 
 void MainFrameWindow::CreateCommandBars()
 {
-    RibbonBarCreator::Instance().CreateToolbars(*this);
+    RibbonBarCreator& creator = RibbonBarCreator::Instance();
+    if (m_hideMode) {
+        creator.CreateToolbars(*this);
+        return;
+    }
+    RibbonWindow::Hooks hooks;
+    hooks.recentFiles = [] {
+        std::vector<std::string> files;
+        if (Application* application = GetGuiApplication()) {
+            for (const std::u16string& entry : application->GetRecentFileList().Entries())
+                files.push_back(CUString(entry).ToUtf8());
+        }
+        return files;
+    };
+    hooks.openRecent = [](const std::string& path) {
+        if (Application* application = GetGuiApplication())
+            application->GetOpenManager().Open(path);
+    };
+    hooks.exit = [this] { Close(); };
+    hooks.frameCommand = [this](int32_t id) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(this);
+        ProcessWindowEvent(command);
+    };
+    creator.CreateRibbon(*this, std::move(hooks));
 }
 
 void MainFrameWindow::AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info)

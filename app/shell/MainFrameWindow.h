@@ -137,8 +137,7 @@ private:
     void AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info);
     void SetBarCaption(uint32_t id);
     void UpdateFonts();
-    // The command bars: the classic toolbars in hide mode, and until the ribbon comes in the
-    // normal mode too. The command-bound controls fill it in.
+    // The command bars: the classic toolbars in hide mode, the ribbon otherwise.
     void CreateCommandBars();
     void OpenHandedFile(const std::string& path);
     App::MessageResult HandleMessage(uint32_t message, const App::MessageValue& value);
