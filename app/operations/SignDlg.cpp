@@ -11,6 +11,7 @@
 
 #include "app/operations/DialogTexts.h"
 #include "app/operations/NewDigitalIDDialog.h"
+#include "app/shell/images/EnginePicture.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/canvas/DrawContext.h"
 #include "engine/content/images/Image.h"
@@ -77,17 +78,7 @@ wxBitmap DrawArtwork(RasterImage& artwork, const wxSize& size)
         context.cull = box;
         artwork.Draw(context);
     }
-    wxImage image(size.x, size.y);
-    image.InitAlpha();
-    std::vector<uint32_t> row(static_cast<size_t>(size.x));
-    for (int y = 0; y < size.y; ++y) {
-        pixels->CopyRow(y, row);
-        for (int x = 0; x < size.x; ++x) {
-            const uint32_t argb = row[static_cast<size_t>(x)];
-            image.SetRGB(x, y, (argb >> 16) & 0xFF, (argb >> 8) & 0xFF, argb & 0xFF);
-            image.SetAlpha(x, y, static_cast<unsigned char>(argb >> 24));
-        }
-    }
+    const wxImage image = App::ToWxImage(*pixels);
     return wxBitmap(image);
 }
 

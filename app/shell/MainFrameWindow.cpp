@@ -7,8 +7,12 @@
 #include <mutex>
 #include <set>
 
+#include "app/commands/bars/GalleryWindow.h"
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/controls/CommandBar.h"
+#include "app/commands/core/controls/GalleryStamps.h"
+#include "app/commands/core/ribbon/RibbonModel.h"
 #include "app/commands/core/security/DocumentPasswords.h"
 #include "app/operations/AskPasswordDialog.h"
 #include "app/operations/CustomTabDlg.h"
@@ -22,6 +26,7 @@
 #include "app/shell/FrameShortcuts.h"
 #include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
+#include "app/shell/core/FontsManager.h"
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/PdfAssociation.h"
 #include "app/shell/core/Startup.h"
@@ -103,6 +108,8 @@ MainFrameWindow::MainFrameWindow(wxDocManager* manager)
 MainFrameWindow::~MainFrameWindow()
 {
     m_messages->Shutdown();
+    if (App::GetFrameGalleries() == &m_galleries)
+        App::SetFrameGalleries(nullptr);
     if (Application* application = GetGuiApplication())
         application->OnMainFrameDestroyed(this);
     m_aui.UnInit();
@@ -115,6 +122,7 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
     wxToolTip::SetDelay(kTooltipDelay);
 
+    CreateGalleries();
     CreateCommandBars();
     if (!hideMode)
         m_statusBar.Create(*this, true);
@@ -160,6 +168,36 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     return true;
 }
 
+void MainFrameWindow::CreateGalleries()
+{
+    m_galleries.CreateGalleries(App::FontsManager::Instance());
+    App::SetFrameGalleries(&m_galleries);
+}
+
+void MainFrameWindow::SetAnnotationColor(uint32_t colour)
+{
+    m_galleries.SetAnnotationColor(colour);
+    // An open drop-down of the widths shows the new colour at once.
+    if (GalleryPopup* open = GalleryPopup::GetOpen())
+        open->GetList().Refresh();
+}
+
+void MainFrameWindow::UpdateDocumentFonts()
+{
+    m_galleries.UpdateDocumentFonts();
+}
+
+void MainFrameWindow::OnGalleryExecute(App::BarControl& control)
+{
+    if (control.GetId() == App::kStampGallery)
+        OnStampGalleryExecute(control);
+}
+
+bool MainFrameWindow::OnStampGalleryExecute(App::BarControl& control)
+{
+    return m_galleries.OnStampGalleryExecute(control);
+}
+
 void MainFrameWindow::CreateCommandBars()
 {
     RibbonBarCreator& creator = RibbonBarCreator::Instance();
@@ -186,7 +224,53 @@ void MainFrameWindow::CreateCommandBars()
         command.SetEventObject(this);
         ProcessWindowEvent(command);
     };
+    hooks.galleryDropDown = [this](App::BarControl& control, const wxRect& under) {
+        return OpenRibbonGallery(control, under);
+    };
     creator.CreateRibbon(*this, std::move(hooks));
+}
+
+bool MainFrameWindow::OpenRibbonGallery(App::BarControl& control, const wxRect& under)
+{
+    App::CommandBar* popup = control.GetPopupBar();
+    if (!popup)
+        return false;
+    for (size_t index = 0; index < popup->GetCount(); ++index) {
+        App::BarControl& entry = popup->GetAt(index);
+        if (auto* stamps = dynamic_cast<App::GalleryStamps*>(&entry)) {
+            if (!stamps->GetItems())
+                stamps->SetItems(&m_galleries.GetStampGalleryItems());
+            GalleryPopup::Options options;
+            options.checkedIndex = stamps->GetItems()->IndexOfId(stamps->GetCheckedId());
+            return GalleryPopup::Open(
+                       this, under, *stamps->GetItems(), [stamps](size_t item) { stamps->OnLButtonUp(item); },
+                       options) != nullptr;
+        }
+        auto* gallery = dynamic_cast<App::RibbonGallery*>(&entry);
+        auto* combo = dynamic_cast<App::XTPActionCombo*>(&control);
+        App::GalleryItems* items = gallery ? m_galleries.FindGalleryItems(gallery->GetId()) : nullptr;
+        if (!items || !combo)
+            continue;
+        // The combo's field keeps the keyboard; a chosen item is the combo's text, executed.
+        GalleryPopup::Options options;
+        options.width = std::max(gallery->GetGalleryWidth(), under.width);
+        options.maxHeight = gallery->GetGalleryHeight();
+        options.checkedIndex = std::nullopt;
+        for (size_t item = 0; item < items->GetCount(); ++item) {
+            if (!items->GetAt(item).IsLabel() && items->GetAt(item).GetCaption() == combo->GetText())
+                options.checkedIndex = item;
+        }
+        return GalleryPopup::Open(
+                   this, under, *items,
+                   [combo, items](size_t item) {
+                       if (item >= items->GetCount() || items->GetAt(item).IsLabel())
+                           return;
+                       combo->SetText(items->GetAt(item).GetCaption());
+                       combo->Execute();
+                   },
+                   options) != nullptr;
+    }
+    return false;
 }
 
 void MainFrameWindow::AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info)

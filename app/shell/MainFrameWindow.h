@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/commands/bars/StatusBarCreator.h"
+#include "app/commands/core/controls/FrameGalleries.h"
 #include "app/commands/core/services/ShellServices.h"
 #include "app/panes/PanesManager.h"
 #include "app/shell/core/FrameMessages.h"
@@ -65,9 +66,7 @@ public:
     bool IsWordInstalled() const override { return true; }
     bool IsExcelInstalled() const override { return false; }
     bool IsPowerPointInstalled() const override { return false; }
-    void SetAnnotationColor(uint32_t) override {}
     void TogglePane(uint32_t id) override;
-    void UpdateDocumentFonts() override {}
     void ShowAboutBox() override;
     // Asks for the owner password in a masked prompt (see DocumentPasswords.h).
     bool EnsureOwnerAccess() override;
@@ -132,6 +131,21 @@ public:
     // How many times the language-change handler ran.
     int GetLanguageChangeCount() const { return m_languageChanges; }
 
+    // Galleries: the five item sets, made before the command bars, the stamp last chosen, the
+    // annotation colour of the pen widths and the fonts of the active document.
+    void CreateGalleries();
+    App::GalleryItems& GetFontFaceGalleryItems() { return m_galleries.GetFontFaceGalleryItems(); }
+    App::GalleryItems& GetFontSizeGalleryItems() { return m_galleries.GetFontSizeGalleryItems(); }
+    App::GalleryItems& GetStampGalleryItems() { return m_galleries.GetStampGalleryItems(); }
+    App::FrameGalleries& GetGalleries() { return m_galleries; }
+    void SetAnnotationColor(uint32_t colour) override;
+    void UpdateDocumentFonts() override;
+    // The gallery placed with the stamp set's id (2416) chooses the stamp; others are not answered.
+    void OnGalleryExecute(App::BarControl& control) override;
+    // Whether the last click on the stamp gallery was handled.
+    bool OnStampGalleryExecute(App::BarControl& control);
+    uint32_t GetSelectedStamp() const override { return m_galleries.GetSelectedStamp(); }
+
 private:
     wxWindow* BarWindow(uint32_t id) const;
     void AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info);
@@ -139,6 +153,10 @@ private:
     void UpdateFonts();
     // The command bars: the classic toolbars in hide mode, the ribbon otherwise.
     void CreateCommandBars();
+    // The drop-down of a ribbon control whose popup holds a gallery: the stamps, or the item set of
+    // a combo's gallery (whose chosen item becomes the combo's text and is executed). Whether one
+    // opened.
+    bool OpenRibbonGallery(App::BarControl& control, const wxRect& under);
     void OpenHandedFile(const std::string& path);
     App::MessageResult HandleMessage(uint32_t message, const App::MessageValue& value);
     void OnClose(wxCloseEvent& event);
@@ -159,6 +177,7 @@ private:
     wxPoint m_shownAt = wxDefaultPosition;
     int m_languageChanges = 0;
     StatusBarCreator m_statusBar;
+    App::FrameGalleries m_galleries;
 };
 
 } // namespace Zelk::Gui

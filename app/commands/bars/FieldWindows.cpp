@@ -46,9 +46,13 @@ wxControl* MakeFieldWindow(wxWindow* parent, App::BarControl& control, int defau
                                    wxSize(width, -1), items);
         box->Bind(wxEVT_TEXT, [combo, box](wxCommandEvent&) { combo->SetText(FromWx(box->GetValue())); });
         if (onDropDown) {
+            // The gallery stands in for the box's own (empty) list, which closes again at once.
             box->Bind(wxEVT_COMBOBOX_DROPDOWN, [combo, box, onDropDown](wxCommandEvent& event) {
                 event.Skip();
-                onDropDown(*combo, *box);
+                box->CallAfter([combo, box, onDropDown] {
+                    box->Dismiss();
+                    onDropDown(*combo, *box);
+                });
             });
         }
         window = box;

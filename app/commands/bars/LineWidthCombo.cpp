@@ -1,8 +1,15 @@
 #include "app/commands/bars/LineWidthCombo.h"
 
 #include <wx/graphics.h>
+#include <wx/weakref.h>
+
+#include <algorithm>
 
 #include <memory>
+
+#include "app/commands/bars/GalleryWindow.h"
+#include "app/commands/core/controls/FrameGalleries.h"
+#include "app/commands/core/controls/Galleries.h"
 
 namespace Zelk::Gui {
 
@@ -37,6 +44,49 @@ void LineWidthComboWindow::OnDrawItem(wxDC& dc, const wxRect& rect, int item, in
 wxCoord LineWidthComboWindow::OnMeasureItem(size_t) const
 {
     return App::kLineWidthCount + 8;
+}
+
+App::GalleryItems& LineWidthComboWindow::GetPenWidthItems()
+{
+    if (App::FrameGalleries* galleries = App::GetFrameGalleries())
+        return galleries->GetPenWidthGalleryItems();
+    if (!m_ownItems) {
+        m_ownItems = std::make_unique<App::GalleryItems>(App::kPenWidthGallery, App::GallerySize{0, 26});
+        App::AddPenWidthItems(*m_ownItems);
+    }
+    for (size_t index = 0; index < m_ownItems->GetCount(); ++index)
+        if (auto* pen = dynamic_cast<App::GalleryItemPencilWidth*>(&m_ownItems->GetAt(index)))
+            pen->SetColor(m_combo.GetColour());
+    return *m_ownItems;
+}
+
+void LineWidthComboWindow::OnButtonClick()
+{
+    if (GalleryPopup* open = GalleryPopup::GetOpen()) {
+        // A second click on the button closes the drop-down it opened.
+        open->CloseGallery();
+        return;
+    }
+    App::GalleryItems& items = GetPenWidthItems();
+    GalleryPopup::Options options;
+    const auto width = static_cast<size_t>(m_combo.GetWidth());
+    if (width >= 1 && width <= items.GetCount())
+        options.checkedIndex = width - 1;
+    options.width = std::max(GetSize().x, 120);
+    wxWeakRef<LineWidthComboWindow> self(this);
+    GalleryPopup::Open(this, GetScreenRect(), items,
+                       [self](size_t index) mutable {
+                           LineWidthComboWindow* combo = self.get();
+                           if (!combo)
+                               return;
+                           combo->SetSelection(static_cast<int>(index));
+                           // As the list's own choice: the toolbar hands it to the command.
+                           wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
+                           chosen.SetEventObject(combo);
+                           chosen.SetInt(static_cast<int>(index));
+                           combo->ProcessWindowEvent(chosen);
+                       },
+                       options);
 }
 
 } // namespace Zelk::Gui

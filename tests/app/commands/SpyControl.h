@@ -2,10 +2,11 @@
 
 // A bound control that writes what its action tells it into a journal shared by several spies, as
 // "name:Operation", and an update as "name:Update" followed by what the parameters carry ("int 3",
-// "float 1.500000", "text abc").
+// "float 1.500000", "text abc", "colour 0xff").
 #include <cxxabi.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -46,10 +47,18 @@ public:
             what += " float " + std::to_string(ParamsAs<float>(params).value);
         else if (HoldsValue<std::u16string>(params))
             what += " text " + Zelk::CUString(ParamsAs<std::u16string>(params).value).ToUtf8();
+        else if (HoldsValue<unsigned long>(params))
+            what += " colour " + Hex(ParamsAs<unsigned long>(params).value);
         Note(what);
     }
 
 private:
+    static std::string Hex(unsigned long value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "0x%lx", value);
+        return text;
+    }
     void Note(const std::string& operation) { m_journal.push_back(m_name + ":" + operation); }
 
     std::string m_name;

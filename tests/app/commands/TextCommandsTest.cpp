@@ -15,6 +15,7 @@
 #include "app/commands/core/commands/TextCommands.h"
 #include "app/shell/core/FontsManager.h"
 #include "engine/objects/base/UString.h"
+#include "tests/app/commands/FontFixtures.h"
 #include "tests/app/commands/SpyControl.h"
 #include "tests/engine/editing/caret/CaretEditFixture.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
@@ -25,36 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kDejaVu = "/usr/share/fonts/truetype/dejavu";
-
-// The catalogue names a face as its files do. Faces 1 "Deja Vu Sans" (regular, italic), 5 "Deja Vu
-// Serif Condensed" (regular only), 9 "Deja Vu Sans Mono" (regular, bold, italic: no bold italic)
-// and 13 "Deja Vu Serif" (all four); a file's number adds 0 to 3 for its style.
-std::vector<RegisteredFont> FixtureFonts()
-{
-    const auto font = [](const char16_t* name, const char* file) {
-        return RegisteredFont{name, (kDejaVu / file).string(), 0};
-    };
-    return {
-        font(u"DejaVu Sans (TrueType)", "DejaVuSans.ttf"),
-        font(u"DejaVu Sans Oblique (TrueType)", "DejaVuSans-Oblique.ttf"),
-        font(u"DejaVu Serif Condensed (TrueType)", "DejaVuSerifCondensed.ttf"),
-        font(u"DejaVu Sans Mono (TrueType)", "DejaVuSansMono.ttf"),
-        font(u"DejaVu Sans Mono Bold (TrueType)", "DejaVuSansMono-Bold.ttf"),
-        font(u"DejaVu Sans Mono Oblique (TrueType)", "DejaVuSansMono-Oblique.ttf"),
-        font(u"DejaVu Serif (TrueType)", "DejaVuSerif.ttf"),
-        font(u"DejaVu Serif Bold (TrueType)", "DejaVuSerif-Bold.ttf"),
-        font(u"DejaVu Serif Italic (TrueType)", "DejaVuSerif-Italic.ttf"),
-        font(u"DejaVu Serif Bold Italic (TrueType)", "DejaVuSerif-BoldItalic.ttf"),
-    };
-}
-
 // The application's registry, over the fixture catalogue, with an active view of a loaded
 // document whose gate allows everything.
 class TextCommandsTest : public ::testing::Test
 {
 protected:
-    TextCommandsTest() : catalogue(FixtureFonts()), store(ActionStore::Instance())
+    TextCommandsTest() : catalogue(ZelkTest::DejaVuFixtureFonts()), store(ActionStore::Instance())
     {
         SetFontCatalogue(&catalogue);
         view.document = &document;

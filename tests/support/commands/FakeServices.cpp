@@ -475,6 +475,15 @@ FakeCommandHost::~FakeCommandHost()
     SetCommandHost(m_previous);
 }
 
+FakeActiveView::FakeActiveView()
+{
+    view.document = &document;
+    document.firstView = &view;
+    view.gate.Init(-1, true);
+    view.gate.SetPrompt(&prompt);
+    host.Activate(&view);
+}
+
 bool FakePermissionPrompt::ShowRefusal(int32_t type, const PermissionRefusal& refusal)
 {
     shown.push_back(type);

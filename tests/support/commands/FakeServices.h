@@ -3,6 +3,7 @@
 // Fakes of the services the commands use, for the command tests of this and later components.
 // Each records its calls in order, as "Name" or "Name(arguments)", and answers what the test set
 // in its public fields. A FakeCommandHost installs itself as the command host for its lifetime.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -388,8 +389,15 @@ public:
     void UpdateDocumentFonts() override { Record("UpdateDocumentFonts"); }
     bool EnsureOwnerAccess() override;
     void ShowAboutBox() override { Record("ShowAboutBox"); }
+    // A gallery's notification goes to the handler a test sets.
+    void OnGalleryExecute(BarControl& control) override
+    {
+        if (onGalleryExecute)
+            onGalleryExecute(control);
+    }
 
     DocumentView* activeView = nullptr;
+    std::function<void(BarControl&)> onGalleryExecute;
     FakePanesManager panes;
     FakeSearchDialog search;
     bool wordInstalled = false;
@@ -447,6 +455,18 @@ public:
     bool showAgain = true;
     std::vector<int32_t> shown;
     std::vector<PermissionRefusal> refusals;
+};
+
+// A host whose frame's active view shows a loaded fake document, its gate allowing everything
+// and answering refusals through the fake prompt, for as long as this object lives.
+struct FakeActiveView
+{
+    FakeActiveView();
+
+    FakeCommandHost host;
+    FakeDocumentView view;
+    FakePDFDocument document;
+    FakePermissionPrompt prompt;
 };
 
 } // namespace ZelkTest

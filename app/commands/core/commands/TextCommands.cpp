@@ -98,6 +98,11 @@ void SetFontCatalogue(const FontsManager* catalogue)
     s_catalogue = catalogue;
 }
 
+const FontsManager& GetFontCatalogue()
+{
+    return Catalogue();
+}
+
 void FontAttributesAction::ToggleChecked()
 {
     m_checked = !m_checked;

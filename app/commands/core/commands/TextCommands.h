@@ -22,6 +22,8 @@ class FontsManager;
 // The catalogue the formatting commands look faces up in; borrowed. Without one set (the
 // default), the catalogue of the installed fonts.
 void SetFontCatalogue(const FontsManager* catalogue);
+// The catalogue in use: the one set, else that of the installed fonts.
+const FontsManager& GetFontCatalogue();
 
 class FontAttributesAction : public Action
 {

@@ -6,6 +6,7 @@
 
 namespace Zelk::App {
 
+class BarControl;
 class DocumentView;
 class OpenManager;
 class PanesManager;
@@ -35,6 +36,12 @@ public:
     virtual bool EnsureOwnerAccess() = 0;
     // The about box, modal over the frame.
     virtual void ShowAboutBox() = 0;
+
+    // The galleries' part of the frame.
+    // A gallery of the command bars was clicked (the frame reads which one by its id).
+    virtual void OnGalleryExecute(BarControl&) {}
+    // The stamp last chosen in the stamp gallery (an engine stamp index; 0 at first).
+    virtual uint32_t GetSelectedStamp() const { return 0; }
 };
 
 class Application
