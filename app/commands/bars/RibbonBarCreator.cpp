@@ -116,17 +116,19 @@ void RibbonBarCreator::CreateRibbon(wxFrame& frame, RibbonWindow::Hooks hooks)
     hooks.heightChanged = [this, manager, heightChanged] {
         if (!m_ribbonWindow)
             return;
-        const wxSize best = m_ribbonWindow->GetBestSize();
+        const wxSize best(-1, m_ribbonWindow->GetNeededHeight());
         wxAuiPaneInfo& pane = manager->GetPane(m_ribbonWindow);
         if (pane.IsOk() && pane.min_size.y != best.y) {
-            pane.MinSize(wxSize(-1, best.y)).BestSize(wxSize(-1, best.y));
+            // The manager keeps a dock's size once it has one: a dock of its own (the other row)
+            // is measured anew.
+            pane.MinSize(wxSize(-1, best.y)).BestSize(wxSize(-1, best.y)).Row(pane.dock_row == 0 ? 1 : 0);
             manager->Update();
         }
         if (heightChanged)
             heightChanged();
     };
     m_ribbonWindow = new RibbonWindow(&frame, m_commandBars, std::move(ribbon), std::move(hooks));
-    const int height = m_ribbonWindow->GetBestSize().y;
+    const int height = m_ribbonWindow->GetNeededHeight();
     manager->AddPane(m_ribbonWindow, wxAuiPaneInfo()
                                          .Name("ribbon")
                                          .Top()

@@ -10,6 +10,7 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/commands/bars/CommandImages.h"
@@ -194,8 +195,10 @@ RibbonWindow::RibbonWindow(wxWindow* parent, std::shared_ptr<App::CommandBars> c
     m_bar->Bind(wxEVT_RIBBONBAR_TOGGLED, [this](wxRibbonBarEvent&) {
         m_minimized = !m_bar->ArePanelsShown();
         m_ribbon.SetMinimized(m_minimized);
-        if (m_hooks.heightChanged)
-            m_hooks.heightChanged();
+        CallAfter([this] {
+            if (m_hooks.heightChanged)
+                m_hooks.heightChanged();
+        });
     });
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
@@ -226,6 +229,14 @@ RibbonWindow::~RibbonWindow()
     m_placed.clear();
     // The model's controls go while the windows that show them are still whole.
     m_ownedRibbon.reset();
+}
+
+int RibbonWindow::GetNeededHeight()
+{
+    // Measured from the parts: the window's own best size stays what it was once laid out.
+    m_bar->InvalidateBestSize();
+    const int row = std::max(m_appButton->GetBestSize().y + 4, m_bar->GetBestSize().y);
+    return row + m_quickAccess->GetBestSize().y;
 }
 
 int32_t RibbonWindow::GetCurrentTabId() const
@@ -352,6 +363,9 @@ void RibbonWindow::Build()
         m_bar->SetActivePage(static_cast<size_t>(0));
     m_minimized = m_ribbon.IsMinimized();
     m_bar->ShowPanels(!m_minimized);
+    // Folded or not, the bar's height is asked anew.
+    m_bar->InvalidateBestSize();
+    InvalidateBestSize();
     BuildQuickAccess();
 
     m_quickAccessBelow = m_ribbon.GetQuickAccessBelow();
@@ -367,8 +381,11 @@ void RibbonWindow::Build()
     Layout();
     // The toolkit measures its tabs when it is sized: new labels need a size event of their own.
     m_bar->SendSizeEvent();
-    if (m_hooks.heightChanged)
-        m_hooks.heightChanged();
+    // Once the ribbon has taken its new height.
+    CallAfter([this] {
+        if (m_hooks.heightChanged)
+            m_hooks.heightChanged();
+    });
     PublishGeometry();
 }
 

@@ -55,6 +55,9 @@ public:
 
     PDFRibbonBar& GetRibbonBar() const { return *m_bar; }
     App::RibbonBar& GetModel() const { return m_ribbon; }
+    // The height the window needs now: the ribbon with or without its panels, the quick access
+    // bar and the application button.
+    int GetNeededHeight();
     // The tab shown; -1 for none.
     int32_t GetCurrentTabId() const;
     bool SelectTab(int32_t tabId);
