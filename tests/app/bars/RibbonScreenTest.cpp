@@ -12,6 +12,7 @@
 #include "app/commands/bars/CommandImages.h"
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/controls/CommandBar.h"
+#include "tests/app/bars/BarFrame.h"
 #include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
@@ -26,29 +27,17 @@ using ZelkTest::SwappedCommands;
 namespace {
 
 // A frame with an AUI manager and the ribbon, as the main frame makes it.
-class RibbonFrame
+class RibbonFrame : public ZelkTest::BarFrame
 {
 public:
     RibbonFrame()
+        : BarFrame("ribbon", wxSize(1300, 500), [](wxFrame& frame) {
+              Gui::RibbonBarCreator& creator = Gui::RibbonBarCreator::Instance();
+              creator.CreateRibbon(frame, {});
+              creator.ResetQuickAccessControls();
+              Gui::OnRibbonLanguageChanged();
+          })
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "ribbon", wxPoint(0, 0), wxSize(1300, 500));
-        manager.SetManagedWindow(frame);
-        auto* centre = new wxWindow(frame, wxID_ANY);
-        manager.AddPane(centre, wxAuiPaneInfo().CenterPane());
-        Gui::RibbonBarCreator& creator = Gui::RibbonBarCreator::Instance();
-        creator.CreateRibbon(*frame, {});
-        creator.ResetQuickAccessControls();
-        Gui::OnRibbonLanguageChanged();
-        manager.Update();
-        frame->Show();
-        PumpUntil([this] { return frame->IsShownOnScreen(); });
-        Pump(25);
-    }
-    ~RibbonFrame()
-    {
-        manager.UnInit();
-        frame->Destroy();
-        Pump(5);
     }
 
     Gui::RibbonWindow& Window() const { return *Gui::RibbonBarCreator::Instance().GetRibbonWindow(); }
@@ -64,9 +53,6 @@ public:
         }
         return false;
     }
-
-    wxFrame* frame;
-    wxAuiManager manager;
 };
 
 // Whether the picture is the stand-in tile: mostly the tile's colour.

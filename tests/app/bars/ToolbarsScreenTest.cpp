@@ -22,6 +22,7 @@
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/shell/core/texts/Languages.h"
 #include "engine/objects/base/UString.h"
+#include "tests/app/bars/BarFrame.h"
 #include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
@@ -38,28 +39,13 @@ using ZelkTest::SwappedCommands;
 namespace {
 
 // A frame with an AUI manager and the two toolbars, as the main frame makes them.
-class ToolbarFrame
+class ToolbarFrame : public ZelkTest::BarFrame
 {
 public:
     ToolbarFrame()
+        : BarFrame("toolbars", wxSize(1100, 420),
+                   [](wxFrame& frame) { Gui::RibbonBarCreator::Instance().CreateToolbars(frame); })
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "toolbars", wxPoint(0, 0), wxSize(1100, 420));
-        manager.SetManagedWindow(frame);
-        auto* centre = new wxWindow(frame, wxID_ANY);
-        centre->SetBackgroundColour(*wxWHITE);
-        manager.AddPane(centre, wxAuiPaneInfo().CenterPane());
-        Gui::RibbonBarCreator::Instance().CreateToolbars(*frame);
-        manager.Update();
-        frame->Show();
-        frame->Raise();
-        PumpUntil([this] { return frame->IsShownOnScreen(); });
-        Pump(25);
-    }
-    ~ToolbarFrame()
-    {
-        manager.UnInit();
-        frame->Destroy();
-        Pump(5);
     }
 
     Gui::CommandToolBar& View() const { return *Gui::RibbonBarCreator::Instance().GetViewToolBar(); }
@@ -76,9 +62,6 @@ public:
         rect.SetPosition(bar.ClientToScreen(rect.GetPosition()));
         return rect;
     }
-
-    wxFrame* frame;
-    wxAuiManager manager;
 };
 
 void Click(const wxRect& rect)
