@@ -540,7 +540,10 @@ void RibbonWindow::OnButton(wxRibbonButtonBarEvent& event)
         OpenPopup(control, rect);
         return;
     }
-    control.ExecuteHook();
+    // A plain button (the Custom tab's "Modify Custom Tab") sends its id on to the frame.
+    const int32_t id = control.GetId();
+    if (control.ExecuteHook() && id > 0 && m_hooks.frameCommand)
+        m_hooks.frameCommand(id);
     // The click toggled the button; the command decides whether it is pressed.
     if (const Placed* still = FindPlaced(buttons, buttonId))
         ShowState(*still);
