@@ -2,6 +2,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/combobox.h>
+#include <wx/dcclient.h>
 #include <wx/fontutil.h>
 #include <wx/menu.h>
 #include <wx/ribbon/art.h>
@@ -40,6 +41,8 @@ constexpr int kSmallIcon = 16;
 constexpr int kDefaultEditWidth = 100;
 constexpr int kDefaultComboWidth = 150;
 constexpr int kSystemMenuIcon = 32;
+// The room a panel's caption needs beside its text.
+constexpr int kPanelLabelMargin = 12;
 
 wxString ToWx(const std::u16string& text)
 {
@@ -424,7 +427,16 @@ void RibbonWindow::BuildPage(App::RibbonTab& tab)
                     [this](wxMouseEvent&) { ShowContextMenu(nullptr, wxGetMousePosition()); });
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
         AddControls(panel, *sizer, group, tab.GetId());
-        panel->SetSizer(sizer);
+        // A panel is at least as wide as its caption, so that the caption is not cut: a spacer of
+        // the caption's width under the controls.
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        column->Add(sizer, 1, wxEXPAND);
+        if (wxRibbonArtProvider* art = m_bar->GetArtProvider()) {
+            wxClientDC dc(panel);
+            dc.SetFont(art->GetFont(wxRIBBON_ART_PANEL_LABEL_FONT));
+            column->Add(dc.GetTextExtent(panel->GetLabel()).x + kPanelLabelMargin, 0);
+        }
+        panel->SetSizer(column);
     }
 }
 
