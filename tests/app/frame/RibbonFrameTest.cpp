@@ -2,6 +2,7 @@
 // down the frame's galleries, and the item clicked there is what their commands execute.
 #include <gtest/gtest.h>
 
+#include <wx/ribbon/page.h>
 #include <wx/uiaction.h>
 
 #include "app/commands/bars/GalleryWindow.h"
@@ -9,6 +10,8 @@
 #include "app/commands/core/Action.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/controls/FrameGalleries.h"
+#include "app/commands/core/ribbon/RibbonLayout.h"
+#include "app/shell/core/texts/Languages.h"
 #include "engine/objects/base/UString.h"
 #include "tests/app/frame/FrameTestSupport.h"
 
@@ -35,6 +38,20 @@ wxRect ShownRect(Gui::RibbonWindow& ribbon, int32_t id)
     }
     return {};
 }
+
+// The captions the ribbon's tabs show.
+class TabLabels
+{
+public:
+    explicit TabLabels(Gui::RibbonWindow& ribbon) : m_ribbon(ribbon) {}
+    wxString At(size_t index) const
+    {
+        return m_ribbon.GetRibbonBar().GetPage(static_cast<int>(index))->GetLabel();
+    }
+
+private:
+    Gui::RibbonWindow& m_ribbon;
+};
 
 } // namespace
 
@@ -95,4 +112,34 @@ TEST_F(RibbonFrameTest, TheSizeBoxAndTheStampButtonDropDownTheirGalleries)
         std::chrono::seconds(5)));
     store.Refresh(2332);
     store.Refresh(2417);
+}
+
+TEST_F(RibbonFrameTest, ALanguageChosenOnTheRibbonRecaptionsItAndIsChecked)
+{
+    Gui::RibbonWindow& ribbon = *Gui::RibbonBarCreator::Instance().GetRibbonWindow();
+    App::RibbonBar& model = ribbon.GetModel();
+    App::CommandBar& entries =
+        *model.FindTab(App::kOptionsTab)->FindGroup(2240)->GetControls().FindControl(2430)->GetPopupBar();
+    // What the German entry does when it is chosen in the popup.
+    entries.GetAt(2).ExecuteHook();
+    EXPECT_EQ(App::GetLanguage(), 2);
+    EXPECT_TRUE(entries.GetAt(2).IsChecked());
+    EXPECT_FALSE(entries.GetAt(0).IsChecked());
+    Pump(std::chrono::milliseconds(200));
+    TabLabels labels(ribbon);
+    for (size_t index = 0; index < model.GetTabCount(); ++index) {
+        std::u16string expected =
+            App::LoadLocalizedString(static_cast<uint32_t>(model.GetTab(index).GetId()));
+        std::erase(expected, u'&');
+        EXPECT_EQ(labels.At(index), wxString::FromUTF8(CUString(expected).ToUtf8())) << index;
+    }
+    EXPECT_EQ(ribbon.GetFontFace(), "Tahoma");
+
+    entries.GetAt(5).ExecuteHook();
+    EXPECT_EQ(App::GetLanguage(), 5);
+    EXPECT_EQ(ribbon.GetFontFace(), "MS Mincho");
+    EXPECT_TRUE(entries.GetAt(5).IsChecked());
+    entries.GetAt(0).ExecuteHook();
+    EXPECT_EQ(App::GetLanguage(), 0);
+    EXPECT_EQ(ribbon.GetFontFace(), "Tahoma");
 }
