@@ -13,9 +13,10 @@
 namespace Zelk::Gui {
 
 // The window of an edit or combo control, at the control's width (the default without one); null
-// for other kinds. A combo's drop-down request goes to the callback when there is one.
-wxControl* MakeFieldWindow(wxWindow* parent, App::BarControl& control, int defaultWidth,
-                           std::function<void(App::XTPActionCombo&, wxWindow&)> onDropDown = {});
+// for other kinds. With a callback, a combo (but the line-width one) is a text field with an arrow
+// button that asks the callback for its drop-down.
+wxWindow* MakeFieldWindow(wxWindow* parent, App::BarControl& control, int defaultWidth,
+                          std::function<void(App::XTPActionCombo&, wxWindow&)> onDropDown = {});
 // Shows the control's enabled state, tooltip and text in its field window.
 void ShowFieldState(wxWindow& window, const App::BarControl& control, const wxString& tip);
 

@@ -494,7 +494,7 @@ void RibbonWindow::PlaceField(wxWindow* panel, wxSizer& sizer, App::BarControl& 
     const int defaultWidth =
         control.GetKind() == App::ControlKind::Edit ? kDefaultEditWidth : kDefaultComboWidth;
     // A combo whose drop-down is a gallery opens the gallery beside its own list.
-    wxControl* window =
+    wxWindow* window =
         MakeFieldWindow(panel, control, defaultWidth, [this](App::XTPActionCombo& combo, wxWindow& box) {
             if (combo.GetPopupBar() && HoldsGallery(*combo.GetPopupBar()) && m_hooks.galleryDropDown)
                 m_hooks.galleryDropDown(combo, box.GetScreenRect());

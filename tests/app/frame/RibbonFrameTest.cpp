@@ -70,16 +70,11 @@ TEST_F(RibbonFrameTest, TheSizeBoxAndTheStampButtonDropDownTheirGalleries)
     ASSERT_TRUE(ribbon.SelectTab(2203));
     Pump(std::chrono::milliseconds(100));
 
-    // The size box's drop-down: the gallery of sizes under the box; "10", the third, is executed.
+    // The size box's arrow: the gallery of sizes under the box; "10", the third, is executed.
     const wxRect box = ShownRect(ribbon, 2332);
     ASSERT_FALSE(box.IsEmpty());
-    // The box asks for its drop-down as its arrow does (the toolkit's box takes no simulated click
-    // on its arrow on the virtual screen).
-    wxWindow* field = ribbon.GetFieldWindow(*ribbon.FindShownControl(2332));
-    ASSERT_NE(field, nullptr);
-    wxCommandEvent dropDown(wxEVT_COMBOBOX_DROPDOWN, field->GetId());
-    dropDown.SetEventObject(field);
-    field->GetEventHandler()->ProcessEvent(dropDown);
+    // The arrow at the box's right end.
+    ClickAt(wxPoint(box.GetRight() - 6, box.y + box.height / 2));
     ASSERT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() != nullptr; }, std::chrono::seconds(5)))
         << "no gallery under the size box";
     Gui::GalleryPopup* sizes = Gui::GalleryPopup::GetOpen();
