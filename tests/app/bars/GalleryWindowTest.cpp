@@ -215,8 +215,21 @@ TEST(GalleryPopupWindow, TheColourSetDropsDownWithItsSwatchesInRows)
     const wxColour frameSeen = ZelkTest::At(image, red.x - first.x + 2, red.y - first.y + 2 + 8);
     EXPECT_TRUE(IsNear(frameSeen, 0xEF, 0x48, 0x10)) << frameSeen.GetAsString(wxC2S_HTML_SYNTAX);
 
-    // A click on a label chooses nothing; on a swatch, that one, and the popup goes.
+    // The swatch under the pointer is framed in the lit colours, outside in, and says its name.
     wxUIActionSimulator simulator;
+    const wxRect lit = popup->GetItemScreenRect(62 + 6); // "Light Blue"
+    simulator.MouseMove(lit.GetPosition() + wxPoint(lit.width / 2, lit.height / 2));
+    ASSERT_TRUE(PumpUntil([popup] { return popup->GetList().GetHotIndex() == std::optional<size_t>(68); }));
+    Pump(5);
+    const wxImage hot = ZelkTest::ShootScreen(lit, "gallery-colour-hot");
+    ASSERT_TRUE(hot.IsOk());
+    const wxColour outer = ZelkTest::At(hot, 2, 8);
+    const wxColour inner = ZelkTest::At(hot, 3, 8);
+    EXPECT_TRUE(IsNear(outer, 0xF2, 0x94, 0x36)) << outer.GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_TRUE(IsNear(inner, 0xFF, 0xE2, 0x94)) << inner.GetAsString(wxC2S_HTML_SYNTAX);
+    EXPECT_EQ(popup->GetList().GetToolTipText(), "Light Blue");
+
+    // A click on a label chooses nothing; on a swatch, that one, and the popup goes.
     const wxRect label = popup->GetItemScreenRect(61);
     simulator.MouseMove(label.GetPosition() + wxPoint(30, label.height / 2));
     Pump(3);
