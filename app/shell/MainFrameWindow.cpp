@@ -163,6 +163,8 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     RibbonBarCreator::Instance().ResetQuickAccessControls();
     OnLanguageChanged();
     OnRibbonLanguageChanged();
+    if (RibbonWindow* ribbon = RibbonBarCreator::Instance().GetRibbonWindow())
+        ribbon->BuildNow();
     m_aui.Update();
     App::ActionStore::Instance().RefreshAll();
     return true;

@@ -41,6 +41,8 @@ constexpr int kSmallIcon = 16;
 constexpr int kDefaultEditWidth = 100;
 constexpr int kDefaultComboWidth = 150;
 constexpr int kSystemMenuIcon = 32;
+// The space between the tab row's ends and what sits there.
+constexpr int kTabRowMargin = 4;
 // The room a panel's caption needs beside its text.
 constexpr int kPanelLabelMargin = 12;
 
@@ -239,7 +241,8 @@ int RibbonWindow::GetNeededHeight()
     // Measured from the parts: the window's own best size stays what it was once laid out.
     m_bar->InvalidateBestSize();
     const int row = std::max(m_appButton->GetBestSize().y + 4, m_bar->GetBestSize().y);
-    return row + m_quickAccess->GetBestSize().y;
+    // Above the ribbon the quick access bar sits in the tab row; below it takes a row of its own.
+    return row + (m_quickAccessBelow ? m_quickAccess->GetBestSize().y : 0);
 }
 
 int32_t RibbonWindow::GetCurrentTabId() const
@@ -291,13 +294,22 @@ void RibbonWindow::ApplyFont()
     m_quickAccess->SetFont(art->GetFont(wxRIBBON_ART_BUTTON_BAR_LABEL_FONT));
 }
 
+void RibbonWindow::BuildNow()
+{
+    if (m_buildPending)
+        Build();
+}
+
 void RibbonWindow::ScheduleBuild()
 {
     // The change may come from inside a handler of a window the build destroys.
     if (m_buildPending)
         return;
     m_buildPending = true;
-    CallAfter([this] { Build(); });
+    CallAfter([this] {
+        if (m_buildPending)
+            Build();
+    });
 }
 
 void RibbonWindow::OnTopLevelMove(wxMoveEvent& event)
@@ -376,19 +388,28 @@ void RibbonWindow::Build()
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     row->Add(m_appButton, 0, wxALIGN_TOP | wxALL, 2);
     row->Add(m_bar, 1, wxEXPAND);
-    if (!m_quickAccessBelow)
-        m_sizer->Add(m_quickAccess, 0, wxLEFT, 40);
     m_sizer->Add(row, 0, wxEXPAND);
-    if (m_quickAccessBelow)
+    const wxSize quick = m_quickAccess->GetBestSize();
+    if (m_quickAccessBelow) {
+        if (m_quickAccess->GetParent() != this)
+            m_quickAccess->Reparent(this);
         m_sizer->Add(m_quickAccess, 0, wxEXPAND);
+        m_bar->SetTabCtrlMargins(kTabRowMargin, kTabRowMargin);
+    } else {
+        // Above the ribbon the quick access bar sits at the start of the tab row, before the tabs.
+        m_bar->SetTabCtrlMargins(quick.x + 2 * kTabRowMargin, kTabRowMargin);
+    }
     Layout();
+    if (!m_quickAccessBelow) {
+        // A child of the ribbon bar, so that it is drawn over the bar's tab row.
+        if (m_quickAccess->GetParent() != m_bar)
+            m_quickAccess->Reparent(m_bar);
+        m_quickAccess->SetSize(kTabRowMargin, 0, quick.x, quick.y);
+    }
     // The toolkit measures its tabs when it is sized: new labels need a size event of their own.
     m_bar->SendSizeEvent();
-    // Once the ribbon has taken its new height.
-    CallAfter([this] {
-        if (m_hooks.heightChanged)
-            m_hooks.heightChanged();
-    });
+    if (m_hooks.heightChanged)
+        m_hooks.heightChanged();
     PublishGeometry();
 }
 

@@ -75,6 +75,9 @@ public:
     wxWindow* GetApplicationButton() const { return m_appButton; }
     wxAuiToolBar* GetQuickAccessBar() const { return m_quickAccess; }
 
+    // Builds the pages at once when a change asked for them (rather than from the event loop), so
+    // that the frame lays itself out with the ribbon's final height.
+    void BuildNow();
     // Shows the application menu under its button.
     void ShowSystemMenu();
     // Shows the context menu for the control (null for none) at the screen point.

@@ -137,11 +137,13 @@ TEST(RibbonWindow, TheQuickAccessBarMovesBelowAndTheRibbonFoldsItsPanels)
     Gui::RibbonWindow& window = frame.Window();
     const auto quickY = [&] { return window.GetQuickAccessBar()->GetScreenPosition().y; };
     const auto ribbonY = [&] { return window.GetRibbonBar().GetScreenPosition().y; };
-    EXPECT_LT(quickY(), ribbonY()) << "above the tabs at first";
+    const auto ribbonBottom = [&] { return ribbonY() + window.GetRibbonBar().GetSize().y; };
+    // In the tab row at first, left of the tabs.
+    EXPECT_LT(quickY(), ribbonY() + 30);
     frame.Model().SetQuickAccessBelow(true);
-    EXPECT_TRUE(PumpUntil([&] { return quickY() > ribbonY(); }));
+    EXPECT_TRUE(PumpUntil([&] { return quickY() >= ribbonBottom(); }));
     frame.Model().SetQuickAccessBelow(false);
-    EXPECT_TRUE(PumpUntil([&] { return quickY() < ribbonY(); }));
+    EXPECT_TRUE(PumpUntil([&] { return quickY() < ribbonY() + 30; }));
 
     const int unfolded = window.GetSize().y;
     ASSERT_FALSE(window.GetControlRects().empty());
