@@ -82,7 +82,7 @@ CustomTabDlg::CustomTabDlg(wxWindow* parent)
     : App::SkinDialog(parent, kTemplateId, App::ToWxString(App::LoadLocalizedCaption(kTitleText)),
                       wxDefaultSize),
       m_model(App::ActionStore::Instance().GetCommandIds(),
-              RibbonBarCreator::Instance().GetCustomTabCommands())
+              RibbonBarCreator::Instance().GetCustomTabCommandIds())
 {
     SetId(kTemplateId);
     m_available = new wxListBox(this, kAvailableId, wxDefaultPosition, kListSize, 0, nullptr, wxLB_EXTENDED);
@@ -163,7 +163,7 @@ void CustomTabDlg::OnOk()
 {
     // A failed write is not told: the tab is rebuilt all the same.
     m_model.Commit(
-        [](std::span<const uint32_t> ids) { RibbonBarCreator::Instance().SetCustomTabCommands(ids); });
+        [](std::span<const uint32_t> ids) { RibbonBarCreator::Instance().FillCustomGroup(ids); });
     EndModal(wxID_OK);
 }
 

@@ -7,11 +7,12 @@
 #include <mutex>
 #include <set>
 
-
 #include "app/commands/bars/GalleryWindow.h"
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/controls/CommandBar.h"
+#include "app/commands/core/controls/GalleryStamps.h"
+#include "app/commands/core/ribbon/RibbonModel.h"
 #include "app/commands/core/security/DocumentPasswords.h"
 #include "app/operations/AskPasswordDialog.h"
 #include "app/operations/CustomTabDlg.h"
@@ -159,7 +160,12 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     UpdateAttachmentsPane();
     UpdateBookmarksPane();
     m_panes.ShowFormPropertiesPane(true);
+    RibbonBarCreator::Instance().ResetQuickAccessControls();
     OnLanguageChanged();
+    OnRibbonLanguageChanged();
+    if (RibbonWindow* ribbon = RibbonBarCreator::Instance().GetRibbonWindow())
+        ribbon->BuildNow();
+    m_aui.Update();
     App::ActionStore::Instance().RefreshAll();
     return true;
 }
@@ -196,7 +202,77 @@ bool MainFrameWindow::OnStampGalleryExecute(App::BarControl& control)
 
 void MainFrameWindow::CreateCommandBars()
 {
-    RibbonBarCreator::Instance().CreateToolbars(*this);
+    RibbonBarCreator& creator = RibbonBarCreator::Instance();
+    if (m_hideMode) {
+        creator.CreateToolbars(*this);
+        return;
+    }
+    RibbonWindow::Hooks hooks;
+    hooks.recentFiles = [] {
+        std::vector<std::string> files;
+        if (Application* application = GetGuiApplication()) {
+            for (const std::u16string& entry : application->GetRecentFileList().Entries())
+                files.push_back(CUString(entry).ToUtf8());
+        }
+        return files;
+    };
+    hooks.openRecent = [](const std::string& path) {
+        if (Application* application = GetGuiApplication())
+            application->GetOpenManager().Open(path);
+    };
+    hooks.exit = [this] { Close(); };
+    hooks.frameCommand = [this](int32_t id) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        command.SetEventObject(this);
+        ProcessWindowEvent(command);
+    };
+    hooks.galleryDropDown = [this](App::BarControl& control, const wxRect& under) {
+        return OpenRibbonGallery(control, under);
+    };
+    creator.CreateRibbon(*this, std::move(hooks));
+}
+
+bool MainFrameWindow::OpenRibbonGallery(App::BarControl& control, const wxRect& under)
+{
+    App::CommandBar* popup = control.GetPopupBar();
+    if (!popup)
+        return false;
+    for (size_t index = 0; index < popup->GetCount(); ++index) {
+        App::BarControl& entry = popup->GetAt(index);
+        if (auto* stamps = dynamic_cast<App::GalleryStamps*>(&entry)) {
+            if (!stamps->GetItems())
+                stamps->SetItems(&m_galleries.GetStampGalleryItems());
+            GalleryPopup::Options options;
+            options.checkedIndex = stamps->GetItems()->IndexOfId(stamps->GetCheckedId());
+            return GalleryPopup::Open(
+                       this, under, *stamps->GetItems(), [stamps](size_t item) { stamps->OnLButtonUp(item); },
+                       options) != nullptr;
+        }
+        auto* gallery = dynamic_cast<App::RibbonGallery*>(&entry);
+        auto* combo = dynamic_cast<App::XTPActionCombo*>(&control);
+        App::GalleryItems* items = gallery ? m_galleries.FindGalleryItems(gallery->GetId()) : nullptr;
+        if (!items || !combo)
+            continue;
+        // The combo's field keeps the keyboard; a chosen item is the combo's text, executed.
+        GalleryPopup::Options options;
+        options.width = std::max(gallery->GetGalleryWidth(), under.width);
+        options.maxHeight = gallery->GetGalleryHeight();
+        options.checkedIndex = std::nullopt;
+        for (size_t item = 0; item < items->GetCount(); ++item) {
+            if (!items->GetAt(item).IsLabel() && items->GetAt(item).GetCaption() == combo->GetText())
+                options.checkedIndex = item;
+        }
+        return GalleryPopup::Open(
+                   this, under, *items,
+                   [combo, items](size_t item) {
+                       if (item >= items->GetCount() || items->GetAt(item).IsLabel())
+                           return;
+                       combo->SetText(items->GetAt(item).GetCaption());
+                       combo->Execute();
+                   },
+                   options) != nullptr;
+    }
+    return false;
 }
 
 void MainFrameWindow::AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info)

@@ -151,9 +151,12 @@ private:
     void AddBar(wxWindow* panel, uint32_t id, wxAuiPaneInfo info);
     void SetBarCaption(uint32_t id);
     void UpdateFonts();
-    // The command bars: the classic toolbars in hide mode, and until the ribbon comes in the
-    // normal mode too. The command-bound controls fill it in.
+    // The command bars: the classic toolbars in hide mode, the ribbon otherwise.
     void CreateCommandBars();
+    // The drop-down of a ribbon control whose popup holds a gallery: the stamps, or the item set of
+    // a combo's gallery (whose chosen item becomes the combo's text and is executed). Whether one
+    // opened.
+    bool OpenRibbonGallery(App::BarControl& control, const wxRect& under);
     void OpenHandedFile(const std::string& path);
     App::MessageResult HandleMessage(uint32_t message, const App::MessageValue& value);
     void OnClose(wxCloseEvent& event);

@@ -1,13 +1,18 @@
 #include "app/commands/bars/CommandImages.h"
 
 #include <wx/artprov.h>
+#include <wx/bmpbndl.h>
 #include <wx/dcmemory.h>
+#include <wx/image.h>
 #include <wx/settings.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
+#include "app/shell/core/Resources.h"
 #include "app/shell/core/texts/Languages.h"
 #include "engine/objects/base/UString.h"
 
@@ -15,15 +20,95 @@ namespace Zelk::Gui {
 
 namespace {
 
-// Commands whose meaning a theme picture shows plainly.
-const std::array<std::pair<uint32_t, const char*>, 21> kThemePictures = {{
-    {57600, wxART_NEW},          {57601, wxART_FILE_OPEN}, {57602, wxART_CLOSE},     {57603, wxART_FILE_SAVE},
-    {57604, wxART_FILE_SAVE_AS}, {57607, wxART_PRINT},     {57634, wxART_COPY},      {2307, wxART_COPY},
-    {57635, wxART_CUT},          {57637, wxART_PASTE},     {57643, wxART_UNDO},      {57644, wxART_REDO},
-    {2313, wxART_GO_BACK},       {2312, wxART_GO_FORWARD}, {1920, wxART_GOTO_FIRST}, {1921, wxART_GOTO_LAST},
-    {57636, wxART_FIND},         {1917, wxART_FIND},       {2324, wxART_PLUS},       {2325, wxART_MINUS},
-    {57665, wxART_QUIT},
+// Commands whose meaning a picture of the desktop theme shows plainly, by freedesktop name.
+const std::array<std::pair<uint32_t, const char*>, 49> kThemePictures = {{
+    {57600, "document-new"},
+    {57601, "document-open"},
+    {57602, "window-close"},
+    {57603, "document-save"},
+    {57604, "document-save-as"},
+    {57607, "document-print"},
+    {57612, "mail-send"},
+    {57616, "document-open-recent"},
+    {57634, "edit-copy"},
+    {57635, "edit-cut"},
+    {57636, "edit-find"},
+    {57637, "edit-paste"},
+    {57643, "edit-undo"},
+    {57644, "edit-redo"},
+    {57665, "application-exit"},
+    {1917, "edit-find"},
+    {1920, "go-first"},
+    {1921, "go-last"},
+    {2312, "go-next"},
+    {2313, "go-previous"},
+    {2314, "go-jump"},
+    {2324, "zoom-in"},
+    {2325, "zoom-out"},
+    {2326, "zoom-fit-best"},
+    {2328, "zoom-original"},
+    {2329, "emblem-default"},
+    {2334, "color-select"},
+    {2337, "color-select"},
+    {2339, "format-text-bold"},
+    {2340, "format-text-italic"},
+    {2359, "object-rotate-left"},
+    {2360, "object-rotate-right"},
+    {2365, "dialog-password"},
+    {2378, "insert-link"},
+    {2380, "insert-image"},
+    {2390, "help-about"},
+    {2400, "mail-attachment"},
+    {2403, "document-properties"},
+    {2407, "user-bookmarks"},
+    {2409, "help-browser"},
+    {2410, "changes-prevent"},
+    {2411, "camera-photo"},
+    {2422, "color-select"},
+    {2430, "preferences-desktop-locale"},
+    {2431, "preferences-desktop-locale"},
+    {2432, "preferences-desktop-locale"},
+    {2433, "preferences-desktop-locale"},
+    {2434, "preferences-desktop-locale"},
+    {2435, "preferences-desktop-locale"},
 }};
+
+bool SamePixels(const wxBitmap& a, const wxBitmap& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return false;
+    const wxImage first = a.ConvertToImage();
+    const wxImage second = b.ConvertToImage();
+    const size_t bytes = static_cast<size_t>(first.GetWidth()) * static_cast<size_t>(first.GetHeight()) * 3;
+    return std::equal(first.GetData(), first.GetData() + bytes, second.GetData());
+}
+
+// The theme's picture of the name at the size; the theme may carry only the symbolic drawing,
+// and a theme without the name answers with its picture of a missing image, which is no picture.
+wxBitmap ThemePicture(const char* name, int size)
+{
+    const wxBitmap missing = wxArtProvider::GetBitmap("image-missing", wxART_TOOLBAR, wxSize(size, size));
+    for (const wxString& candidate : {wxString(name), wxString(name) + "-symbolic"}) {
+        const wxBitmap themed = wxArtProvider::GetBitmap(candidate, wxART_TOOLBAR, wxSize(size, size));
+        if (themed.IsOk() && themed.GetWidth() == size && themed.GetHeight() == size &&
+            !SamePixels(themed, missing))
+            return themed;
+    }
+    return {};
+}
+
+// The program's own drawing of the command (an SVG resource by command id), at the size.
+wxBitmap OwnPicture(uint32_t commandId, int size)
+{
+    if (commandId > 0xFFFF)
+        return {};
+    const auto bytes =
+        App::FindResource(nullptr, App::ResourceName::FromId(static_cast<uint16_t>(commandId)), "SVG");
+    if (!bytes)
+        return {};
+    const std::string text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return wxBitmapBundle::FromSVG(text.c_str(), wxSize(size, size)).GetBitmap(wxSize(size, size));
+}
 
 // The first letters of the caption's first two words, mnemonic marks skipped.
 std::u16string CaptionLetters(uint32_t commandId)
@@ -75,15 +160,33 @@ wxBitmap MakeLetterTile(std::u16string_view letters, int size)
     return tile;
 }
 
+wxBitmap MakeDropArrow(int size)
+{
+    wxImage image(size, size);
+    image.InitAlpha();
+    const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            image.SetRGB(x, y, ink.Red(), ink.Green(), ink.Blue());
+            // A triangle pointing down in the middle third.
+            const int row = y - size * 2 / 5;
+            const bool inside = row >= 0 && row < size / 4 && std::abs(x - size / 2) <= size / 4 - row;
+            image.SetAlpha(x, y, inside ? 255 : 0);
+        }
+    }
+    return wxBitmap(image);
+}
+
 wxBitmap GetCommandImage(uint32_t commandId, int size)
 {
     if (commandId == kStatusBarBackgroundImage)
         return MakeBackgroundTile(size);
-    for (const auto& [id, artId] : kThemePictures) {
+    if (const wxBitmap own = OwnPicture(commandId, size); own.IsOk())
+        return own;
+    for (const auto& [id, name] : kThemePictures) {
         if (id != commandId)
             continue;
-        const wxBitmap themed = wxArtProvider::GetBitmap(artId, wxART_TOOLBAR, wxSize(size, size));
-        if (themed.IsOk() && themed.GetWidth() == size && themed.GetHeight() == size)
+        if (const wxBitmap themed = ThemePicture(name, size); themed.IsOk())
             return themed;
         break;
     }

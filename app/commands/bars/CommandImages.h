@@ -1,10 +1,9 @@
 #pragma once
 
-// The pictures of the commands by command id, 16 or 32 pixels square. Until the program carries
-// pictures of its own, a command takes the desktop theme's picture where one fits and otherwise a
-// tile with the first letters of its caption's first two words ("Fit Page" FP, "Fit Width" FW), so
-// that no two commands of the toolbars share a picture; this is the one place the real pictures
-// replace.
+// The pictures of the commands by command id, 16 or 32 pixels square: the program's own drawing
+// (an SVG resource of the command's id) where it has one, else the desktop theme's picture where a
+// freedesktop name fits the command, else a tile with the first letters of its caption's first two
+// words ("Fit Page" FP), so that no command is without a picture of its own.
 #include <wx/bitmap.h>
 
 #include <cstdint>
@@ -17,6 +16,9 @@ namespace Zelk::Gui {
 inline constexpr uint32_t kStatusBarBackgroundImage = 1922;
 
 wxBitmap GetCommandImage(uint32_t commandId, int size);
+
+// The small arrow of a drop-down, drawn in the desktop's text colour.
+wxBitmap MakeDropArrow(int size);
 
 // The tile drawn for a command without picture: a coloured square with the letters in white.
 wxBitmap MakeLetterTile(std::u16string_view letters, int size);

@@ -4,6 +4,7 @@
 #include <wx/textctrl.h>
 
 #include "app/commands/bars/CommandImages.h"
+#include "app/commands/bars/FieldWindows.h"
 #include "app/commands/bars/LineWidthCombo.h"
 #include "app/commands/bars/PopupBars.h"
 #include "app/commands/core/controls/ActionFields.h"
@@ -17,11 +18,6 @@ namespace {
 wxString ToWx(const std::u16string& text)
 {
     return wxString::FromUTF8(CUString(text).ToUtf8());
-}
-
-std::u16string FromWx(const wxString& text)
-{
-    return CUString::FromUtf8(text.utf8_string()).Str();
 }
 
 constexpr int kDefaultFieldWidth = 150;
@@ -112,48 +108,15 @@ void CommandToolBar::AddControlTool(App::BarControl& control)
 {
     Tool tool;
     tool.control = &control;
-    const int width = control.GetWidth() > 0 ? control.GetWidth() : kDefaultFieldWidth;
     const uint32_t iconId =
         control.GetIconId() != 0 ? control.GetIconId() : static_cast<uint32_t>(control.GetId());
     switch (control.GetKind()) {
-    case App::ControlKind::Edit: {
-        const auto* edit = dynamic_cast<const App::XTPActionEdit*>(&control);
-        const long align = edit && edit->IsCentred() ? wxTE_CENTRE : 0;
-        auto* field = new wxTextCtrl(this, wxID_ANY, ToWx(control.GetText()), wxDefaultPosition,
-                                     wxSize(width, -1), wxTE_PROCESS_ENTER | align);
-        field->Bind(wxEVT_TEXT, [&control, field](wxCommandEvent&) {
-            const wxString value = field->GetValue();
-            control.SetText(FromWx(value));
-        });
-        field->Bind(wxEVT_TEXT_ENTER, [&control](wxCommandEvent&) { control.ExecuteHook(); });
-        tool.window = field;
-        break;
-    }
-    case App::ControlKind::Combo: {
-        auto* combo = dynamic_cast<App::XTPActionCombo*>(&control);
-        if (!combo)
+    case App::ControlKind::Edit:
+    case App::ControlKind::Combo:
+        tool.window = MakeFieldWindow(this, control, kDefaultFieldWidth);
+        if (!tool.window)
             return;
-        wxControl* window = nullptr;
-        if (auto* lineWidth = dynamic_cast<App::LineWidthComboBox*>(combo)) {
-            window = new LineWidthComboWindow(this, *lineWidth, wxSize(width, -1));
-        } else {
-            wxArrayString items;
-            for (const std::u16string& item : combo->GetItems())
-                items.Add(ToWx(item));
-            auto* box = new wxComboBox(this, wxID_ANY, ToWx(control.GetText()), wxDefaultPosition,
-                                       wxSize(width, -1), items);
-            box->Bind(wxEVT_TEXT, [combo, box](wxCommandEvent&) { combo->SetText(FromWx(box->GetValue())); });
-            window = box;
-        }
-        window->Bind(wxEVT_COMBOBOX,
-                     [combo](wxCommandEvent& event) { combo->OnSelectionChanged(event.GetSelection()); });
-        window->Bind(wxEVT_KILL_FOCUS, [combo](wxFocusEvent& event) {
-            event.Skip();
-            combo->OnFocusLost();
-        });
-        tool.window = window;
         break;
-    }
     case App::ControlKind::Popup:
     case App::ControlKind::SplitPopup:
         tool.toolId = wxWindow::NewControlId();
@@ -181,15 +144,7 @@ void CommandToolBar::ShowState(const Tool& tool)
 {
     const App::BarControl& control = *tool.control;
     if (tool.window) {
-        tool.window->Enable(control.IsEnabled());
-        tool.window->SetToolTip(ToolTipOf(control));
-        if (auto* field = dynamic_cast<wxTextCtrl*>(tool.window)) {
-            if (FromWx(field->GetValue()) != control.GetText())
-                field->ChangeValue(ToWx(control.GetText()));
-        } else if (auto* box = dynamic_cast<wxComboBox*>(tool.window)) {
-            if (FromWx(box->GetValue()) != control.GetText())
-                box->ChangeValue(ToWx(control.GetText()));
-        }
+        ShowFieldState(*tool.window, control, ToolTipOf(control));
         EnableTool(tool.toolId, control.IsEnabled());
         return;
     }

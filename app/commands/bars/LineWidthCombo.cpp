@@ -74,19 +74,20 @@ void LineWidthComboWindow::OnButtonClick()
         options.checkedIndex = width - 1;
     options.width = std::max(GetSize().x, 120);
     wxWeakRef<LineWidthComboWindow> self(this);
-    GalleryPopup::Open(this, GetScreenRect(), items,
-                       [self](size_t index) mutable {
-                           LineWidthComboWindow* combo = self.get();
-                           if (!combo)
-                               return;
-                           combo->SetSelection(static_cast<int>(index));
-                           // As the list's own choice: the toolbar hands it to the command.
-                           wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
-                           chosen.SetEventObject(combo);
-                           chosen.SetInt(static_cast<int>(index));
-                           combo->ProcessWindowEvent(chosen);
-                       },
-                       options);
+    GalleryPopup::Open(
+        this, GetScreenRect(), items,
+        [self](size_t index) mutable {
+            LineWidthComboWindow* combo = self.get();
+            if (!combo)
+                return;
+            combo->SetSelection(static_cast<int>(index));
+            // As the list's own choice: the toolbar hands it to the command.
+            wxCommandEvent chosen(wxEVT_COMBOBOX, combo->GetId());
+            chosen.SetEventObject(combo);
+            chosen.SetInt(static_cast<int>(index));
+            combo->ProcessWindowEvent(chosen);
+        },
+        options);
 }
 
 } // namespace Zelk::Gui

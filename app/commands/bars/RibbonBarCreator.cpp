@@ -8,7 +8,7 @@
 #include "app/commands/bars/CommandToolBar.h"
 #include "app/commands/core/controls/ActionButtons.h"
 #include "app/commands/core/controls/ActionFields.h"
-#include "app/commands/core/services/CustomTabCommands.h"
+#include "app/commands/core/ribbon/RibbonTexts.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/WxText.h"
 
@@ -20,7 +20,6 @@ constexpr int kToolbarIconSize = 32;
 // Room for "(1 of 4)" in the longer words of the translations, "(12 von 345)" among them.
 constexpr int kPageFieldWidth = 100;
 constexpr int kFindFieldWidth = 150;
-constexpr uint32_t kCustomTabText = 2590;
 
 // One entry of a classic toolbar: a command button, or the field of a command taking text.
 struct ToolbarEntry
@@ -57,7 +56,10 @@ std::unique_ptr<App::CommandBar> MakeBar(App::CommandBars& commandBars, const st
 
 } // namespace
 
-RibbonBarCreator::RibbonBarCreator() = default;
+RibbonBarCreator::RibbonBarCreator()
+{
+    App::RegisterLanguageChangeHandler([] { OnRibbonLanguageChanged(); });
+}
 
 RibbonBarCreator::~RibbonBarCreator()
 {
@@ -69,11 +71,93 @@ void RibbonBarCreator::ForgetFrame()
     if (App::GetFrameCommandBars() == m_commandBars.get())
         App::SetFrameCommandBars(nullptr);
     App::SetColorChooser(nullptr);
+    // The ribbon's window keeps its model and goes with its frame.
+    m_ribbonWindow = nullptr;
+    m_layout.reset();
+    m_ribbon = nullptr;
     m_frame = nullptr;
     m_viewBar = nullptr;
     m_toolsBar = nullptr;
-    m_customBar = nullptr;
     m_commandBars.reset();
+}
+
+void RibbonBarCreator::TakeFrame(wxFrame& frame)
+{
+    ForgetFrame();
+    m_frame = &frame;
+    m_commandBars = std::make_shared<App::CommandBars>();
+    m_commandBars->SetTracker(&m_tracker);
+    App::SetFrameCommandBars(m_commandBars.get());
+    App::SetColorChooser(&m_chooser);
+    // The bars go with the frame; what refers to them goes first.
+    frame.Bind(wxEVT_DESTROY, [this, &frame](wxWindowDestroyEvent& event) {
+        event.Skip();
+        if (event.GetEventObject() == &frame && m_frame == &frame)
+            ForgetFrame();
+    });
+}
+
+void RibbonBarCreator::CreateRibbon(wxFrame& frame, RibbonWindow::Hooks hooks)
+{
+    wxAuiManager* manager = wxAuiManager::GetManager(&frame);
+    if (!manager)
+        return;
+    TakeFrame(frame);
+    auto ribbon = std::make_unique<App::RibbonBar>(m_commandBars.get());
+    m_ribbon = ribbon.get();
+    m_layout = std::make_unique<App::RibbonLayout>(*m_ribbon);
+    m_layout->CreateSystemMenu();
+    m_layout->CreateTabs();
+    m_ribbon->RecordQuickAccessResetState();
+    m_ribbon->SetAllowQuickAccessCustomization(true);
+
+    // The pane keeps the window's height: the ribbon's own, with or without its panels.
+    auto heightChanged = std::move(hooks.heightChanged);
+    hooks.heightChanged = [this, manager, heightChanged] {
+        if (!m_ribbonWindow)
+            return;
+        const wxSize best(-1, m_ribbonWindow->GetNeededHeight());
+        wxAuiPaneInfo& pane = manager->GetPane(m_ribbonWindow);
+        if (pane.IsOk() && pane.min_size.y != best.y) {
+            // The manager keeps a dock's size once it has one: a dock of its own (the other row)
+            // is measured anew.
+            pane.MinSize(wxSize(-1, best.y)).BestSize(wxSize(-1, best.y)).Row(pane.dock_row == 0 ? 1 : 0);
+            manager->Update();
+        }
+        if (heightChanged)
+            heightChanged();
+    };
+    m_ribbonWindow = new RibbonWindow(&frame, m_commandBars, std::move(ribbon), std::move(hooks));
+    const int height = m_ribbonWindow->GetNeededHeight();
+    manager->AddPane(m_ribbonWindow, wxAuiPaneInfo()
+                                         .Name("ribbon")
+                                         .Top()
+                                         .Layer(10)
+                                         .CaptionVisible(false)
+                                         .PaneBorder(false)
+                                         .Floatable(false)
+                                         .Movable(false)
+                                         .Gripper(false)
+                                         .CloseButton(false)
+                                         .DockFixed()
+                                         .MinSize(wxSize(-1, height))
+                                         .BestSize(wxSize(-1, height)));
+}
+
+void RibbonBarCreator::ResetQuickAccessControls()
+{
+    if (m_layout)
+        m_layout->ResetQuickAccessControls();
+}
+
+void RibbonBarCreator::UpdateRibbonFont()
+{
+    if (!m_ribbon)
+        return;
+    const std::u16string face(App::GetUIFontName());
+    m_ribbon->SetFontFace(face);
+    if (m_ribbonWindow)
+        m_ribbonWindow->SetFontFace(App::ToWxString(face));
 }
 
 void RibbonBarCreator::CreateToolbars(wxFrame& frame)
@@ -81,18 +165,7 @@ void RibbonBarCreator::CreateToolbars(wxFrame& frame)
     wxAuiManager* manager = wxAuiManager::GetManager(&frame);
     if (!manager)
         return;
-    ForgetFrame();
-    m_frame = &frame;
-    m_commandBars = std::make_unique<App::CommandBars>();
-    m_commandBars->SetTracker(&m_tracker);
-    App::SetFrameCommandBars(m_commandBars.get());
-    App::SetColorChooser(&m_chooser);
-    // The toolbars go with the frame; what refers to them goes first.
-    frame.Bind(wxEVT_DESTROY, [this, &frame](wxWindowDestroyEvent& event) {
-        event.Skip();
-        if (event.GetEventObject() == &frame && m_frame == &frame)
-            ForgetFrame();
-    });
+    TakeFrame(frame);
 
     std::unique_ptr<App::CommandBar> view = MakeBar(*m_commandBars, u"View",
                                                     {{2306},
@@ -122,49 +195,25 @@ void RibbonBarCreator::CreateToolbars(wxFrame& frame)
     manager->AddPane(
         m_toolsBar,
         wxAuiPaneInfo().Name("Tools").Caption("Tools").ToolbarPane().Left().Row(0).Gripper(false));
-    BuildCustomBar(*manager);
 }
 
-void RibbonBarCreator::BuildCustomBar(wxAuiManager& manager)
+std::vector<uint32_t> RibbonBarCreator::GetCustomTabCommandIds() const
 {
-    if (m_customBar) {
-        manager.DetachPane(m_customBar);
-        m_customBar->Destroy();
-        m_customBar = nullptr;
-    }
-    const std::vector<uint32_t> ids = GetCustomTabCommands();
-    if (ids.empty())
-        return;
-    std::vector<ToolbarEntry> entries;
-    for (uint32_t id : ids)
-        entries.push_back({id});
-    const std::u16string title = App::LoadLocalizedCaption(kCustomTabText);
-    m_customBar = new CommandToolBar(m_frame, MakeBar(*m_commandBars, title, entries),
-                                     wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_HORIZONTAL);
-    manager.AddPane(m_customBar, wxAuiPaneInfo()
-                                     .Name("Custom")
-                                     .Caption(App::ToWxString(title))
-                                     .ToolbarPane()
-                                     .Top()
-                                     .Row(1)
-                                     .Gripper(false));
+    return m_layout ? m_layout->GetCustomTabCommandIds() : std::vector<uint32_t>{};
 }
 
-std::vector<uint32_t> RibbonBarCreator::GetCustomTabCommands()
+void RibbonBarCreator::FillCustomGroup(std::span<const uint32_t> ids)
 {
-    if (!m_customTab)
-        m_customTab = App::ReadCustomTabCommands();
-    return *m_customTab;
+    if (m_layout)
+        m_layout->FillCustomGroup(ids);
 }
 
-void RibbonBarCreator::SetCustomTabCommands(std::span<const uint32_t> ids)
+void OnRibbonLanguageChanged()
 {
-    m_customTab.emplace(ids.begin(), ids.end());
-    wxAuiManager* manager = m_frame ? wxAuiManager::GetManager(m_frame) : nullptr;
-    if (!manager || !m_commandBars)
-        return;
-    BuildCustomBar(*manager);
-    manager->Update();
+    RibbonBarCreator& creator = RibbonBarCreator::Instance();
+    creator.UpdateRibbonFont();
+    if (App::RibbonBar* ribbon = creator.GetRibbon())
+        App::ApplyRibbonTexts(*ribbon);
 }
 
 } // namespace Zelk::Gui

@@ -12,6 +12,7 @@ struct ReadyState
 {
     std::string pages;
     std::string panes;
+    std::string ribbon;
     std::string written;
 };
 
@@ -29,10 +30,20 @@ void PublishUiReadySection(UiReadySection section, std::string lines)
     if (!path || !*path)
         return;
     ReadyState& state = State();
-    (section == UiReadySection::Pages ? state.pages : state.panes) = std::move(lines);
+    switch (section) {
+    case UiReadySection::Pages:
+        state.pages = std::move(lines);
+        break;
+    case UiReadySection::Panes:
+        state.panes = std::move(lines);
+        break;
+    case UiReadySection::Ribbon:
+        state.ribbon = std::move(lines);
+        break;
+    }
     if (state.pages.empty())
         return;
-    std::string text = state.pages + state.panes;
+    std::string text = state.pages + state.panes + state.ribbon;
     if (text == state.written)
         return;
     // Written beside and renamed, so that a reader never sees half of it.

@@ -313,9 +313,8 @@ TEST(GalleryPopupWindow, TheLineWidthComboDropsDownThePenWidthsAndExecutesTheOne
         simulator.MouseMove(wxPoint(fieldRect.GetRight() - 6, fieldRect.y + fieldRect.height / 2));
         Pump(3);
         simulator.MouseClick();
-        return PumpUntil([] {
-            return Gui::GalleryPopup::GetOpen() && Gui::GalleryPopup::GetOpen()->IsShownOnScreen();
-        });
+        return PumpUntil(
+            [] { return Gui::GalleryPopup::GetOpen() && Gui::GalleryPopup::GetOpen()->IsShownOnScreen(); });
     };
     ASSERT_TRUE(open());
     Pump(5);

@@ -22,6 +22,7 @@
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/shell/core/texts/Languages.h"
 #include "engine/objects/base/UString.h"
+#include "tests/app/bars/BarFrame.h"
 #include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
@@ -38,28 +39,13 @@ using ZelkTest::SwappedCommands;
 namespace {
 
 // A frame with an AUI manager and the two toolbars, as the main frame makes them.
-class ToolbarFrame
+class ToolbarFrame : public ZelkTest::BarFrame
 {
 public:
     ToolbarFrame()
+        : BarFrame("toolbars", wxSize(1100, 420),
+                   [](wxFrame& frame) { Gui::RibbonBarCreator::Instance().CreateToolbars(frame); })
     {
-        frame = new wxFrame(nullptr, wxID_ANY, "toolbars", wxPoint(0, 0), wxSize(1100, 420));
-        manager.SetManagedWindow(frame);
-        auto* centre = new wxWindow(frame, wxID_ANY);
-        centre->SetBackgroundColour(*wxWHITE);
-        manager.AddPane(centre, wxAuiPaneInfo().CenterPane());
-        Gui::RibbonBarCreator::Instance().CreateToolbars(*frame);
-        manager.Update();
-        frame->Show();
-        frame->Raise();
-        PumpUntil([this] { return frame->IsShownOnScreen(); });
-        Pump(25);
-    }
-    ~ToolbarFrame()
-    {
-        manager.UnInit();
-        frame->Destroy();
-        Pump(5);
     }
 
     Gui::CommandToolBar& View() const { return *Gui::RibbonBarCreator::Instance().GetViewToolBar(); }
@@ -76,9 +62,6 @@ public:
         rect.SetPosition(bar.ClientToScreen(rect.GetPosition()));
         return rect;
     }
-
-    wxFrame* frame;
-    wxAuiManager manager;
 };
 
 void Click(const wxRect& rect)
@@ -112,8 +95,8 @@ int PixelsNear(const wxImage& image, const wxRect& rect, const wxColour& colour)
     return count;
 }
 
-// The tile colour of a command without theme picture.
-const wxColour kTile(0x2E, 0x6F, 0xC8);
+// The ink of the program's drawings, which a greyed picture loses.
+const wxColour kInk(0x2E, 0x34, 0x36);
 
 } // namespace
 
@@ -166,8 +149,8 @@ TEST(Toolbars, EveryToolSaysWhatItDoesAndHasAPictureOfItsOwn)
 TEST(Toolbars, ClicksReachEnabledCommandsAndTheCommandKeepsThePressedLook)
 {
     Journal journal;
-    SwappedCommands spies(journal, {2306, 2307, 2314, 2316, 2326, 1917, 57612});
-    spies[2326].Disable();
+    SwappedCommands spies(journal, {2306, 2307, 2314, 2316, 2327, 1917, 57612});
+    spies[2327].Disable();
     spies[2316].Check();
     ToolbarFrame frame;
     Gui::CommandToolBar& view = frame.View();
@@ -178,7 +161,7 @@ TEST(Toolbars, ClicksReachEnabledCommandsAndTheCommandKeepsThePressedLook)
 
     const auto toolOf = [&view](int32_t id) { return view.GetToolIdOf(ToolbarFrame::Control(view, id)); };
     EXPECT_TRUE(view.GetToolEnabled(toolOf(2306)));
-    EXPECT_FALSE(view.GetToolEnabled(toolOf(2326)));
+    EXPECT_FALSE(view.GetToolEnabled(toolOf(2327)));
     // Commands still without a body stay disabled.
     EXPECT_FALSE(view.GetToolEnabled(toolOf(2317)));
 
@@ -193,13 +176,13 @@ TEST(Toolbars, ClicksReachEnabledCommandsAndTheCommandKeepsThePressedLook)
     EXPECT_EQ(journal.back(), "2316:Execute");
     EXPECT_TRUE(view.GetToolToggled(toolOf(2316))) << "the command is checked";
 
-    Click(ToolbarFrame::ScreenRect(view, 2326));
+    Click(ToolbarFrame::ScreenRect(view, 2327));
     Pump(10);
     EXPECT_EQ(journal.size(), 2u) << "a disabled tool executes nothing";
 
-    // On the screen: the enabled tile in its colour, the disabled one greyed.
-    const wxRect enabled = ToolbarFrame::ScreenRect(view, 2306);
-    const wxRect disabled = ToolbarFrame::ScreenRect(view, 2326);
+    // On the screen: the enabled picture in its ink (Copy), the disabled one (Fit Width) greyed.
+    const wxRect enabled = ToolbarFrame::ScreenRect(view, 2307);
+    const wxRect disabled = ToolbarFrame::ScreenRect(view, 2327);
     const wxRect both = enabled.Union(disabled);
     const wxImage shot = Shoot(both, "toolbar-states");
     ASSERT_TRUE(shot.IsOk());
@@ -207,8 +190,8 @@ TEST(Toolbars, ClicksReachEnabledCommandsAndTheCommandKeepsThePressedLook)
         rect.Offset(-both.x, -both.y);
         return rect;
     };
-    EXPECT_GT(PixelsNear(shot, local(enabled), kTile), 32 * 32 / 3);
-    EXPECT_EQ(PixelsNear(shot, local(disabled), kTile), 0);
+    EXPECT_GT(PixelsNear(shot, local(enabled), kInk), 20);
+    EXPECT_EQ(PixelsNear(shot, local(disabled), kInk), 0);
 
     // A command hidden takes its tool off the bar, and shown brings it back.
     App::BarControl& copy = ToolbarFrame::Control(view, 2307);

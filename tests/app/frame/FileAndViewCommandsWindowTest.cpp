@@ -21,7 +21,6 @@
 #include <set>
 #include <sstream>
 
-#include "app/commands/bars/CommandToolBar.h"
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/FileCommandServices.h"
@@ -60,35 +59,44 @@ Zelk::App::ActionStore& Store()
     return Zelk::App::ActionStore::Instance();
 }
 
-// The View toolbar's control of the command.
+RibbonWindow& Ribbon()
+{
+    return *RibbonBarCreator::Instance().GetRibbonWindow();
+}
+
+// The View tab's control of the command (the page field sits under the id of its texts).
 Zelk::App::BarControl* ViewControl(uint32_t commandId)
 {
-    Zelk::App::CommandBar& bar = RibbonBarCreator::Instance().GetViewToolBar()->GetBar();
-    for (size_t index = 0; index < bar.GetCount(); ++index) {
-        if (bar.GetAt(index).GetId() == static_cast<int32_t>(commandId))
-            return &bar.GetAt(index);
-    }
-    return nullptr;
+    Ribbon().SelectTab(2211);
+    return Ribbon().FindShownControl(commandId == kGoToPage ? 2315 : static_cast<int32_t>(commandId));
 }
 
 wxString PageFieldText()
 {
-    CommandToolBar* toolbar = RibbonBarCreator::Instance().GetViewToolBar();
-    auto* field = dynamic_cast<wxTextCtrl*>(toolbar->GetWindowOf(*ViewControl(kGoToPage)));
+    Zelk::App::BarControl* control = ViewControl(kGoToPage);
+    auto* field = control ? dynamic_cast<wxTextCtrl*>(Ribbon().GetFieldWindow(*control)) : nullptr;
     return field ? field->GetValue() : wxString("<no field>");
 }
 
-// A click on the command's tool, as the user gives it.
+// A click on the command's button on the View tab, as the user gives it.
 void ClickTool(uint32_t commandId)
 {
-    CommandToolBar* toolbar = RibbonBarCreator::Instance().GetViewToolBar();
-    const wxRect rect = toolbar->GetToolRect(toolbar->GetToolIdOf(*ViewControl(commandId)));
+    Ribbon().SelectTab(2211);
+    Pump(std::chrono::milliseconds(50));
+    wxRect rect;
+    for (const auto& [id, shown] : Ribbon().GetControlRects()) {
+        if (id == static_cast<int32_t>(commandId))
+            rect = shown;
+    }
+    ASSERT_FALSE(rect.IsEmpty()) << commandId;
     wxUIActionSimulator simulator;
-    simulator.MouseMove(
-        toolbar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+    simulator.MouseMove(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
     Pump(std::chrono::milliseconds(50));
     simulator.MouseClick();
     Pump(std::chrono::milliseconds(100));
+    // The pointer leaves the ribbon before its button's tooltip would cover the page.
+    simulator.MouseMove(wxPoint(rect.x, rect.y - rect.height));
+    Pump(std::chrono::milliseconds(50));
 }
 
 // A turn of the mouse wheel over the view with Ctrl held, up (positive) or down.
@@ -232,8 +240,7 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
     EXPECT_EQ(PageFieldText(), " (2 of 4)");
 
     // Typing 4 and Enter in the page field goes to the last page and greys Next.
-    CommandToolBar* toolbar = RibbonBarCreator::Instance().GetViewToolBar();
-    auto* field = dynamic_cast<wxTextCtrl*>(toolbar->GetWindowOf(*ViewControl(kGoToPage)));
+    auto* field = dynamic_cast<wxTextCtrl*>(Ribbon().GetFieldWindow(*ViewControl(kGoToPage)));
     ASSERT_NE(field, nullptr);
     field->SetValue("4"); // as typed: the field tells its control
     wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
@@ -243,7 +250,7 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
     EXPECT_EQ(view->FindCurrentPage(), 4);
     EXPECT_EQ(PageFieldText(), " (4 of 4)");
     EXPECT_FALSE(Store().Get(kNext)->IsEnabled());
-    EXPECT_FALSE(toolbar->GetToolEnabled(toolbar->GetToolIdOf(*ViewControl(kNext))));
+    EXPECT_FALSE(ViewControl(kNext)->IsEnabled());
 
     // Zoom In doubles the pages.
     const float width = ShownPageSize(*view).x;
@@ -467,8 +474,7 @@ TEST_F(FileAndViewCommandsWindow, OnePageLeavesNowhereToGo)
     EXPECT_EQ(PageFieldText(), " (1 of 1)");
     for (uint32_t id : {2313u, 2312u, 1920u, 1921u, kGoToPage})
         EXPECT_FALSE(Store().Get(id)->IsEnabled()) << id;
-    EXPECT_FALSE(RibbonBarCreator::Instance().GetViewToolBar()->GetToolEnabled(
-        RibbonBarCreator::Instance().GetViewToolBar()->GetToolIdOf(*ViewControl(kNext))));
+    EXPECT_FALSE(ViewControl(kNext)->IsEnabled());
 }
 
 TEST_F(FileAndViewCommandsWindow, PaneAndModeCommandsToggleTheFrameAndTheView)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/panes/AttachmentFilesDialog.h"
 #include "app/panes/BookmarkDialog.h"
@@ -115,10 +116,10 @@ TEST_F(SideBars, ThePictureShowsTheBookmarksBarBesidePageOne)
     ScratchFolder folder("frame-bars");
     const fs::path file = folder / "frame-bookmarks.png";
     const wxRect outer = frame.GetScreenRect();
-    const ProcessResult shot = RunProcess({ZELK_SCREENSHOT_PATH, file.string(), std::to_string(outer.x),
-                                           std::to_string(outer.y), std::to_string(outer.width),
-                                           std::to_string(outer.height)},
-                                          60);
+    const ProcessResult shot =
+        RunProcess({ZELK_SCREENSHOT_PATH, file.string(), std::to_string(outer.x), std::to_string(outer.y),
+                    std::to_string(outer.width), std::to_string(outer.height)},
+                   60);
     ASSERT_EQ(shot.exitCode, 0) << shot.errorOutput;
     if (const char* keep = std::getenv("ZELK_SCREENSHOT_FOLDER"))
         fs::copy_file(file, fs::path(keep) / file.filename(), fs::copy_options::overwrite_existing);
@@ -137,8 +138,10 @@ TEST_F(SideBars, ThePictureShowsTheBookmarksBarBesidePageOne)
 
     auto darkIn = [&](const wxRect& rect) {
         int dark = 0;
-        for (int y = std::max(rect.GetTop(), 0); y <= std::min(rect.GetBottom(), image.GetHeight() - 1); ++y) {
-            for (int x = std::max(rect.GetLeft(), 0); x <= std::min(rect.GetRight(), image.GetWidth() - 1); ++x) {
+        for (int y = std::max(rect.GetTop(), 0); y <= std::min(rect.GetBottom(), image.GetHeight() - 1);
+             ++y) {
+            for (int x = std::max(rect.GetLeft(), 0); x <= std::min(rect.GetRight(), image.GetWidth() - 1);
+                 ++x) {
                 const int luminance = (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y)) / 3;
                 dark += luminance < 90 ? 1 : 0;
             }
@@ -209,7 +212,8 @@ TEST_F(SideBars, TogglePaneAndShowPaneActOnTheirThreeIdsOnly)
     // Showing the find panel gives it the keyboard focus.
     frame.Raise();
     frame.ShowPane(kFind, true);
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &frame.GetSearchPanel(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &frame.GetSearchPanel(); },
+                          std::chrono::seconds(10)));
     frame.ShowPane(kFind, false);
 
     // Other ids, the form panes' among them, change nothing.
@@ -261,7 +265,8 @@ TEST_F(SideBars, ALanguageSwitchRunsTheHandlerOnceAndGivesTheBarsTheLanguagesFac
     EXPECT_EQ(frame.GetBookmarkDialog().GetTree()->GetFont().GetFaceName(), "MS Mincho");
     EXPECT_EQ(frame.GetAttachmentFilesDialog().GetList()->GetFont().GetFaceName(), "MS Mincho");
     // The bars take the Japanese captions.
-    EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetBookmarkDialog()).caption, wxString::FromUTF8("しおり"));
+    EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetBookmarkDialog()).caption,
+              wxString::FromUTF8("しおり"));
     EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetAttachmentFilesDialog()).caption,
               wxString::FromUTF8("添付ファイル"));
     EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetSearchPanel()).caption, wxString::FromUTF8("検索"));
@@ -287,6 +292,13 @@ TEST_F(SideBars, AHideModeFrameHasTheThreeBarsHiddenNoTabsAndNoFormPanes)
     EXPECT_EQ(hidden->GetClientWindow()->GetTabCtrlHeight(), 0);
     EXPECT_EQ(hidden->GetMenuBar(), nullptr);
     EXPECT_FALSE(hidden->IsShown());
+    // The two classic toolbars and no ribbon.
+    EXPECT_TRUE(hidden->GetAuiManager().GetPane("View").IsOk());
+    EXPECT_TRUE(hidden->GetAuiManager().GetPane("Tools").IsOk());
+    EXPECT_FALSE(hidden->GetAuiManager().GetPane("ribbon").IsOk());
+    EXPECT_EQ(Zelk::Gui::RibbonBarCreator::Instance().GetRibbon(), nullptr);
+    // The main frame's ribbon stays.
+    EXPECT_TRUE(Frame().GetAuiManager().GetPane("ribbon").IsOk());
     // No status bar, and nothing for the language or a resize to reach.
     EXPECT_EQ(hidden->GetStatusBarCreator().GetStatusBar(), nullptr);
     EXPECT_EQ(hidden->GetStatusBar(), nullptr);

@@ -161,7 +161,7 @@ TEST(DocumentPropertiesWindow, NotEditableDisablesTheFourTextsAndOkWritesNothing
     EXPECT_FALSE(engine.GetFileInfo()->IsChanged());
 }
 
-TEST(CustomTabWindow, AnAddedCommandIsOnTheCustomBarAtOnceAndStored)
+TEST(CustomTabWindow, AnAddedCommandIsOnTheCustomTabAtOnceAndStored)
 {
     ZelkTest::ScratchFolder folder("custom-tab-window");
     ZelkTest::ScopedEnvironment config("XDG_CONFIG_HOME", (folder / "config").string());
@@ -173,12 +173,14 @@ TEST(CustomTabWindow, AnAddedCommandIsOnTheCustomBarAtOnceAndStored)
     wxAuiManager manager(frame);
     manager.AddPane(new wxWindow(frame, wxID_ANY), wxAuiPaneInfo().CenterPane());
     Gui::RibbonBarCreator& creator = Gui::RibbonBarCreator::Instance();
-    creator.CreateToolbars(*frame);
+    creator.CreateRibbon(*frame, {});
     manager.Update();
     frame->Show();
     PumpUntil([&] { return frame->IsShownOnScreen(); });
     Pump(25);
-    EXPECT_EQ(creator.GetCustomToolBar(), nullptr); // nothing on the tab yet
+    EXPECT_TRUE(creator.GetCustomTabCommandIds().empty()); // nothing on the tab yet
+    ASSERT_NE(creator.GetRibbon()->FindTab(App::kCustomTab), nullptr);
+    EXPECT_EQ(creator.GetRibbon()->FindTab(App::kCustomTab)->FindGroup(App::kCustomTabCommandGroup), nullptr);
 
     bool onlyAddEnabled = false;
     {
@@ -202,21 +204,24 @@ TEST(CustomTabWindow, AnAddedCommandIsOnTheCustomBarAtOnceAndStored)
     }
     EXPECT_TRUE(onlyAddEnabled);
     Pump(10);
-    Gui::CommandToolBar* custom = creator.GetCustomToolBar();
-    ASSERT_NE(custom, nullptr);
-    App::BarControl* button = custom->GetBar().FindControl(static_cast<int32_t>(kRotate));
-    ASSERT_NE(button, nullptr);
-    EXPECT_NE(custom->GetToolIdOf(*button), wxID_NONE);
-    EXPECT_TRUE(custom->IsShownOnScreen());
+    EXPECT_EQ(creator.GetCustomTabCommandIds(), std::vector<uint32_t>{kRotate});
+    Gui::RibbonWindow& ribbon = *creator.GetRibbonWindow();
+    ASSERT_TRUE(ribbon.SelectTab(App::kCustomTab));
+    Pump(10);
+    wxRect tool;
+    for (const auto& [id, rect] : ribbon.GetControlRects()) {
+        if (id == static_cast<int32_t>(kRotate))
+            tool = rect;
+    }
+    ASSERT_FALSE(tool.IsEmpty()) << "the command shows on the Custom tab";
     Shoot(*frame, "custom-tab-frame");
     EXPECT_EQ(App::ReadCustomTabCommands(), std::vector<uint32_t>{kRotate});
 
     // The button is the command's: a click runs it.
-    const wxRect tool = custom->GetToolRect(custom->GetToolIdOf(*button));
-    ClickAt(custom->ClientToScreen(wxPoint(tool.x + tool.width / 2, tool.y + tool.height / 2)));
+    ClickAt(wxPoint(tool.x + tool.width / 2, tool.y + tool.height / 2));
     EXPECT_NE(std::find(journal.begin(), journal.end(), "2401:Execute"), journal.end());
 
-    creator.SetCustomTabCommands({});
+    creator.FillCustomGroup({});
     manager.UnInit();
     frame->Destroy();
     Pump(5);

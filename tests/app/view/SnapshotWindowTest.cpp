@@ -15,6 +15,7 @@
 
 #include "app/operations/PDFDocument.h"
 #include "app/shell/Application.h"
+#include "app/shell/MainFrameWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
 #include "app/view/DocumentView.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -69,6 +70,11 @@ TEST(SnapshotWindow, ABandAcrossTwoPagesIsCopiedAsShown)
         (fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf").string(), true);
     ASSERT_NE(document, nullptr);
     DocumentView& view = *document->GetFirstDocumentView();
+    // Tall enough under the ribbon for two pages at half size.
+    MainFrameWindow* frame = GetGuiApplication()->GetMainFrame();
+    const wxSize frameSize = frame->GetSize();
+    frame->SetSize(wxSize(frameSize.x, 1200));
+    PumpUntil([&] { return frame->GetSize().y == 1200; });
     view.SetLayoutMode(Zelk::App::kLayoutContinuous);
     view.SetZoom(50.0f);
     const auto painted = [&] {
@@ -139,6 +145,7 @@ TEST(SnapshotWindow, ABandAcrossTwoPagesIsCopiedAsShown)
         }
     }
     document->DeleteAllViews();
+    frame->SetSize(frameSize);
     Pump(std::chrono::milliseconds(50));
 }
 

@@ -2,6 +2,9 @@
 
 #include "app/commands/core/Action.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/controls/FrameGalleries.h"
+#include "app/commands/core/controls/Galleries.h"
+#include "app/commands/core/controls/GalleryStamps.h"
 #include "app/commands/core/services/CustomTabCommands.h"
 #include "app/shell/core/texts/Languages.h"
 
@@ -324,13 +327,12 @@ void RibbonLayout::AddCommentGroup(RibbonTab& tab)
     CommandBar* popup = stamp.GetPopupBar();
     if (!popup)
         return;
-    auto& gallery = popup->AddNew<RibbonGallery>(2417);
-    gallery.SetId(2416);
-    gallery.SetGalleryId(2416);
-    gallery.SetGallerySize(412, 224);
-    gallery.SetMargin(1);
-    gallery.SetShowBorders(true);
-    gallery.SetCheckedItem(0);
+    auto& gallery = popup->AddNew<GalleryStamps>(2417);
+    gallery.SetId(kStampGallery);
+    if (FrameGalleries* galleries = GetFrameGalleries())
+        gallery.SetItems(&galleries->GetStampGalleryItems());
+    // Approved.
+    gallery.SetCheckedId(0);
 }
 
 void RibbonLayout::AddFormatGroup(RibbonTab& tab)

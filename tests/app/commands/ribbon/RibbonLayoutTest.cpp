@@ -11,6 +11,7 @@
 #include "app/commands/core/controls/ActionButtons.h"
 #include "app/commands/core/controls/ActionFields.h"
 #include "app/commands/core/controls/ActionPopups.h"
+#include "app/commands/core/controls/GalleryStamps.h"
 #include "app/commands/core/ribbon/RibbonLayout.h"
 #include "app/shell/core/texts/Languages.h"
 #include "tests/app/commands/SpyAction.h"
@@ -194,13 +195,11 @@ TEST(RibbonLayout, ControlsCarryTheirBindingsAndSettings)
     // The stamp gallery under 2416, bound to the stamp tool.
     BarControl* stamp = ribbon.FindTab(2209)->FindGroup(2241)->GetControls().FindControl(2417);
     ASSERT_NE(stamp, nullptr);
-    auto* stamps = dynamic_cast<RibbonGallery*>(&stamp->GetPopupBar()->GetAt(0));
+    auto* stamps = dynamic_cast<GalleryStamps*>(&stamp->GetPopupBar()->GetAt(0));
     ASSERT_NE(stamps, nullptr);
     EXPECT_EQ(stamps->GetId(), 2416);
     EXPECT_EQ(stamps->GetAction(), ActionStore::Instance().Get(2417));
-    EXPECT_EQ(stamps->GetGalleryWidth(), 412);
-    EXPECT_EQ(stamps->GetGalleryHeight(), 224);
-    EXPECT_EQ(stamps->GetCheckedItem(), 0);
+    EXPECT_EQ(stamps->GetCheckedId(), 0);
 
     // The language entries: six values of 2430, captioned with the languages' own names.
     BarControl* language = ribbon.FindTab(2208)->FindGroup(2240)->GetControls().FindControl(2430);

@@ -1,0 +1,156 @@
+// The ribbon on a frame of the test's own: every button shows a picture of its own, an action
+// group's command hides its panel, the quick access bar moves below the ribbon and the ribbon
+// folds its panels away, all as the window shows them.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+
+#include "app/commands/bars/CommandImages.h"
+#include "app/commands/bars/RibbonBarCreator.h"
+#include "app/commands/core/controls/CommandBar.h"
+#include "tests/app/bars/BarFrame.h"
+#include "tests/app/commands/SpyAction.h"
+#include "tests/app/commands/SpyControl.h"
+#include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/ScratchFolder.h"
+
+using namespace Zelk;
+using ZelkTest::Journal;
+using ZelkTest::Pump;
+using ZelkTest::PumpUntil;
+using ZelkTest::SwappedCommands;
+
+namespace {
+
+// A frame with an AUI manager and the ribbon, as the main frame makes it.
+class RibbonFrame : public ZelkTest::BarFrame
+{
+public:
+    RibbonFrame()
+        : BarFrame("ribbon", wxSize(1300, 500), [](wxFrame& frame) {
+              Gui::RibbonBarCreator& creator = Gui::RibbonBarCreator::Instance();
+              creator.CreateRibbon(frame, {});
+              creator.ResetQuickAccessControls();
+              Gui::OnRibbonLanguageChanged();
+          })
+    {
+    }
+
+    Gui::RibbonWindow& Window() const { return *Gui::RibbonBarCreator::Instance().GetRibbonWindow(); }
+    App::RibbonBar& Model() const { return *Gui::RibbonBarCreator::Instance().GetRibbon(); }
+
+    bool Shows(int32_t tab, int32_t id) const
+    {
+        Window().SelectTab(tab);
+        Pump(5);
+        for (const auto& [shown, rect] : Window().GetControlRects()) {
+            if (shown == id)
+                return true;
+        }
+        return false;
+    }
+};
+
+// Whether the picture is the stand-in tile: mostly the tile's colour.
+bool IsLetterTile(const wxBitmap& picture)
+{
+    const wxImage tile = Gui::MakeLetterTile(u'X', picture.GetWidth()).ConvertToImage();
+    const wxImage image = picture.ConvertToImage();
+    int same = 0;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            if (image.GetRed(x, y) == tile.GetRed(0, 0) && image.GetGreen(x, y) == tile.GetGreen(0, 0) &&
+                image.GetBlue(x, y) == tile.GetBlue(0, 0))
+                ++same;
+        }
+    }
+    return same > image.GetWidth() * image.GetHeight() / 3;
+}
+
+} // namespace
+
+TEST(RibbonWindow, EveryButtonShowsAPictureOfItsOwnAtBothSizes)
+{
+    RibbonFrame frame;
+    App::RibbonBar& ribbon = frame.Model();
+    std::vector<App::BarControl*> buttons;
+    for (size_t tab = 0; tab < ribbon.GetTabCount(); ++tab) {
+        for (size_t group = 0; group < ribbon.GetTab(tab).GetGroupCount(); ++group) {
+            App::CommandBar& controls = ribbon.GetTab(tab).GetGroup(group).GetControls();
+            for (size_t index = 0; index < controls.GetCount(); ++index)
+                buttons.push_back(&controls.GetAt(index));
+        }
+    }
+    for (size_t index = 0; index < ribbon.GetQuickAccess().GetCount(); ++index)
+        buttons.push_back(&ribbon.GetQuickAccess().GetAt(index));
+    App::CommandBar& menu = *ribbon.GetSystemButton()->GetPopupBar();
+    for (size_t index = 0; index < menu.GetCount(); ++index)
+        buttons.push_back(&menu.GetAt(index));
+    buttons.push_back(ribbon.GetSystemButton());
+
+    for (App::BarControl* control : buttons) {
+        const App::ControlKind kind = control->GetKind();
+        // Fields show their text, and the recent files their names.
+        if (kind == App::ControlKind::Edit || kind == App::ControlKind::Combo || control->GetId() == 57616)
+            continue;
+        const uint32_t icon =
+            control->GetIconId() ? control->GetIconId() : static_cast<uint32_t>(control->GetId());
+        for (const int size : {16, 32}) {
+            const wxBitmap picture = Gui::GetCommandImage(icon, size);
+            ASSERT_TRUE(picture.IsOk()) << icon;
+            EXPECT_EQ(picture.GetWidth(), size) << icon;
+            EXPECT_FALSE(IsLetterTile(picture)) << icon << " at " << size << " has no picture";
+        }
+    }
+}
+
+TEST(RibbonWindow, AnActionGroupsCommandHidesAndShowsItsPanel)
+{
+    Journal journal;
+    SwappedCommands spies(journal, {2222, 2370, 2372});
+    RibbonFrame frame;
+    EXPECT_TRUE(frame.Shows(2202, 2370));
+    EXPECT_TRUE(frame.Shows(2202, 2372));
+    spies[2222].SetVisible(false);
+    EXPECT_TRUE(PumpUntil([&] { return !frame.Shows(2202, 2370); }));
+    EXPECT_FALSE(frame.Shows(2202, 2372));
+    EXPECT_TRUE(frame.Shows(2202, 2367)) << "the Import group stays";
+    spies[2222].SetVisible(true);
+    EXPECT_TRUE(PumpUntil([&] { return frame.Shows(2202, 2370); }));
+
+    // A click on a shown button runs its command.
+    frame.Window().SelectTab(2202);
+    Pump(5);
+    App::BarControl* export_ = frame.Window().FindShownControl(2370);
+    ASSERT_NE(export_, nullptr);
+    export_->ExecuteHook();
+    EXPECT_EQ(journal, Journal{"2370:Execute"});
+}
+
+TEST(RibbonWindow, TheQuickAccessBarMovesBelowAndTheRibbonFoldsItsPanels)
+{
+    RibbonFrame frame;
+    Gui::RibbonWindow& window = frame.Window();
+    const auto quickY = [&] { return window.GetQuickAccessBar()->GetScreenPosition().y; };
+    const auto ribbonY = [&] { return window.GetRibbonBar().GetScreenPosition().y; };
+    const auto ribbonBottom = [&] { return ribbonY() + window.GetRibbonBar().GetSize().y; };
+    // In the tab row at first, left of the tabs.
+    EXPECT_LT(quickY(), ribbonY() + 30);
+    frame.Model().SetQuickAccessBelow(true);
+    EXPECT_TRUE(PumpUntil([&] { return quickY() >= ribbonBottom(); }));
+    frame.Model().SetQuickAccessBelow(false);
+    EXPECT_TRUE(PumpUntil([&] { return quickY() < ribbonY() + 30; }));
+
+    const int unfolded = window.GetSize().y;
+    ASSERT_FALSE(window.GetControlRects().empty());
+    frame.Model().SetMinimized(true);
+    EXPECT_TRUE(PumpUntil([&] { return window.GetSize().y < unfolded / 2; }, std::chrono::seconds(5)))
+        << "unfolded " << unfolded << ", now " << window.GetSize().y;
+    EXPECT_FALSE(window.GetRibbonBar().ArePanelsShown());
+    frame.Model().SetMinimized(false);
+    EXPECT_TRUE(PumpUntil([&] { return window.GetRibbonBar().ArePanelsShown(); }));
+}

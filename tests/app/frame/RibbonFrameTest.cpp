@@ -1,0 +1,140 @@
+// The main frame's ribbon in the program's own process: the font size box and the stamp button drop
+// down the frame's galleries, and the item clicked there is what their commands execute.
+#include <gtest/gtest.h>
+
+#include <wx/ribbon/page.h>
+#include <wx/uiaction.h>
+
+#include "app/commands/bars/GalleryWindow.h"
+#include "app/commands/bars/RibbonBarCreator.h"
+#include "app/commands/core/Action.h"
+#include "app/commands/core/ActionStore.h"
+#include "app/commands/core/controls/FrameGalleries.h"
+#include "app/commands/core/ribbon/RibbonLayout.h"
+#include "app/shell/core/texts/Languages.h"
+#include "engine/objects/base/UString.h"
+#include "tests/app/frame/FrameTestSupport.h"
+
+using namespace Zelk;
+using namespace ZelkTest;
+
+namespace {
+
+void ClickAt(const wxPoint& point)
+{
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(point);
+    Pump(std::chrono::milliseconds(50));
+    simulator.MouseClick();
+    Pump(std::chrono::milliseconds(100));
+}
+
+// The screen rectangle of the control of the current tab; empty when it does not show.
+wxRect ShownRect(Gui::RibbonWindow& ribbon, int32_t id)
+{
+    for (const auto& [shown, rect] : ribbon.GetControlRects()) {
+        if (shown == id)
+            return rect;
+    }
+    return {};
+}
+
+// The captions the ribbon's tabs show.
+class TabLabels
+{
+public:
+    explicit TabLabels(Gui::RibbonWindow& ribbon) : m_ribbon(ribbon) {}
+    wxString At(size_t index) const
+    {
+        return m_ribbon.GetRibbonBar().GetPage(static_cast<int>(index))->GetLabel();
+    }
+
+private:
+    Gui::RibbonWindow& m_ribbon;
+};
+
+} // namespace
+
+class RibbonFrameTest : public FrameTest
+{
+};
+
+TEST_F(RibbonFrameTest, TheSizeBoxAndTheStampButtonDropDownTheirGalleries)
+{
+    // The frame's commands, enabled as a text selection and a document would enable them; their
+    // own refresh puts their state back.
+    App::ActionStore& store = App::ActionStore::Instance();
+    store.Get(2332)->Enable();
+    store.Get(2417)->Enable();
+    Gui::RibbonWindow& ribbon = *Gui::RibbonBarCreator::Instance().GetRibbonWindow();
+    ASSERT_TRUE(ribbon.SelectTab(2203));
+    Pump(std::chrono::milliseconds(100));
+
+    // The size box's arrow: the gallery of sizes under the box; "10", the third, is executed.
+    const wxRect box = ShownRect(ribbon, 2332);
+    ASSERT_FALSE(box.IsEmpty());
+    // The arrow at the box's right end.
+    ClickAt(wxPoint(box.GetRight() - 6, box.y + box.height / 2));
+    ASSERT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() != nullptr; }, std::chrono::seconds(5)))
+        << "no gallery under the size box";
+    Gui::GalleryPopup* sizes = Gui::GalleryPopup::GetOpen();
+    const wxRect ten = sizes->GetItemScreenRect(2);
+    ClickAt(wxPoint(ten.x + ten.width / 2, ten.y + ten.height / 2));
+    EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
+    App::BarControl* size = ribbon.FindShownControl(2332);
+    ASSERT_NE(size, nullptr);
+    EXPECT_EQ(CUString(size->GetText()).ToUtf8(), "10") << "the chosen size is the box's text, executed";
+
+    // The stamp button's arrow: the stamps; the second one clicked becomes the chosen stamp.
+    ASSERT_TRUE(ribbon.SelectTab(2209));
+    Pump(std::chrono::milliseconds(100));
+    const wxRect stamp = ShownRect(ribbon, 2417);
+    ASSERT_FALSE(stamp.IsEmpty());
+    // The arrow is at the right of a small button and at the foot of a large one.
+    const bool large = stamp.height > 40;
+    ClickAt(large ? wxPoint(stamp.x + stamp.width / 2, stamp.GetBottom() - 4)
+                  : wxPoint(stamp.GetRight() - 4, stamp.y + stamp.height / 2));
+    ASSERT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() != nullptr; }, std::chrono::seconds(5)))
+        << "no gallery under the stamp button";
+    Gui::GalleryPopup* stamps = Gui::GalleryPopup::GetOpen();
+    App::GalleryItems& items = Frame().GetStampGalleryItems();
+    const wxRect second = stamps->GetItemScreenRect(1);
+    ClickAt(wxPoint(second.x + second.width / 2, second.y + second.height / 2));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return Frame().GetGalleries().GetSelectedStamp() == static_cast<uint32_t>(items.GetAt(1).GetId());
+        },
+        std::chrono::seconds(5)));
+    store.Refresh(2332);
+    store.Refresh(2417);
+}
+
+TEST_F(RibbonFrameTest, ALanguageChosenOnTheRibbonRecaptionsItAndIsChecked)
+{
+    Gui::RibbonWindow& ribbon = *Gui::RibbonBarCreator::Instance().GetRibbonWindow();
+    App::RibbonBar& model = ribbon.GetModel();
+    App::CommandBar& entries =
+        *model.FindTab(App::kOptionsTab)->FindGroup(2240)->GetControls().FindControl(2430)->GetPopupBar();
+    // What the German entry does when it is chosen in the popup.
+    entries.GetAt(2).ExecuteHook();
+    EXPECT_EQ(App::GetLanguage(), 2);
+    EXPECT_TRUE(entries.GetAt(2).IsChecked());
+    EXPECT_FALSE(entries.GetAt(0).IsChecked());
+    Pump(std::chrono::milliseconds(200));
+    TabLabels labels(ribbon);
+    for (size_t index = 0; index < model.GetTabCount(); ++index) {
+        std::u16string expected =
+            App::LoadLocalizedString(static_cast<uint32_t>(model.GetTab(index).GetId()));
+        std::erase(expected, u'&');
+        EXPECT_EQ(labels.At(index), wxString::FromUTF8(CUString(expected).ToUtf8())) << index;
+    }
+    EXPECT_EQ(ribbon.GetFontFace(), "Tahoma");
+
+    entries.GetAt(5).ExecuteHook();
+    EXPECT_EQ(App::GetLanguage(), 5);
+    EXPECT_EQ(ribbon.GetFontFace(), "MS Mincho");
+    EXPECT_TRUE(entries.GetAt(5).IsChecked());
+    entries.GetAt(0).ExecuteHook();
+    EXPECT_EQ(App::GetLanguage(), 0);
+    EXPECT_EQ(ribbon.GetFontFace(), "Tahoma");
+}
