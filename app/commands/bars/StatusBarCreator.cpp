@@ -130,7 +130,12 @@ void StatusBar::PublishPanes() const
             continue;
         const wxPoint origin = ClientToScreen(rect->GetPosition());
         lines << "pane " << pane.id << " " << origin.x << " " << origin.y << " " << rect->width << " "
-              << rect->height << "\n";
+              << rect->height;
+        // The page field's line ends with what the field reads.
+        if (const auto* field = dynamic_cast<const wxTextCtrl*>(GetPaneWindow(pane.id));
+            field && pane.id == App::kPageEditPane)
+            lines << " " << field->GetValue().utf8_string();
+        lines << "\n";
     }
     App::PublishUiReadySection(App::UiReadySection::Panes, lines.str());
 }

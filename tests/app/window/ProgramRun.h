@@ -49,6 +49,36 @@ inline std::vector<PageLine> ParseReadyFile(const std::string& text)
     return lines;
 }
 
+// A "KIND ID X Y W H [REST]" line of the ready file: a pane, tab or control where it shows.
+struct ReadyLine
+{
+    std::string kind;
+    int id = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    // What follows the rectangle on the line (the page field's text).
+    std::string rest;
+};
+
+// The ready file's lines of that kind, in their order.
+inline std::vector<ReadyLine> ParseReadyLines(const std::string& text, const std::string& kind)
+{
+    std::vector<ReadyLine> lines;
+    std::istringstream in(text);
+    std::string row;
+    while (std::getline(in, row)) {
+        std::istringstream words(row);
+        ReadyLine line;
+        if (words >> line.kind >> line.id >> line.x >> line.y >> line.width >> line.height && line.kind == kind) {
+            std::getline(words >> std::ws, line.rest);
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 // One run of the program with settings of its own; the process is ended when the run goes.
 class ProgramRun
 {

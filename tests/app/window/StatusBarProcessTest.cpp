@@ -21,28 +21,14 @@ namespace {
 
 const fs::path kFourPages = fs::path(ZELK_CORPUS_DIR) / "pikepdf_pikepdf/fourpages.pdf";
 
-struct PaneLine
-{
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
+using PaneLine = ReadyLine;
 
 // The "pane ID X Y W H" lines of the ready file, in their order.
 std::vector<std::pair<int, PaneLine>> ParsePanes(const std::string& text)
 {
     std::vector<std::pair<int, PaneLine>> panes;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string word;
-        int id = 0;
-        PaneLine pane;
-        if (words >> word >> id >> pane.x >> pane.y >> pane.width >> pane.height && word == "pane")
-            panes.emplace_back(id, pane);
-    }
+    for (const ReadyLine& line : ParseReadyLines(text, "pane"))
+        panes.emplace_back(line.id, line);
     return panes;
 }
 

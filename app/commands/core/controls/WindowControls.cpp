@@ -306,8 +306,9 @@ void StatusBarPageEdit::Update(const ActionParams& params)
 {
     if (!m_window || !HoldsValue<std::u16string>(params))
         return;
-    m_window->FitPaneToText(ParamsAs<std::u16string>(params).value);
+    // The text first: the pane's new width lays the bar out and lists the field as it reads.
     XTActionEdit::Update(params);
+    m_window->FitPaneToText(ParamsAs<std::u16string>(params).value);
 }
 
 } // namespace Zelk::App
