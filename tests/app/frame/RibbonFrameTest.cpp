@@ -1,9 +1,13 @@
 // The main frame's ribbon in the program's own process: the font size box and the stamp button drop
-// down the frame's galleries, and the item clicked there is what their commands execute.
+// down the frame's galleries, and the item clicked there is what their commands execute; a language
+// chosen in the Options tab's popup re-captions every tab at once.
 #include <gtest/gtest.h>
 
 #include <wx/ribbon/page.h>
 #include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
 
 #include "app/commands/bars/GalleryWindow.h"
 #include "app/commands/bars/RibbonBarCreator.h"
@@ -115,26 +119,47 @@ TEST_F(RibbonFrameTest, ALanguageChosenOnTheRibbonRecaptionsItAndIsChecked)
     App::RibbonBar& model = ribbon.GetModel();
     App::CommandBar& entries =
         *model.FindTab(App::kOptionsTab)->FindGroup(2240)->GetControls().FindControl(2430)->GetPopupBar();
-    // What the German entry does when it is chosen in the popup.
-    entries.GetAt(2).ExecuteHook();
-    EXPECT_EQ(App::GetLanguage(), 2);
-    EXPECT_TRUE(entries.GetAt(2).IsChecked());
-    EXPECT_FALSE(entries.GetAt(0).IsChecked());
-    Pump(std::chrono::milliseconds(200));
+    struct Switch
+    {
+        int32_t language;
+        const char* view;
+        const char* edit;
+        const char* face;
+    };
+    // German, then Japanese, then back to English, each chosen in the popup.
+    const Switch switches[] = {
+        {2, "Ansicht", "Bearbeiten", "Tahoma"},
+        {5, "\u8868\u793a(V)", "\u7de8\u96c6(E)", "MS Mincho"},
+        {0, "View", "Edit", "Tahoma"},
+    };
     TabLabels labels(ribbon);
-    for (size_t index = 0; index < model.GetTabCount(); ++index) {
-        std::u16string expected =
-            App::LoadLocalizedString(static_cast<uint32_t>(model.GetTab(index).GetId()));
-        std::erase(expected, u'&');
-        EXPECT_EQ(labels.At(index), wxString::FromUTF8(CUString(expected).ToUtf8())) << index;
+    std::vector<wxString> before;
+    for (size_t index = 0; index < model.GetTabCount(); ++index)
+        before.push_back(labels.At(index));
+    for (const Switch& next : switches) {
+        SCOPED_TRACE(next.language);
+        entries.GetAt(static_cast<size_t>(next.language)).ExecuteHook();
+        EXPECT_EQ(App::GetLanguage(), next.language);
+        for (size_t entry = 0; entry < 6; ++entry) {
+            EXPECT_EQ(entries.GetAt(entry).IsChecked(), static_cast<int32_t>(entry) == next.language) << entry;
+        }
+        Pump(std::chrono::milliseconds(200));
+        EXPECT_EQ(ribbon.GetFontFace(), next.face);
+        EXPECT_EQ(labels.At(0), wxString::FromUTF8(next.view));
+        EXPECT_EQ(labels.At(2), wxString::FromUTF8(next.edit));
+        // Every tab reads its text in the new language; none keeps the previous one unless both
+        // languages name it alike.
+        int changed = 0;
+        for (size_t index = 0; index < model.GetTabCount(); ++index) {
+            std::u16string expected = App::LoadLocalizedString(static_cast<uint32_t>(model.GetTab(index).GetId()));
+            std::erase(expected, u'&');
+            const wxString label = labels.At(index);
+            EXPECT_EQ(label, wxString::FromUTF8(CUString(expected).ToUtf8())) << index;
+            if (label != before[index])
+                ++changed;
+            before[index] = label;
+        }
+        // Only the Custom tab is named alike in every language.
+        EXPECT_GE(changed, static_cast<int>(model.GetTabCount()) - 1);
     }
-    EXPECT_EQ(ribbon.GetFontFace(), "Tahoma");
-
-    entries.GetAt(5).ExecuteHook();
-    EXPECT_EQ(App::GetLanguage(), 5);
-    EXPECT_EQ(ribbon.GetFontFace(), "MS Mincho");
-    EXPECT_TRUE(entries.GetAt(5).IsChecked());
-    entries.GetAt(0).ExecuteHook();
-    EXPECT_EQ(App::GetLanguage(), 0);
-    EXPECT_EQ(ribbon.GetFontFace(), "Tahoma");
 }
