@@ -1,9 +1,11 @@
 // The main frame's ribbon in the program's own process: the font size box and the stamp button drop
 // down the frame's galleries, and the item clicked there is what their commands execute; a language
-// chosen in the Options tab's popup re-captions every tab at once.
+// chosen in the Options tab's popup re-captions every tab at once; a 1280 pixel wide window shows
+// the main tabs' panels whole.
 #include <gtest/gtest.h>
 
 #include <wx/ribbon/page.h>
+#include <wx/ribbon/panel.h>
 #include <wx/uiaction.h>
 
 #include <string>
@@ -162,4 +164,46 @@ TEST_F(RibbonFrameTest, ALanguageChosenOnTheRibbonRecaptionsItAndIsChecked)
         // Only the Custom tab is named alike in every language.
         EXPECT_GE(changed, static_cast<int>(model.GetTabCount()) - 1);
     }
+}
+
+TEST_F(RibbonFrameTest, AtAWindowWidthOf1280EveryPanelOfTheViewEditAndReviewTabsShowsWhole)
+{
+    Gui::RibbonWindow& ribbon = *Gui::RibbonBarCreator::Instance().GetRibbonWindow();
+    App::RibbonBar& model = ribbon.GetModel();
+    wxRibbonBar& bar = ribbon.GetRibbonBar();
+    const wxSize size = Frame().GetSize();
+    const int shownPage = bar.GetActivePage();
+    Frame().SetSize(1280, 900);
+    Pump(std::chrono::milliseconds(200));
+    // English and Japanese; the French, German, Spanish and Italian Edit tabs (and the German View
+    // tab) are still wider than this window and scroll.
+    for (const int32_t language : {0, 5}) {
+        App::SetLanguage(language);
+        for (const int32_t tab : {App::kViewTab, App::kEditTab, App::kReviewTab}) {
+            SCOPED_TRACE(std::to_string(language) + " " + std::to_string(tab));
+            size_t index = 0;
+            while (index < model.GetTabCount() && model.GetTab(index).GetId() != tab)
+                ++index;
+            ASSERT_LT(index, model.GetTabCount());
+            bar.SetActivePage(index);
+            Pump(std::chrono::milliseconds(200));
+            wxRibbonPage* page = bar.GetPage(static_cast<int>(index));
+            int panels = 0;
+            for (wxWindow* child : page->GetChildren()) {
+                if (auto* panel = dynamic_cast<wxRibbonPanel*>(child)) {
+                    ++panels;
+                    EXPECT_FALSE(panel->IsMinimised()) << panel->GetLabel();
+                    // Whole within the page: no panel cut at its right end or scrolled away.
+                    const wxRect rect = panel->GetRect();
+                    EXPECT_GE(rect.x, 0) << panel->GetLabel();
+                    EXPECT_LE(rect.GetRight(), page->GetClientSize().x) << panel->GetLabel();
+                }
+            }
+            EXPECT_GT(panels, 0);
+        }
+    }
+    App::SetLanguage(0);
+    bar.SetActivePage(shownPage);
+    Frame().SetSize(size);
+    Pump(std::chrono::milliseconds(200));
 }
