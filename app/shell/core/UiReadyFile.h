@@ -2,11 +2,12 @@
 
 // The ready file that tests and checks read: when ZELK_UI_READY_FILE names a file, the program
 // lists there what a reader may click or compare, one line each: "page N X Y W H" for the pages the
-// view shows with current images, then "pane ID X Y W H" for the status bar's visible panes, all
-// in screen pixels (the page field's pane followed by the field's text), then the ribbon's "tab ID X Y W H" for every tab and "control ID X Y W H" for
-// every control of the current tab that shows, and "font FACE", the face its labels ask for. The file is
-// written once the view has listed its pages (a reader waits for them), again whenever a list changes, and
-// always whole (written beside and renamed). UI thread.
+// view shows with current images, then "pane ID X Y W H" for the status bar's visible panes, all in
+// screen pixels (the page field's pane followed by the field's text), then the ribbon's "tab ID X Y
+// W H" for every tab and "control ID X Y W H" for every control of the current tab that shows, and
+// "font FACE", the face its labels ask for. The file is written once the view has listed its pages
+// (a reader waits for them), again whenever a list changes, and always whole (written beside and
+// renamed). UI thread.
 #include <string>
 
 namespace Zelk::App {
