@@ -88,14 +88,19 @@ TEST(LanguageCommand, AnEntrySelectsItsLanguageAndChecksItselfOnly)
         entries.push_back(&bar.AddNew<XTPActionValueButton<unsigned int>>(2430));
         entries.back()->SetValue(value);
     }
-    Command(2430).Refresh(DefaultParams());
-    ASSERT_TRUE(Command(2430).IsEnabled());
     const auto checked = [&] {
         std::vector<bool> states;
         for (const auto* entry : entries)
             states.push_back(entry->IsChecked());
         return states;
     };
+    // A refresh of every command checks the language in use, before any entry is chosen.
+    SetLanguage(1);
+    Command(2430).Refresh(DefaultParams());
+    ASSERT_TRUE(Command(2430).IsEnabled());
+    EXPECT_EQ(checked(), (std::vector<bool>{false, true, false, false, false, false}));
+    SetLanguage(0);
+    LanguageHandlerRuns() = 0;
 
     // German, the third entry: language 2, the handlers once, German alone checked.
     entries[2]->Execute();

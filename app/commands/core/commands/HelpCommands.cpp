@@ -68,7 +68,12 @@ void LanguageAction::Execute(const ActionParams& params)
 void LanguageAction::Refresh(const ActionParams& params)
 {
     SetEnabled(HasMainFrame());
-    Action::Refresh(params);
+    // A refresh without a chosen entry (the program's start, a refresh of every command) checks
+    // the entry of the language in use.
+    if (HoldsValue<unsigned int>(params))
+        Action::Refresh(params);
+    else
+        Action::Refresh(Params<unsigned int>(static_cast<unsigned int>(kFirstLanguageEntry + GetLanguage())));
 }
 
 void GettingStartedAction::Execute(const ActionParams&)
