@@ -1,7 +1,7 @@
 // The main frame's ribbon in the program's own process: the font size box and the stamp button drop
 // down the frame's galleries, and the item clicked there is what their commands execute; a language
 // chosen in the Options tab's popup re-captions every tab at once; a 1280 pixel wide window shows
-// the main tabs' panels whole.
+// the main tabs' panels whole (1440 pixels in French and German).
 #include <gtest/gtest.h>
 
 #include <wx/ribbon/page.h>
@@ -166,21 +166,25 @@ TEST_F(RibbonFrameTest, ALanguageChosenOnTheRibbonRecaptionsItAndIsChecked)
     }
 }
 
-TEST_F(RibbonFrameTest, AtAWindowWidthOf1280EveryPanelOfTheViewEditAndReviewTabsShowsWhole)
+TEST_F(RibbonFrameTest, EveryPanelOfTheViewEditAndReviewTabsShowsWholeAt1280PixelsOr1440InFrenchAndGerman)
 {
     Gui::RibbonWindow& ribbon = *Gui::RibbonBarCreator::Instance().GetRibbonWindow();
     App::RibbonBar& model = ribbon.GetModel();
     wxRibbonBar& bar = ribbon.GetRibbonBar();
     const wxSize size = Frame().GetSize();
     const int shownPage = bar.GetActivePage();
-    Frame().SetSize(1280, 900);
-    Pump(std::chrono::milliseconds(200));
-    // English and Japanese; the French, German, Spanish and Italian Edit tabs (and the German View
-    // tab) are still wider than this window and scroll.
-    for (const int32_t language : {0, 5}) {
-        App::SetLanguage(language);
+    // The French and German Edit tabs hold longer words than a 1280 pixel window has room for (each
+    // word their usual one); they show whole in a window of 1440 pixels.
+    const struct
+    {
+        int32_t language;
+        int width;
+    } cases[] = {{0, 1280}, {1, 1440}, {2, 1440}, {3, 1280}, {4, 1280}, {5, 1280}};
+    for (const auto& row : cases) {
+        Frame().SetSize(row.width, 900);
+        App::SetLanguage(row.language);
         for (const int32_t tab : {App::kViewTab, App::kEditTab, App::kReviewTab}) {
-            SCOPED_TRACE(std::to_string(language) + " " + std::to_string(tab));
+            SCOPED_TRACE(std::to_string(row.language) + " " + std::to_string(tab));
             size_t index = 0;
             while (index < model.GetTabCount() && model.GetTab(index).GetId() != tab)
                 ++index;
