@@ -80,6 +80,14 @@ Rectangle SettledOuterRectangle(const X11Display& display, Window window)
     return last;
 }
 
+// The same, once the rectangle is the expected one or that never comes: a busy machine may show
+// the window at the toolkit's first size for a while before the stored placement reaches it.
+Rectangle SettledOuterRectangle(const X11Display& display, Window window, const Rectangle& expected)
+{
+    WaitUntil([&] { return OuterRectangle(display, window) == expected; });
+    return SettledOuterRectangle(display, window);
+}
+
 // Closes the window through the manager and follows its outer rectangle until the window leaves
 // the screen: the last one read is where the window was when the program stored its placement.
 // (After a restore, the toolkit may still resize the window once it learns the manager's frame;
@@ -194,7 +202,8 @@ TEST(Placement, TheWindowComesBackWhereItWasClosed)
     run.Place(60, 40, 900, 700);
     Window window = StartShown(run, display);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(SettledOuterRectangle(display, window), (Rectangle{60, 40, 900, 700}));
+    const Rectangle placed{60, 40, 900, 700};
+    EXPECT_EQ(SettledOuterRectangle(display, window, placed), placed);
 
     ASSERT_EQ(RunProcess({"xdotool", "windowmove", std::to_string(window), "300", "200"}, 30).exitCode, 0);
     ASSERT_TRUE(WaitUntil([&] { return OuterRectangle(display, window).left == 300; }))
@@ -209,7 +218,7 @@ TEST(Placement, TheWindowComesBackWhereItWasClosed)
 
     window = StartShown(run, display);
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(SettledOuterRectangle(display, window), closed);
+    EXPECT_EQ(SettledOuterRectangle(display, window, closed), closed);
     display.Close(window);
     ASSERT_TRUE(run.WaitEnded());
 
