@@ -329,6 +329,12 @@ void MainFrameWindow::TogglePane(uint32_t id)
         ShowPane(id, !IsPaneShown(id));
 }
 
+void MainFrameWindow::SelectRibbonTab(int32_t index)
+{
+    if (RibbonWindow* ribbon = RibbonBarCreator::Instance().GetRibbonWindow(); ribbon && index >= 0)
+        ribbon->SelectTabAt(static_cast<size_t>(index));
+}
+
 void MainFrameWindow::UpdateBookmarksPane()
 {
     App::DocumentView* view = GetActiveDocumentView();
