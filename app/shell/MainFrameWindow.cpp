@@ -630,6 +630,9 @@ void MainFrameWindow::OnShortcut(wxCommandEvent& event)
         Close();
         return;
     }
+    // The document view holds no text field: a focused one is the frame's own.
+    if (auto* field = dynamic_cast<wxTextEntry*>(FindFocus()); field && RunFieldShortcut(*field, commandId))
+        return;
     App::ActionStore::Instance().Execute(commandId);
 }
 
