@@ -128,6 +128,13 @@ std::string RectLine(const char* kind, int32_t id, const wxRect& rect)
 
 } // namespace
 
+wxString RecentFileEntryLabel(size_t index, const std::string& utf8Path)
+{
+    wxString name = wxString::FromUTF8(std::filesystem::path(utf8Path).filename().string());
+    name.Replace("&", "&&");
+    return wxString::Format("&%zu %s", index + 1, name);
+}
+
 PDFRibbonBar::PDFRibbonBar(wxWindow* parent, long style)
     : wxRibbonBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
 {
@@ -658,12 +665,8 @@ void RibbonWindow::ShowSystemMenu()
         first = false;
         if (control.GetId() == App::kRecentFileList) {
             recent = m_hooks.recentFiles ? m_hooks.recentFiles() : std::vector<std::string>{};
-            for (size_t file = 0; file < recent.size(); ++file) {
-                const wxString name =
-                    wxString::FromUTF8(std::filesystem::path(recent[file]).filename().string());
-                menu.Append(kFirstRecentEntry + static_cast<int>(file),
-                            wxString::Format("&%zu %s", file + 1, name));
-            }
+            for (size_t file = 0; file < recent.size(); ++file)
+                menu.Append(kFirstRecentEntry + static_cast<int>(file), RecentFileEntryLabel(file, recent[file]));
             continue;
         }
         const int id =

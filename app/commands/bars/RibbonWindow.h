@@ -32,6 +32,11 @@ public:
     wxRect GetTabRect(size_t index) const;
 };
 
+// The application menu's entry of a recent file (index 0 the newest): "&1 " and the file's name
+// without its folders, an "&" of the name doubled so that the name shows whole and only the number
+// marks a key.
+wxString RecentFileEntryLabel(size_t index, const std::string& utf8Path);
+
 class RibbonWindow final : public wxPanel, private App::CommandBarView
 {
 public:

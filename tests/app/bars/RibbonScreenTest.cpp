@@ -167,6 +167,23 @@ TEST(RibbonWindow, WindowsOfControlsTakenOffTheModelReachThemNoMore)
     EXPECT_NE(window.FindShownControl(2324), nullptr) << "the other groups are shown again";
 }
 
+TEST(RibbonWindow, ARecentFileEntryShowsTheFilesNameWholeAfterItsNumber)
+{
+    const struct
+    {
+        size_t index;
+        const char* path;
+        const char* label;
+    } cases[] = {
+        {0, "/home/user/Report.pdf", "&1 Report.pdf"},
+        {1, "/home/user/Tom & Jerry/R&D plan.pdf", "&2 R&&D plan.pdf"},
+        {3, "/tmp/\xc3\xa9t\xc3\xa9.pdf", "&4 \xc3\xa9t\xc3\xa9.pdf"},
+        {9, "relative.pdf", "&10 relative.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Gui::RecentFileEntryLabel(c.index, c.path).utf8_string(), c.label) << c.path;
+}
+
 TEST(RibbonWindow, TheQuickAccessBarMovesBelowAndTheRibbonFoldsItsPanels)
 {
     RibbonFrame frame;
