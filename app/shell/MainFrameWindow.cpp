@@ -253,7 +253,8 @@ bool MainFrameWindow::OpenRibbonGallery(App::BarControl& control, const wxRect& 
         App::GalleryItems* items = gallery ? m_galleries.FindGalleryItems(gallery->GetId()) : nullptr;
         if (!items || !combo)
             continue;
-        // The combo's field keeps the keyboard; a chosen item's value is the combo's text, executed.
+        // The list takes the keyboard (arrows, Enter, Escape); a chosen item's value is the combo's
+        // text, executed.
         GalleryPopup::Options options;
         options.width = std::max(gallery->GetGalleryWidth(), under.width);
         options.maxHeight = gallery->GetGalleryHeight();
