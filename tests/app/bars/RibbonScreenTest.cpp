@@ -1,7 +1,7 @@
 // The ribbon on a frame of the test's own: every button shows a picture of its own, an action
 // group's command hides its panel, the windows of controls taken off the model reach them no
-// more, the quick access bar moves below the ribbon and the ribbon folds its panels away, all as
-// the window shows them.
+// more, a recent file's entry shows its name whole, the quick access bar moves below the ribbon
+// and the ribbon folds its panels away, all as the window shows them.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
