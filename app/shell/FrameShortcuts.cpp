@@ -37,7 +37,8 @@ const std::array<FrameShortcut, 23> kShortcuts = {{
     {kCtrl, 'F', kFind},
     {kCtrl, 'Z', kUndo},
     {kCtrl, 'Y', kRedo},
-    // The view's editing keys: the toolkit looks at the frame's table before the view's key-down.
+    // The view's editing keys: the toolkit looks at the frame's table before the view's key-down
+    // (and before a text field's, which RunFieldShortcut hands its clipboard keys back to).
     {kCtrl, 'C', kCopy},
     {kCtrl, 'X', kCut},
     {kCtrl, 'V', kPaste},
@@ -68,6 +69,25 @@ wxAcceleratorTable MakeFrameAccelerators()
     for (const FrameShortcut& shortcut : kShortcuts)
         entries.emplace_back(shortcut.flags, shortcut.key, static_cast<int>(shortcut.commandId));
     return wxAcceleratorTable(static_cast<int>(entries.size()), entries.data());
+}
+
+bool RunFieldShortcut(wxTextEntry& field, uint32_t commandId)
+{
+    if (!field.IsEditable())
+        return false;
+    switch (commandId) {
+    case kCopy:
+        field.Copy();
+        return true;
+    case kCut:
+        field.Cut();
+        return true;
+    case kPaste:
+        field.Paste();
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace Zelk::Gui

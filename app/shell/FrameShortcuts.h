@@ -5,6 +5,7 @@
 // work whatever bars show the commands (the classic toolbars now, the ribbon later) and with no
 // document open. Exit has no command of its own: its id closes the frame.
 #include <wx/accel.h>
+#include <wx/textentry.h>
 
 #include <cstdint>
 #include <span>
@@ -27,5 +28,10 @@ std::span<const FrameShortcut> GetFrameShortcuts();
 
 // The accelerator table of the shortcuts, each entry's command the command id.
 wxAcceleratorTable MakeFrameAccelerators();
+
+// The toolkit looks at the frame's table before a focused text field sees its keys: an editable
+// field that has the keyboard (a ribbon field, the find bar) cuts, copies and pastes its own text
+// instead of the document's. Whether the command was one of those three and the field did it.
+bool RunFieldShortcut(wxTextEntry& field, uint32_t commandId);
 
 } // namespace Zelk::Gui

@@ -253,23 +253,15 @@ bool MainFrameWindow::OpenRibbonGallery(App::BarControl& control, const wxRect& 
         App::GalleryItems* items = gallery ? m_galleries.FindGalleryItems(gallery->GetId()) : nullptr;
         if (!items || !combo)
             continue;
-        // The combo's field keeps the keyboard; a chosen item is the combo's text, executed.
+        // The list takes the keyboard (arrows, Enter, Escape); a chosen item's value is the combo's
+        // text, executed.
         GalleryPopup::Options options;
         options.width = std::max(gallery->GetGalleryWidth(), under.width);
         options.maxHeight = gallery->GetGalleryHeight();
-        options.checkedIndex = std::nullopt;
-        for (size_t item = 0; item < items->GetCount(); ++item) {
-            if (!items->GetAt(item).IsLabel() && items->GetAt(item).GetCaption() == combo->GetText())
-                options.checkedIndex = item;
-        }
+        options.checkedIndex = App::ComboGalleryItemOf(*items, combo->GetText());
         return GalleryPopup::Open(
                    this, under, *items,
-                   [combo, items](size_t item) {
-                       if (item >= items->GetCount() || items->GetAt(item).IsLabel())
-                           return;
-                       combo->SetText(items->GetAt(item).GetCaption());
-                       combo->Execute();
-                   },
+                   [combo, items](size_t item) { App::ChooseComboGalleryItem(*combo, *items, item); },
                    options) != nullptr;
     }
     return false;
@@ -336,6 +328,12 @@ void MainFrameWindow::TogglePane(uint32_t id)
 {
     if (BarWindow(id))
         ShowPane(id, !IsPaneShown(id));
+}
+
+void MainFrameWindow::SelectRibbonTab(int32_t index)
+{
+    if (RibbonWindow* ribbon = RibbonBarCreator::Instance().GetRibbonWindow(); ribbon && index >= 0)
+        ribbon->SelectTabAt(static_cast<size_t>(index));
 }
 
 void MainFrameWindow::UpdateBookmarksPane()
@@ -633,6 +631,9 @@ void MainFrameWindow::OnShortcut(wxCommandEvent& event)
         Close();
         return;
     }
+    // The document view holds no text field: a focused one is the frame's own.
+    if (auto* field = dynamic_cast<wxTextEntry*>(FindFocus()); field && RunFieldShortcut(*field, commandId))
+        return;
     App::ActionStore::Instance().Execute(commandId);
 }
 

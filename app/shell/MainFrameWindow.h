@@ -67,6 +67,9 @@ public:
     bool IsExcelInstalled() const override { return false; }
     bool IsPowerPointInstalled() const override { return false; }
     void TogglePane(uint32_t id) override;
+    // Shows the ribbon's tab of the 0-based index (clipping shows the Edit tab); nothing in hide
+    // mode or for an index past the tabs.
+    void SelectRibbonTab(int32_t index) override;
     void ShowAboutBox() override;
     // Asks for the owner password in a masked prompt (see DocumentPasswords.h).
     bool EnsureOwnerAccess() override;

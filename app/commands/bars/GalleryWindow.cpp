@@ -353,6 +353,7 @@ void GalleryListWindow::MoveHot(bool forward)
 
 void GalleryListWindow::OnKey(wxKeyEvent& event)
 {
+    FollowItems();
     switch (event.GetKeyCode()) {
     case WXK_DOWN:
     case WXK_RIGHT:
@@ -387,8 +388,15 @@ void GalleryListWindow::Relayout()
     Refresh();
 }
 
+void GalleryListWindow::FollowItems()
+{
+    if (m_layout.items.size() != m_items.GetCount())
+        Relayout();
+}
+
 void GalleryListWindow::OnPaint(wxPaintEvent&)
 {
+    FollowItems();
     wxAutoBufferedPaintDC dc(this);
     DoPrepareDC(dc);
     dc.SetBackground(*wxWHITE_BRUSH);
@@ -425,6 +433,7 @@ void GalleryListWindow::SetHot(std::optional<size_t> hot)
 
 void GalleryListWindow::OnMotion(wxMouseEvent& event)
 {
+    FollowItems();
     SetHot(ItemAt(event.GetPosition()));
     event.Skip();
 }
@@ -437,6 +446,7 @@ void GalleryListWindow::OnLeave(wxMouseEvent& event)
 
 void GalleryListWindow::OnLeftDown(wxMouseEvent& event)
 {
+    FollowItems();
     m_pressed = ItemAt(event.GetPosition());
     Refresh();
     event.Skip();
@@ -444,6 +454,7 @@ void GalleryListWindow::OnLeftDown(wxMouseEvent& event)
 
 void GalleryListWindow::OnLeftUp(wxMouseEvent& event)
 {
+    FollowItems();
     const std::optional<size_t> hit = ItemAt(event.GetPosition());
     m_pressed.reset();
     Refresh();

@@ -72,6 +72,9 @@ private:
     void OnKey(wxKeyEvent& event);
     std::optional<size_t> ItemAt(const wxPoint& client) const;
     void SetHot(std::optional<size_t> hot);
+    // The set may change while the window shows it (the document's fonts follow the active
+    // document): a layout of another number of items is made again before it is drawn or hit.
+    void FollowItems();
 
     App::GalleryItems& m_items;
     int m_width;

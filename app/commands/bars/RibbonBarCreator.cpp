@@ -184,7 +184,7 @@ void RibbonBarCreator::CreateToolbars(wxFrame& frame)
                                                      {2359, true},
                                                      {2360},
                                                      {1917, true, true, false, kFindFieldWidth}});
-    // Open heads the Tools bar until the ribbon's application menu offers it.
+    // Open heads the Tools bar: hide mode has no application menu to offer it.
     std::unique_ptr<App::CommandBar> tools =
         MakeBar(*m_commandBars, u"Tools", {{57601}, {57604}, {57607}, {2407}, {2400}, {57612}});
 

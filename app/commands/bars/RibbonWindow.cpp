@@ -110,6 +110,15 @@ bool HoldsColourGrid(const App::CommandBar& bar)
     return false;
 }
 
+// The window and its children handle no event: a field whose control is gone stays on the screen
+// until its page is built again, and its own handlers hold that control.
+void Mute(wxWindow& window)
+{
+    window.SetEvtHandlerEnabled(false);
+    for (wxWindow* child : window.GetChildren())
+        Mute(*child);
+}
+
 std::string RectLine(const char* kind, int32_t id, const wxRect& rect)
 {
     return std::string(kind) + " " + std::to_string(id) + " " + std::to_string(rect.x) + " " +
@@ -118,6 +127,13 @@ std::string RectLine(const char* kind, int32_t id, const wxRect& rect)
 }
 
 } // namespace
+
+wxString RecentFileEntryLabel(size_t index, const std::string& utf8Path)
+{
+    wxString name = wxString::FromUTF8(std::filesystem::path(utf8Path).filename().string());
+    name.Replace("&", "&&");
+    return wxString::Format("&%zu %s", index + 1, name);
+}
 
 PDFRibbonBar::PDFRibbonBar(wxWindow* parent, long style)
     : wxRibbonBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, style)
@@ -231,8 +247,9 @@ RibbonWindow::~RibbonWindow()
         m_ribbon.SetView(nullptr);
     ForgetBars(true);
     m_listeners.clear();
-    m_placed.clear();
-    // The model's controls go while the windows that show them are still whole.
+    // The model's controls go while the windows that show them are still whole, and deaf: a field
+    // that loses the focus as it goes reaches no control.
+    LetGoOfControls();
     m_ownedRibbon.reset();
 }
 
@@ -256,13 +273,19 @@ int32_t RibbonWindow::GetCurrentTabId() const
 bool RibbonWindow::SelectTab(int32_t tabId)
 {
     for (size_t index = 0; index < m_ribbon.GetTabCount(); ++index) {
-        if (m_ribbon.GetTab(index).GetId() == tabId && index < m_bar->GetPageCount()) {
-            const bool selected = m_bar->SetActivePage(index);
-            PublishGeometry();
-            return selected;
-        }
+        if (m_ribbon.GetTab(index).GetId() == tabId)
+            return SelectTabAt(index);
     }
     return false;
+}
+
+bool RibbonWindow::SelectTabAt(size_t index)
+{
+    if (index >= m_ribbon.GetTabCount() || index >= m_bar->GetPageCount())
+        return false;
+    const bool selected = m_bar->SetActivePage(index);
+    PublishGeometry();
+    return selected;
 }
 
 void RibbonWindow::SetFontFace(const wxString& face)
@@ -334,10 +357,20 @@ void RibbonWindow::ForgetBars(bool quickAccessToo)
         forget(m_ribbon.GetQuickAccess());
 }
 
+void RibbonWindow::LetGoOfControls()
+{
+    for (const Placed& placed : m_placed) {
+        if (placed.window)
+            Mute(*placed.window);
+    }
+    m_placed.clear();
+    m_quickTools.clear();
+}
+
 void RibbonWindow::OnBarLayout()
 {
-    // Controls may have gone: until the pages are built again no click reaches the old ones.
-    m_placed.clear();
+    // Controls may have gone: until the pages are built again nothing reaches the old ones.
+    LetGoOfControls();
     ScheduleBuild();
 }
 
@@ -368,7 +401,7 @@ void RibbonWindow::Build()
     // The listeners of the groups go with their pages; the quick access bar's stays.
     ForgetBars(false);
     m_listeners.resize(1);
-    m_placed.clear();
+    LetGoOfControls();
     m_bar->ClearPages();
     for (size_t index = 0; index < m_ribbon.GetTabCount(); ++index)
         BuildPage(m_ribbon.GetTab(index));
@@ -632,12 +665,8 @@ void RibbonWindow::ShowSystemMenu()
         first = false;
         if (control.GetId() == App::kRecentFileList) {
             recent = m_hooks.recentFiles ? m_hooks.recentFiles() : std::vector<std::string>{};
-            for (size_t file = 0; file < recent.size(); ++file) {
-                const wxString name =
-                    wxString::FromUTF8(std::filesystem::path(recent[file]).filename().string());
-                menu.Append(kFirstRecentEntry + static_cast<int>(file),
-                            wxString::Format("&%zu %s", file + 1, name));
-            }
+            for (size_t file = 0; file < recent.size(); ++file)
+                menu.Append(kFirstRecentEntry + static_cast<int>(file), RecentFileEntryLabel(file, recent[file]));
             continue;
         }
         const int id =

@@ -32,6 +32,11 @@ public:
     wxRect GetTabRect(size_t index) const;
 };
 
+// The application menu's entry of a recent file (index 0 the newest): "&1 " and the file's name
+// without its folders, an "&" of the name doubled so that the name shows whole and only the number
+// marks a key.
+wxString RecentFileEntryLabel(size_t index, const std::string& utf8Path);
+
 class RibbonWindow final : public wxPanel, private App::CommandBarView
 {
 public:
@@ -61,6 +66,8 @@ public:
     // The tab shown; -1 for none.
     int32_t GetCurrentTabId() const;
     bool SelectTab(int32_t tabId);
+    // Shows the tab of the 0-based index; false for an index past the tabs.
+    bool SelectTabAt(size_t index);
     // The face the ribbon's fonts ask for.
     void SetFontFace(const wxString& face);
     const wxString& GetFontFace() const { return m_fontFace; }
@@ -106,6 +113,10 @@ private:
     void ScheduleBuild();
     // Takes the window's listeners off the model's group bars (and the quick access bar).
     void ForgetBars(bool quickAccessToo);
+    // The shown controls may be gone (taken off the model, or going with it): the field windows
+    // that hold them hear no more events, and no click or tool finds them, until the pages are
+    // built again.
+    void LetGoOfControls();
     void PublishGeometry();
     void ApplyFont();
     void OpenPopup(App::BarControl& control, const wxRect& screen);

@@ -1,7 +1,7 @@
 // The galleries' windows in the test's own process: items drawn into pictures (a stamp from the
 // built-in forms of a real document, pen widths in the annotation colour), the colour set's
-// drop-down read back from the screen, and the line-width combo's drop-down clicked as a person
-// would.
+// drop-down read back from the screen (the font set's laid out again when the set changes under
+// it), and the line-width combo's drop-down clicked as a person would.
 #include <gtest/gtest.h>
 
 #include <wx/aui/framemanager.h>
@@ -490,6 +490,19 @@ TEST(GalleryPopupWindow, TheFontSetListsTheDocumentsFontsAboveTheSystemFacesEach
         for (int x = 26; x < size.x; ++x)
             differing += ZelkTest::At(own, x, y) != ZelkTest::At(plain, x, y) ? 1 : 0;
     EXPECT_GT(differing, 50);
+
+    // The active document changes under the open drop-down: one document font now. The list lays
+    // the set out again before it draws or is clicked, so that no row stands where it stood.
+    App::UpdateDocumentFontItems({{CAString(std::string("Roboto")), 0x21, false}}, faces);
+    ASSERT_EQ(faces.GetCount(), 2u + 1u + 3u);
+    popup->GetList().Refresh();
+    popup->GetList().Update();
+    Pump(5);
+    ASSERT_EQ(popup->GetList().GetLayout().items.size(), faces.GetCount());
+    const int following[] = {0, 20, 46, 66, 92, 118};
+    for (size_t index = 0; index < faces.GetCount(); ++index)
+        EXPECT_EQ(popup->GetItemScreenRect(index).y - first.y, following[index]) << index;
+
     popup->CloseGallery();
     EXPECT_TRUE(PumpUntil([] { return Gui::GalleryPopup::GetOpen() == nullptr; }));
     frame->Destroy();

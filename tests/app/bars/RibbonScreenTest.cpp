@@ -1,6 +1,7 @@
 // The ribbon on a frame of the test's own: every button shows a picture of its own, an action
-// group's command hides its panel, the quick access bar moves below the ribbon and the ribbon
-// folds its panels away, all as the window shows them.
+// group's command hides its panel, the windows of controls taken off the model reach them no
+// more, a recent file's entry shows its name whole, the quick access bar moves below the ribbon
+// and the ribbon folds its panels away, all as the window shows them.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -8,6 +9,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 
 #include "app/commands/bars/CommandImages.h"
 #include "app/commands/bars/RibbonBarCreator.h"
@@ -129,6 +131,57 @@ TEST(RibbonWindow, AnActionGroupsCommandHidesAndShowsItsPanel)
     ASSERT_NE(export_, nullptr);
     export_->ExecuteHook();
     EXPECT_EQ(journal, Journal{"2370:Execute"});
+}
+
+TEST(RibbonWindow, WindowsOfControlsTakenOffTheModelReachThemNoMore)
+{
+    Journal journal;
+    SwappedCommands spies(journal, {57600, 2314});
+    RibbonFrame frame;
+    Gui::RibbonWindow& window = frame.Window();
+    ASSERT_TRUE(window.SelectTab(App::kViewTab));
+    Pump(5);
+    App::BarControl* pageField = window.FindShownControl(2315);
+    ASSERT_NE(pageField, nullptr);
+    auto* field = dynamic_cast<wxTextCtrl*>(window.GetFieldWindow(*pageField));
+    ASSERT_NE(field, nullptr);
+    wxAuiToolBar& quickAccess = *window.GetQuickAccessBar();
+    ASSERT_GT(quickAccess.GetToolCount(), 1u);
+    const int newTool = quickAccess.FindToolByIndex(0)->GetId();
+
+    // The Navigation group's controls and the quick access buttons go; their windows stay until
+    // the pages are built again, and what reaches them then reaches no freed control.
+    frame.Model().FindTab(App::kViewTab)->FindGroup(2226)->GetControls().RemoveAll();
+    frame.Model().GetQuickAccess().RemoveAll();
+    field->SetValue("3");
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+    enter.SetEventObject(field);
+    field->ProcessWindowEvent(enter);
+    wxCommandEvent tool(wxEVT_TOOL, newTool);
+    tool.SetEventObject(&quickAccess);
+    quickAccess.ProcessWindowEvent(tool);
+    EXPECT_EQ(journal, Journal{});
+
+    EXPECT_TRUE(PumpUntil([&] { return quickAccess.GetToolCount() == 1; })) << "the customize arrow alone";
+    EXPECT_EQ(window.FindShownControl(2315), nullptr);
+    EXPECT_NE(window.FindShownControl(2324), nullptr) << "the other groups are shown again";
+}
+
+TEST(RibbonWindow, ARecentFileEntryShowsTheFilesNameWholeAfterItsNumber)
+{
+    const struct
+    {
+        size_t index;
+        const char* path;
+        const char* label;
+    } cases[] = {
+        {0, "/home/user/Report.pdf", "&1 Report.pdf"},
+        {1, "/home/user/Tom & Jerry/R&D plan.pdf", "&2 R&&D plan.pdf"},
+        {3, "/tmp/\xc3\xa9t\xc3\xa9.pdf", "&4 \xc3\xa9t\xc3\xa9.pdf"},
+        {9, "relative.pdf", "&10 relative.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Gui::RecentFileEntryLabel(c.index, c.path).utf8_string(), c.label) << c.path;
 }
 
 TEST(RibbonWindow, TheQuickAccessBarMovesBelowAndTheRibbonFoldsItsPanels)

@@ -1,9 +1,9 @@
 // The comment, tool, clip, crop and insert-image commands on the program's own view: the tools
 // take the view into their modes as one group of radio buttons; hiding comments takes a stamp off
 // the screen and greys the tools, showing them brings it back; clip and crop over a picture
-// selected on the page enter and leave their modes, and a crop ended with its frame untouched
-// records no edit; a picture chosen in the insert dialog reaches the saved file as pdfimages lists
-// it, and undo takes it out again.
+// selected on the page enter and leave their modes (clipping showing the ribbon's Edit tab), and a
+// crop ended with its frame untouched records no edit; a picture chosen in the insert dialog
+// reaches the saved file as pdfimages lists it, and undo takes it out again.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/operations/FileDialogs.h"
@@ -187,11 +188,16 @@ TEST_F(AnnotationCommandsWindow, ClipAndCropOverASelectedPictureEnterAndLeaveThe
     EXPECT_FALSE(view.CanUndo()) << "an untouched frame records nothing";
     EXPECT_FALSE(document->IsModified());
 
+    // Clipping brings the Edit tab forward, whichever tab showed.
+    RibbonWindow* ribbon = RibbonBarCreator::Instance().GetRibbonWindow();
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_TRUE(ribbon->SelectTab(Zelk::App::kViewTab));
     select();
     ASSERT_TRUE(Store().Get(kClip)->IsEnabled());
     Store().Execute(kClip);
     EXPECT_EQ(view.GetMode(), 16);
     EXPECT_EQ(CheckedModeCommands(), std::vector<uint32_t>{kClip});
+    EXPECT_EQ(ribbon->GetCurrentTabId(), Zelk::App::kEditTab);
     Store().Execute(kClip);
     EXPECT_EQ(view.GetMode(), 0);
     EXPECT_TRUE(CheckedModeCommands().empty());

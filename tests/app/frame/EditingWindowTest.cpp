@@ -4,9 +4,11 @@
 // record), and saved where pdftotext finds it; a PNG xclip put there is pasted where the context
 // menu was opened at the zoom's size, as pdfimages lists it in the saved file; a link from selected
 // text is made only where the context menu was opened on a page; copy as table, cut, merge, split
-// and quick find on the window's own caret.
+// and quick find on the window's own caret; a text field of the frame cuts and pastes its own text
+// with the frame's keys.
 #include <gtest/gtest.h>
 #include <wx/msgdlg.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -629,6 +631,32 @@ TEST_F(EditingWindow, CtrlZAndCtrlYUndoAndRedoThroughTheFramesKeys)
     const fs::path saved = folder / "keys.pdf";
     ASSERT_TRUE(SaveAs(*document, saved));
     EXPECT_EQ(Words(PageText(saved)).rfind("Typed Alpha", 0), 0u) << PageText(saved);
+}
+
+TEST_F(EditingWindow, ATextFieldOfTheFrameCutsAndPastesItsOwnTextWithTheFramesKeys)
+{
+    ScratchFolder folder("editing-field-keys");
+    DocumentView* view = Open(TwoLinePage(folder.Path()));
+    ASSERT_NE(view, nullptr);
+    // The document has selected text the keys would cut, and a caret they would paste at.
+    SelectFromPageStart(*view, [](Zelk::CCaret& caret) { caret.MovePageTextEnd(); });
+    Zelk::App::ActionStore::Instance().RefreshAll();
+    // A field of the frame, as the ribbon's fields and the find bar are, with the keyboard.
+    auto* field = new wxTextCtrl(&Frame(), wxID_ANY, "Zelk field", wxPoint(10, 10), wxSize(200, -1));
+    Frame().Raise();
+    field->SetFocus();
+    field->SelectAll();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
+
+    wxUIActionSimulator keys;
+    keys.Char('x', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return field->IsEmpty(); }, std::chrono::seconds(10)));
+    keys.Char('v', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return field->GetValue() == "Zelk field"; }, std::chrono::seconds(10)))
+        << field->GetValue().utf8_string();
+    EXPECT_FALSE(document->IsModified()) << "the document's text was cut or pasted at";
+    field->Destroy();
+    Pump(std::chrono::milliseconds(20));
 }
 
 TEST_F(EditingWindow, AnInsertedPictureFileGoesToTheFirstPageInSightAndABadFileIsNamed)

@@ -57,8 +57,10 @@ void UpdateFontActionsFromStyle(const Zelk::TextAttributes& attributes)
 
     store.RefreshWithParams(kSizeCommand, Params<std::u16string>(SizeText(attributes.size)));
 
+    // The exchange of red and blue is its own inverse: the text colour command's, the top byte
+    // dropped.
     const uint32_t colour = attributes.color;
-    unsigned long value = (colour & 0x0000FF00u) | ((colour & 0xFFu) << 16) | ((colour >> 16) & 0xFFu);
+    unsigned long value = TextColorAction::ToAttributeColor(colour) & 0x00FFFFFFu;
     if ((colour >> 24) != 0 && (colour & 0x00FFFFFFu) == 0)
         value = kAutomaticColour;
     store.RefreshWithParams(kColourCommand, Params<unsigned long>(value));

@@ -19,8 +19,8 @@ namespace Zelk::App {
 
 namespace {
 
-// The ribbon's Edit tab, shown while clipping.
-constexpr int32_t kEditTab = 2;
+// The place of the ribbon's Edit tab (the third), shown while clipping.
+constexpr int32_t kEditTabIndex = 2;
 
 // An editable graphic-object selection: what the resolution and clip commands work on.
 bool HasEditableGraphicObject(const DocumentView& view)
@@ -185,7 +185,7 @@ void ClippAction::Execute(const ActionParams& params)
         } else {
             view->SetMode(kModeClipping);
             if (MainFrame* frame = GetMainFrame())
-                frame->SelectRibbonTab(kEditTab);
+                frame->SelectRibbonTab(kEditTabIndex);
         }
         Refresh(params);
     }

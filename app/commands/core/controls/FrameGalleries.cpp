@@ -4,6 +4,7 @@
 
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/CommandHost.h"
+#include "app/commands/core/controls/ActionFields.h"
 #include "app/commands/core/controls/GalleryStamps.h"
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/PDFDocument.h"
@@ -110,6 +111,25 @@ bool FrameGalleries::OnStampGalleryExecute(BarControl& control)
         view->SetTool(true, kModeStamp);
     }
     ActionStore::Instance().Refresh(kStampToolCommand);
+    return true;
+}
+
+std::optional<size_t> ComboGalleryItemOf(const GalleryItems& items, std::u16string_view text)
+{
+    for (size_t index = 0; index < items.GetCount(); ++index) {
+        const GalleryItem& item = items.GetAt(index);
+        if (!item.IsLabel() && item.GetValue() == text)
+            return index;
+    }
+    return std::nullopt;
+}
+
+bool ChooseComboGalleryItem(XTPActionCombo& combo, const GalleryItems& items, size_t index)
+{
+    if (index >= items.GetCount() || items.GetAt(index).IsLabel())
+        return false;
+    combo.SetText(items.GetAt(index).GetValue());
+    combo.Execute();
     return true;
 }
 

@@ -7,6 +7,8 @@
 // the sets up (SetFrameGalleries).
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/commands/core/controls/Galleries.h"
@@ -19,6 +21,7 @@ namespace Zelk::App {
 
 class BarControl;
 class FontsManager;
+class XTPActionCombo;
 
 // The font records of a document as the font gallery lists them: one per font of the document's
 // font cache, ordered by name; the kind is the font's, the overlay mark is set for a font whose
@@ -65,6 +68,14 @@ private:
     uint32_t m_selectedStamp = 0;
     uint32_t m_annotationColour = 0x0000FF;
 };
+
+// The item of a combo box's drop-down that its text stands for, drawn checked: the first item that
+// is no label whose value is the text; nullopt for none.
+std::optional<size_t> ComboGalleryItemOf(const GalleryItems& items, std::u16string_view text);
+// The item of the index was chosen in the combo box's drop-down: the combo takes the item's value
+// (not its caption) as its text and executes its command with it. A label, or an index outside the
+// set, does nothing. Whether the combo executed.
+bool ChooseComboGalleryItem(XTPActionCombo& combo, const GalleryItems& items, size_t index);
 
 // The frame's galleries, borrowed; the frame registers them when it makes them and clears them
 // when it goes. Null without a main frame.

@@ -89,6 +89,16 @@ GalleryItemPencilWidth::GalleryItemPencilWidth(int32_t width) : GalleryItem(0, D
 {
 }
 
+GalleryItemFontSize::GalleryItemFontSize(int32_t id, int32_t points) : GalleryItem(id, Digits(points)), m_points(points)
+{
+    SetToolTip(GetCaption());
+}
+
+std::u16string GalleryItemFontSize::GetValue() const
+{
+    return Digits(m_points);
+}
+
 CGallery_Item_Font_Face::CGallery_Item_Font_Face(int32_t kind, CAString fontName, std::u16string previewFace,
                                                  bool overlay, std::u16string caption)
     : GalleryItem(0, caption), m_kind(kind), m_fontName(std::move(fontName)),
@@ -224,7 +234,7 @@ void AddFontSizeItems(GalleryItems& items)
                                                        20, 22, 24, 26, 28, 36, 48, 72};
     int32_t id = 0;
     for (const int32_t size : kSizes)
-        items.AddItem(++id, Digits(size));
+        items.AddNew<GalleryItemFontSize>(++id, size);
 }
 
 void UpdateDocumentFontItems(const std::vector<DocumentFontRecord>& records, GalleryItems& items)

@@ -74,6 +74,20 @@ private:
     uint32_t m_colour = 0x0000FF;
 };
 
+// A font size of the size combo's drop-down: the id is its place in the list (1 for the first);
+// the caption shows the points, and choosing it gives the points as digits.
+class GalleryItemFontSize : public GalleryItem
+{
+public:
+    GalleryItemFontSize(int32_t id, int32_t points);
+
+    int32_t GetPoints() const { return m_points; }
+    std::u16string GetValue() const override;
+
+private:
+    int32_t m_points;
+};
+
 // The font kind codes of the font records (the engine's font kinds) and that of the system faces.
 inline constexpr int32_t kSystemFontKind = 0x21;
 
@@ -125,7 +139,7 @@ void AddStampItems(GalleryItems& items);
 void AddPenWidthItems(GalleryItems& items);
 // The labels "Document Fonts" and "System Fonts", then every face of the catalogue in its order.
 void AddFontFaceItems(GalleryItems& items, FontsManager& catalogue);
-// The sixteen sizes "8" to "72", each with the next automatic id.
+// The sixteen sizes "8" to "72" (`GalleryItemFontSize`), each with the next automatic id.
 void AddFontSizeItems(GalleryItems& items);
 
 // Brings the document-font section (the items between the first label and the next) to the

@@ -36,6 +36,9 @@ public:
     void SetToolTip(std::u16string toolTip) { m_toolTip = std::move(toolTip); }
     bool IsLabel() const { return m_label; }
     void SetLabel(bool label) { m_label = label; }
+    // What choosing the item hands to the combo box whose drop-down shows it: the caption, unless
+    // the item's kind carries a value of its own (a font size its number, whatever the caption).
+    virtual std::u16string GetValue() const { return m_caption; }
 
     // The item's own size; nullopt takes the set's item size.
     virtual std::optional<GallerySize> GetSize() const { return m_size; }

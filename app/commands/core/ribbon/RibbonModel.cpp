@@ -6,11 +6,6 @@ namespace Zelk::App {
 
 RibbonGallery::RibbonGallery() : ActionBarControl(ControlKind::Gallery) {}
 
-RibbonGallery::RibbonGallery(uint32_t commandId) : ActionBarControl(ControlKind::Gallery, commandId)
-{
-    AttachToAction();
-}
-
 void RibbonGallery::Execute()
 {
     // The choice of an item is the window's to report; the gallery itself gives no command.

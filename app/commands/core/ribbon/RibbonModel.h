@@ -20,15 +20,13 @@ namespace Zelk::App {
 inline constexpr uint32_t kGroupControlsCentered = 1;
 inline constexpr uint32_t kGroupControlsGrouping = 2;
 
-// A gallery in a drop-down: its id names the item set it shows. Bound to a command when it has one
-// (the stamps); the window draws the items and reports the choice.
+// A gallery in a combo's drop-down: its id names the item set it shows; the window draws the items
+// and reports the choice (the stamps have a control of their own, GalleryStamps).
 class RibbonGallery : public ActionBarControl
 {
 public:
-    // Not bound.
+    // Not bound: the window reports the choice of an item.
     RibbonGallery();
-    // Bound to the command.
-    explicit RibbonGallery(uint32_t commandId);
 
     uint32_t GetGalleryId() const { return m_galleryId; }
     void SetGalleryId(uint32_t id) { m_galleryId = id; }

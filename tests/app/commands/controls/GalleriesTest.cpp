@@ -1,5 +1,6 @@
 // The galleries' item sets without a window: the colour arithmetic and the colour, stamp, width
-// and size lists as the main frame makes them, the rows a gallery lays them out in, the document
+// and size lists as the main frame makes them, a combo's drop-down handing the chosen item's value
+// (not its caption) to the combo's command, the rows a gallery lays them out in, the document
 // fonts section following the active document, the stamp gallery's click over a fake view, and
 // the font commands showing the style at the caret (over a catalogue of DejaVu files).
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/commands/FontStyleSync.h"
 #include "app/commands/core/commands/TextCommands.h"
+#include "app/commands/core/controls/ActionFields.h"
 #include "app/commands/core/controls/CommandBar.h"
 #include "app/commands/core/controls/FrameGalleries.h"
 #include "app/commands/core/controls/Galleries.h"
@@ -24,6 +26,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/objects/base/UString.h"
 #include "tests/app/commands/FontFixtures.h"
+#include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/RunProcess.h"
@@ -212,6 +215,54 @@ TEST_F(GalleriesTest, TheFixedListsHoldTheStampsWidthsAndSizesInOrder)
     for (const int32_t id : {2395, 2397, 2398, 2416, 2420})
         ASSERT_NE(galleries.FindGalleryItems(id), nullptr) << id;
     EXPECT_EQ(galleries.FindGalleryItems(2417), nullptr);
+}
+
+TEST_F(GalleriesTest, AChoiceInAComboDropDownHandsTheItemsValueToTheCommand)
+{
+    ZelkTest::Journal journal;
+    ZelkTest::SwappedCommands spies(journal, {2331, 2332});
+    XTPActionCombo size(2332u);
+    XTPActionCombo face(2331u);
+    GalleryItems& sizes = galleries.GetFontSizeGalleryItems();
+    GalleryItems& faces = galleries.GetFontFaceGalleryItems();
+    // A caption that says more than the number: the size command still gets the number.
+    sizes.GetAt(4).SetCaption(u"12 pt");
+    // The first system face, after the two section labels.
+    const auto* firstFace = dynamic_cast<const CGallery_Item_Font_Face*>(&faces.GetAt(2));
+    ASSERT_NE(firstFace, nullptr);
+    const std::string faceName = Utf8(firstFace->GetCaption());
+
+    const struct
+    {
+        const char* name;
+        XTPActionCombo& combo;
+        GalleryItems& items;
+        size_t index;
+        std::string executed; // the journal's line; empty for none
+        std::string text;     // the combo's text afterwards
+    } cases[] = {
+        {"a size whose caption says more", size, sizes, 4, "2332:Execute text '12'", "12"},
+        {"the last size", size, sizes, 15, "2332:Execute text '72'", "72"},
+        {"past the sizes", size, sizes, 16, "", "before"},
+        {"a system face", face, faces, 2, "2331:Execute text '" + faceName + "'", faceName},
+        {"a section label", face, faces, 0, "", "before"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        journal.clear();
+        c.combo.SetText(u"before");
+        EXPECT_EQ(ChooseComboGalleryItem(c.combo, c.items, c.index), !c.executed.empty());
+        EXPECT_EQ(journal, c.executed.empty() ? ZelkTest::Journal{} : ZelkTest::Journal{c.executed});
+        EXPECT_EQ(Utf8(c.combo.GetText()), c.text);
+    }
+
+    // The item drawn checked is the one whose value the combo's text is.
+    EXPECT_EQ(ComboGalleryItemOf(sizes, u"11"), std::optional<size_t>(3));
+    EXPECT_EQ(ComboGalleryItemOf(sizes, u"12"), std::optional<size_t>(4));
+    EXPECT_EQ(ComboGalleryItemOf(sizes, u"12 pt"), std::nullopt);
+    EXPECT_EQ(ComboGalleryItemOf(sizes, u""), std::nullopt);
+    EXPECT_EQ(ComboGalleryItemOf(faces, u"System Fonts"), std::nullopt) << "a label is never checked";
+    EXPECT_EQ(ComboGalleryItemOf(faces, firstFace->GetCaption()), std::optional<size_t>(2));
 }
 
 TEST_F(GalleriesTest, TheAnnotationColourRecoloursEveryPenWidthItem)
