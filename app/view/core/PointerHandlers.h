@@ -8,6 +8,7 @@
 // pencil and drag guides. The view gives it a PointerHost; nothing here knows the toolkit. Each
 // handler answers a cursor code, -1 for none.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +107,8 @@ public:
     virtual void FollowLink(GUIAnnotation& link) = 0;
 
     // ---- Text ----
-    // Builds the page's text blocks for editing (a modal worker, input off meanwhile).
+    // Builds the page's text blocks for editing (a modal worker, input off meanwhile). Presses
+    // ask for it; a hover never does.
     virtual void BuildTextBlocks(Page& page) = 0;
     // The caret line at the engine caret, shown; or hidden.
     virtual void UpdateCaret() = 0;
@@ -225,6 +227,11 @@ private:
     int32_t DragBand(const ClientPoint& point);
     // Ends the band: whether it made a rectangle, and its page rectangle on its page in rect.
     bool EndBand(const ClientPoint& point, bool& made, int32_t& pageIndex, Rectangle& rect);
+    // Ends the band of the stamp and signature tools: a band larger than kLargeBand both ways
+    // makes the thing in its rectangle; a smaller band, or a click on a page, makes it at the
+    // release point in its own size. The layout is updated after either.
+    void EndBandOrClick(const PointerInput& input, const std::function<void(int32_t, const Rectangle&)>& inRect,
+                        const std::function<void(int32_t, const Point&)>& atPoint);
     bool IsCaretExtending() const;
     void StopExtending();
 

@@ -88,11 +88,12 @@ public:
         caret.Reset();
         return View().GetCore().PagePointToClientByIndex(0, {line[0].x, (line[0].y + line[1].y) / 2});
     }
-    void Mouse(wxEventType type, const ClientPoint& at) const
+    void Mouse(wxEventType type, const ClientPoint& at, bool leftHeld = false) const
     {
         wxMouseEvent event(type);
         event.m_x = at.x;
         event.m_y = at.y;
+        event.m_leftDown = leftHeld;
         event.SetEventObject(&View());
         View().GetEventHandler()->ProcessEvent(event);
     }
@@ -211,6 +212,26 @@ TEST(ViewInput, ADoubleClickedWordIsReplacedByTheKeysTypedAsOneUndoableEdit)
     while (view.CanUndo())
         view.Undo();
     EXPECT_EQ(paper.PageStart(14), u"Working Papers");
+}
+
+TEST(ViewInput, TheMovesAndReleaseAfterADoubleClickLeaveTheWordItSelected)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    const ClientPoint working = paper.PointIn(u"Working Papers");
+    const ClientPoint moved{working.x + 4, working.y};
+    // The window's events in GTK's order: press, release, press, double click, a move with the
+    // button held, release.
+    paper.Mouse(wxEVT_LEFT_DOWN, working, true);
+    paper.Mouse(wxEVT_LEFT_UP, working);
+    paper.Mouse(wxEVT_LEFT_DOWN, working, true);
+    paper.Mouse(wxEVT_LEFT_DCLICK, working, true);
+    paper.Mouse(wxEVT_MOTION, moved, true);
+    paper.Mouse(wxEVT_LEFT_UP, moved);
+    ASSERT_TRUE(paper.Caret().IsPlaced());
+    EXPECT_FALSE(paper.Caret().IsSelecting());
+    EXPECT_EQ(paper.Selected().substr(0, 7), u"Working");
 }
 
 TEST(ViewInput, ADoubleClickOnEmptySpaceStartsATextBlockExceptInTheHandMode)

@@ -160,7 +160,11 @@ public:
         log.push_back(widget ? "properties widget" : "properties none");
     }
     void FollowLink(Zelk::Gui::GUIAnnotation&) override { log.push_back("follow link"); }
-    void BuildTextBlocks(Zelk::Page& page) override { Zelk::BuildTextBlocks(page); }
+    void BuildTextBlocks(Zelk::Page& page) override
+    {
+        ++blockBuilds;
+        Zelk::BuildTextBlocks(page);
+    }
     void UpdateCaret() override
     {
         const auto line = m_caret.GetCaretRect();
@@ -329,6 +333,8 @@ public:
     bool makeForReal = false;
     bool held = false;
     int32_t captures = 0;
+    // How often the handlers asked for a page's text blocks (the view's modal worker).
+    int32_t blockBuilds = 0;
     int32_t cursor = -1;
 
 private:

@@ -202,6 +202,28 @@ TEST(PointerHandlers, AClickOnASelectedPictureDropsItAndAOnePixelDragMovesIt)
     }
 }
 
+TEST(PointerHandlers, AClickOnTheEditedBlocksFrameDropsItAndTheCaretTakesNoKeysThen)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder);
+    CCaret& caret = page.host.Caret();
+    page.host.Drag(page.At(60, 354), page.At(60, 354));
+    ASSERT_TRUE(caret.IsPlaced());
+    ASSERT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
+    ASSERT_TRUE(page.Editable());
+    // The frame's top edge, half-way along: it grabs the block.
+    Rectangle block = page.host.view->GetTransformer()->GetBounds();
+    block.Normalize();
+    const ClientPoint edge = page.At((block.x1 + block.x2) / 2, block.y2);
+    EXPECT_NE(page.host.Send(K::LeftPress, edge), -1);
+    ASSERT_TRUE(page.host.view->GetTransformer()->IsDragging());
+    // Released where it was pressed: the selection goes, and so does the caret's place.
+    page.host.Send(K::LeftRelease, edge);
+    EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+    EXPECT_FALSE(caret.IsPlaced());
+    EXPECT_FALSE(page.host.view->GetCaret().IsVisible());
+}
+
 TEST(PointerHandlers, CtrlClicksGatherPicturesIntoOneSelectionAndTogglingDownToOneEndsIt)
 {
     ScratchFolder folder;
@@ -236,6 +258,8 @@ TEST(PointerHandlers, CtrlClicksGatherPicturesIntoOneSelectionAndTogglingDownToO
     ASSERT_EQ(text.Kind(), uint32_t(kMultiSelectionTransformer));
     EXPECT_EQ(static_cast<MultiSelectionTransformer*>(text.host.view->GetTransformer())->GetCount(), 3);
     EXPECT_FALSE(text.host.Caret().IsPlaced());
+    // Selecting changes nothing a save would write.
+    EXPECT_FALSE(text.edited.GetPage().IsModified());
 }
 
 TEST(PointerHandlers, PressesOnAnnotationsAskTheirPermissionAndHiddenCommentsAreNotDragged)
@@ -333,10 +357,12 @@ TEST(PointerHandlers, PointingShowsTipsFramesAndPicksTheHighlightColourOnlyInThe
         page.host.log.clear();
         page.host.Send(K::Move, page.At(200, 60));
         EXPECT_TRUE(page.host.Logged("command 2336 colour 0"));
-        // Over a picture a faint frame; over text the I-beam and a frame round its block.
+        // Over a picture a faint frame; over text the I-beam and a frame round its block (its
+        // blocks built already, as a press builds them).
         EXPECT_EQ(page.host.Send(K::Move, page.At(40, 40)), kCursorMove);
         EXPECT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
         EXPECT_FALSE(page.Editable());
+        BuildTextBlocks(page.edited.GetPage());
         EXPECT_EQ(page.host.Send(K::Move, page.At(60, 354)), kCursorIBeam);
         EXPECT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
         EXPECT_FALSE(page.Editable());
@@ -344,6 +370,36 @@ TEST(PointerHandlers, PointingShowsTipsFramesAndPicksTheHighlightColourOnlyInThe
         EXPECT_EQ(page.host.Send(K::Move, page.At(200, 60)), kCursorArrow);
         EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
     }
+}
+
+TEST(PointerHandlers, PointingAtTextNeverBuildsItsBlocksAPressDoesAndThenPointingFramesThem)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder);
+    Page& shown = page.edited.GetPage();
+    ASSERT_FALSE(shown.AreTextBlocksBuilt());
+
+    // Over text of a page not structured yet: the I-beam, no frame, and no worker whose dialog
+    // would take the next click away.
+    EXPECT_EQ(page.host.Send(K::Move, page.At(60, 354)), kCursorIBeam);
+    EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+    EXPECT_EQ(page.host.blockBuilds, 0);
+    EXPECT_FALSE(shown.AreTextBlocksBuilt());
+
+    // The press builds them and places the caret.
+    EXPECT_EQ(page.host.Send(K::LeftPress, page.At(60, 354)), kCursorIBeam);
+    page.host.Send(K::LeftRelease, page.At(60, 354));
+    EXPECT_EQ(page.host.blockBuilds, 1);
+    EXPECT_TRUE(shown.AreTextBlocksBuilt());
+    EXPECT_TRUE(page.host.Caret().IsPlaced());
+
+    // A click on empty space drops the selection; pointing at the text now frames its block.
+    page.host.Drag(page.At(200, 60), page.At(200, 60));
+    ASSERT_EQ(page.host.view->GetTransformer(), nullptr);
+    EXPECT_EQ(page.host.Send(K::Move, page.At(80, 304)), kCursorIBeam);
+    EXPECT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
+    EXPECT_FALSE(page.Editable());
+    EXPECT_EQ(page.host.blockBuilds, 1);
 }
 
 TEST(PointerHandlers, TheHighlightModeEndsAfterItsReleaseWithOrWithoutASelection)
