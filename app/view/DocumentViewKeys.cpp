@@ -244,6 +244,9 @@ public:
         if (!page || !caret)
             return;
         const Point at = ClientPointToPage(placement, point);
+        // Building the blocks cuts the page's runs at word ends: the run is looked up afterwards.
+        if (!page->AreTextBlocksBuilt())
+            m_view.BuildTextBlocks(*page);
         PageElement* hit = nullptr;
         int32_t stamp = 0;
         if (!page->HitTest(at, hit, stamp) || !hit || hit->GetKind() != kElementPhrase)

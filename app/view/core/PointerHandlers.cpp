@@ -20,6 +20,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Destination.h"
 #include "engine/editing/caret/Caret.h"
+#include "engine/editing/text/TextBlockVector.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
@@ -225,6 +226,18 @@ PageElement* PointerHandlers::ElementAt(Page* page, const Point& point) const
     if (!page || !page->HitTest(point, hit, stamp))
         return nullptr;
     return hit;
+}
+
+const CPhrase* PointerHandlers::BuiltPhraseAt(Page& page, const Point& point, bool quietly)
+{
+    if (!page.AreTextBlocksBuilt()) {
+        if (quietly)
+            Zelk::BuildTextBlocks(page);
+        else
+            m_host.BuildTextBlocks(page);
+    }
+    PageElement* element = ElementAt(&page, point);
+    return element && element->GetKind() == kElementPhrase ? static_cast<const CPhrase*>(element) : nullptr;
 }
 
 bool PointerHandlers::IsCaretExtending() const
@@ -434,8 +447,18 @@ int32_t PointerHandlers::SelectPress(const PointerInput& input)
     if (!element) {
         result = 0;
     } else if (element->GetKind() == kElementPhrase) {
-        m_host.BuildTextBlocks(*page);
-        PlaceCaret(placement.pageIndex, static_cast<const CPhrase&>(*element), at);
+        const CPhrase* phrase = BuiltPhraseAt(*page, at, false);
+        if (!phrase) {
+            m_host.Invalidate();
+            return kCursorIBeam;
+        }
+        PlaceCaret(placement.pageIndex, *phrase, at);
+        // The builder's dialog takes the pointer while it shows: a release made meanwhile never
+        // reaches the view, so only a button still held begins extending the selection.
+        if (!m_host.IsLeftButtonDown()) {
+            m_host.Invalidate();
+            return kCursorIBeam;
+        }
         if (CCaret* caret = m_host.GetEngineCaret())
             caret->BeginSelecting();
         m_host.CaptureMouse();
@@ -469,10 +492,11 @@ bool PointerHandlers::CtrlClickSelect(const PagePlacement& placement, const Clie
     PageList& pages = document->GetPageList();
     const int32_t pageIndex = placement.pageIndex;
     // The text block of a phrase, its page's blocks built first; -1 when it belongs to none.
-    const auto blockOf = [&](PageElement& phrase) {
-        m_host.BuildTextBlocks(*page);
-        const TextIterator position =
-            NearestPositionInWord(pages, pageIndex, &static_cast<CPhrase&>(phrase), at);
+    const auto blockOf = [&](PageElement&) {
+        const CPhrase* phrase = BuiltPhraseAt(*page, at, false);
+        if (!phrase)
+            return -1;
+        const TextIterator position = NearestPositionInWord(pages, pageIndex, phrase, at);
         return position.GetPageIndex() == pageIndex ? position.GetBlockIndex() : -1;
     };
 
@@ -577,8 +601,12 @@ int32_t PointerHandlers::ExtendCaret(const PointerInput& input)
     CCaret* caret = m_host.GetEngineCaret();
     Document* document = core.GetDocument();
     if (caret && document && caret->CanAttachTo(document->GetPageList())) {
-        PlaceCaret(placement.pageIndex, static_cast<const CPhrase&>(*element), at);
-        m_host.Invalidate();
+        // A page reached by the drag is structured as the caret reaches it, without a dialog in
+        // the middle of the drag.
+        if (const CPhrase* phrase = BuiltPhraseAt(*page, at, true)) {
+            PlaceCaret(placement.pageIndex, *phrase, at);
+            m_host.Invalidate();
+        }
     }
     return kCursorIBeam;
 }
@@ -1125,7 +1153,14 @@ int32_t PointerHandlers::TextSelect(const PointerInput& input)
         PageElement* element = ElementAt(page, at);
         if (!element || element->GetKind() != kElementPhrase)
             return kCursorArrow;
-        PlaceCaret(placement.pageIndex, static_cast<const CPhrase&>(*element), at);
+        const CPhrase* phrase = BuiltPhraseAt(*page, at, false);
+        if (!phrase)
+            return kCursorArrow;
+        PlaceCaret(placement.pageIndex, *phrase, at);
+        if (!m_host.IsLeftButtonDown()) {
+            m_host.Invalidate();
+            return kCursorIBeam;
+        }
         if (CCaret* caret = m_host.GetEngineCaret())
             caret->BeginSelecting();
         m_host.CaptureMouse();

@@ -110,6 +110,8 @@ public:
     // Builds the page's text blocks for editing (a modal worker, input off meanwhile). Presses
     // ask for it; a hover never does.
     virtual void BuildTextBlocks(Page& page) = 0;
+    // Whether the left button is down now (a modal worker may have taken its release).
+    virtual bool IsLeftButtonDown() const = 0;
     // The caret line at the engine caret, shown; or hidden.
     virtual void UpdateCaret() = 0;
     virtual void HideCaret() = 0;
@@ -207,6 +209,10 @@ private:
     Page* PageOf(const PagePlacement& placement) const;
     // The element under the page point of the page; null when none.
     PageElement* ElementAt(Page* page, const Point& point) const;
+    // The text run under the page point once the page's text blocks are built: by the view's
+    // worker, or quietly by the engine. Building cuts the page's runs at word ends, so a run found
+    // before it may have lost the part under the point. Null when no run lies there.
+    const CPhrase* BuiltPhraseAt(Page& page, const Point& point, bool quietly);
     // The annotation managers offered a press in turn; -2 when none took it.
     int32_t PressAnnotation(int32_t pageIndex, Page& page, const Point& point);
     // Ctrl+click on an element while a selection is editable; true when it was handled.

@@ -738,3 +738,32 @@ TEST(PointerHandlers, APickedPositionGoesToThePageObjectOrToThePageNumberOfThisF
         EXPECT_EQ(ZelkTest::Written(*destination->ToArray()), c.destination);
     }
 }
+
+TEST(PointerHandlers, APressOnTextNotStructuredYetPlacesTheCaretInTheWordPressed)
+{
+    ScratchFolder folder;
+    struct Case
+    {
+        const char* name;
+        bool structured; // the page's blocks built before the press
+        bool released;   // the button let go while the press builds them
+    };
+    for (const Case& c : {Case{"structured before", true, false}, Case{"structured by the press", false, false},
+                          Case{"released while structuring", false, true}}) {
+        SCOPED_TRACE(c.name);
+        PointerFixture page(folder);
+        if (c.structured)
+            BuildTextBlocks(page.edited.GetPage());
+        page.host.releaseDuringBuild = c.released;
+        // "Gamma" runs from 82 to 125 on its line.
+        EXPECT_EQ(page.host.Send(K::LeftPress, page.At(100, 354)), kCursorIBeam);
+        CCaret& caret = page.host.Caret();
+        ASSERT_TRUE(caret.IsPlaced());
+        EXPECT_GT(caret.GetCaretRect()[0].x, 82.0f);
+        EXPECT_LT(caret.GetCaretRect()[0].x, 125.0f);
+        // A release the builder's dialog took leaves nothing extending and nothing captured.
+        EXPECT_EQ(caret.IsSelecting(), !c.released);
+        EXPECT_EQ(page.host.captures, c.released ? 0 : 1);
+        EXPECT_EQ(page.host.blockBuilds, c.structured ? 0 : 1);
+    }
+}
