@@ -102,10 +102,10 @@ public:
     bool DeleteSelectedAnnotation(uint32_t kind) override
     {
         AnnotationWrappers* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteWrappers
-                                       : kind == App::kLinkTransformer        ? &m_view.m_linkWrappers
-                                       : kind == App::kStampTransformer       ? &m_view.m_stampWrappers
-                                       : kind == App::kInkTransformer         ? &m_view.m_inkWrappers
-                                                                              : nullptr;
+                                       : kind == App::kLinkTransformer         ? &m_view.m_linkWrappers
+                                       : kind == App::kStampTransformer        ? &m_view.m_stampWrappers
+                                       : kind == App::kInkTransformer          ? &m_view.m_inkWrappers
+                                                                               : nullptr;
         // The annotation the selection's frame shows, whatever other wrapper still reads selected.
         GUIAnnotation* selected = wrappers ? FramedAnnotation() : nullptr;
         if (!selected)

@@ -966,7 +966,8 @@ int32_t PointerHandlers::StampTool(const PointerInput& input)
         m_host.ReleaseMouse();
         if (m_band && m_band->IsActive())
             EndBandOrClick(
-                input, [&](int32_t pageIndex, const Rectangle& rect) { m_host.CreateStampInRect(pageIndex, rect); },
+                input,
+                [&](int32_t pageIndex, const Rectangle& rect) { m_host.CreateStampInRect(pageIndex, rect); },
                 [&](int32_t pageIndex, const Point& point) { m_host.CreateStampAtPoint(pageIndex, point); });
         const int32_t code = modes.SetMode(kModeSelect);
         m_host.RefreshCommand(kStampCommand);

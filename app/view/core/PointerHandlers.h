@@ -236,7 +236,8 @@ private:
     // Ends the band of the stamp and signature tools: a band larger than kLargeBand both ways
     // makes the thing in its rectangle; a smaller band, or a click on a page, makes it at the
     // release point in its own size. The layout is updated after either.
-    void EndBandOrClick(const PointerInput& input, const std::function<void(int32_t, const Rectangle&)>& inRect,
+    void EndBandOrClick(const PointerInput& input,
+                        const std::function<void(int32_t, const Rectangle&)>& inRect,
                         const std::function<void(int32_t, const Point&)>& atPoint);
     bool IsCaretExtending() const;
     void StopExtending();

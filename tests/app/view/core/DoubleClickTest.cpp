@@ -96,8 +96,8 @@ TEST(DoubleClick, OnAWordSelectsItWithTheCaretPlacedAndChangesNothing)
 TEST(DoubleClick, OnAWordOfAPageNotStructuredYetSelectsThatWord)
 {
     ScratchFolder folder("double-click-unbuilt");
-    EditedDocument edited(
-        HeaderPagesPdf(folder.Path() / "line.pdf", {"BT /F1 12 Tf 1 0 0 1 20 150 Tm (Alpha Beta Gamma) Tj ET\n"}));
+    EditedDocument edited(HeaderPagesPdf(folder.Path() / "line.pdf",
+                                         {"BT /F1 12 Tf 1 0 0 1 20 150 Tm (Alpha Beta Gamma) Tj ET\n"}));
     ASSERT_TRUE(edited.opened);
     InputHost host(edited, {600, 600});
     DoubleClickInput clicks(host);

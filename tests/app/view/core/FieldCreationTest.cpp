@@ -1,6 +1,7 @@
 // The form fields the view's field tools make, on a page built for the test: each kind saved with
-// its type, flags and rectangle as qpdf reads them, its widget flagged for printing; radio buttons joining one group until a new
-// one is started; one undo taking field and widget away and a redo bringing both back.
+// its type, flags and rectangle as qpdf reads them, its widget flagged for printing; radio buttons
+// joining one group until a new one is started; one undo taking field and widget away and a redo
+// bringing both back.
 #include "app/view/core/FieldCreation.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,8 @@ std::string SavedFields(EditedDocument& edited, const std::filesystem::path& sav
     EXPECT_EQ(edited.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
     const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()}, 60);
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
-    std::vector<std::string> command{"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_form_widgets.py"};
+    std::vector<std::string> command{"python3", "-S",
+                                     std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_form_widgets.py"};
     if (withFlags)
         command.push_back("--flags");
     command.push_back(saved.string());

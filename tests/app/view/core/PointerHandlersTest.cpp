@@ -748,8 +748,9 @@ TEST(PointerHandlers, APressOnTextNotStructuredYetPlacesTheCaretInTheWordPressed
         bool structured; // the page's blocks built before the press
         bool released;   // the button let go while the press builds them
     };
-    for (const Case& c : {Case{"structured before", true, false}, Case{"structured by the press", false, false},
-                          Case{"released while structuring", false, true}}) {
+    for (const Case& c :
+         {Case{"structured before", true, false}, Case{"structured by the press", false, false},
+          Case{"released while structuring", false, true}}) {
         SCOPED_TRACE(c.name);
         PointerFixture page(folder);
         if (c.structured)

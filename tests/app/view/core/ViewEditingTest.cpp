@@ -311,16 +311,17 @@ TEST(ViewEditing, TheModifiedFlagFollowsTheRecordsSavedMark)
     EXPECT_FALSE(editing.Redo());
     EXPECT_EQ(host.log, "");
     EXPECT_TRUE(editing.Undo());
-    EXPECT_EQ(host.log, "annotations; drop-transformer; stepped; refresh 57603; end-crop; drop-transformer; group "
-                        "2239; invalidate 0; go 1; shown");
+    EXPECT_EQ(host.log,
+              "annotations; drop-transformer; stepped; refresh 57603; end-crop; drop-transformer; group "
+              "2239; invalidate 0; go 1; shown");
 }
 
 TEST(ViewEditing, TheSelectionGoesBeforeTheStepTakesOutWhatItHolds)
 {
     ScratchFolder folder("view-editing-selection");
-    EditedDocument edited(HeaderPagesPdf(folder.Path() / "two-lines.pdf",
-                                         {"BT /F1 10 Tf 1 0 0 1 20 170 Tm (Alpha) Tj ET\n"
-                                          "BT /F1 10 Tf 1 0 0 1 20 80 Tm (Delta) Tj ET\n"}));
+    EditedDocument edited(
+        HeaderPagesPdf(folder.Path() / "two-lines.pdf", {"BT /F1 10 Tf 1 0 0 1 20 170 Tm (Alpha) Tj ET\n"
+                                                         "BT /F1 10 Tf 1 0 0 1 20 80 Tm (Delta) Tj ET\n"}));
     ASSERT_TRUE(edited.opened);
     ASSERT_EQ(GetTextBlocks(edited.GetPage()).Count(), 2);
     // Both blocks selected together; the step undone takes the second block out again.
