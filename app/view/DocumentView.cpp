@@ -390,6 +390,7 @@ void DocumentView::ModeHost::DeselectAnnotations()
     m_view.m_stampWrappers.DeselectAll();
     m_view.m_markupWrappers.DeselectAll();
     m_view.m_linkWrappers.DeselectAll();
+    m_view.m_inkWrappers.DeselectAll();
 }
 
 void DocumentView::ModeHost::ResetCaret()
@@ -499,6 +500,9 @@ int32_t DocumentView::EditLink(int32_t pageIndex, Zelk::LinkAnnotation& link)
     ViewCreationDialogs dialogs(*this, *m_document);
     const int32_t result =
         Zelk::Gui::EditLink(CreationOn(pageIndex, m_linkWrappers), dialogs, m_modeHost, link);
+    // The dialog changes the link itself, beside the record.
+    if (dialogs.WasLinkAccepted())
+        Editing().Operations().NoteEditOutsideRecord();
     Refresh(false);
     return result;
 }

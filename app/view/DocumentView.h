@@ -46,9 +46,6 @@ class DocumentViewEditing;
 class PDFDocument;
 class PageOperations;
 
-// Names the file in which a paint whose visible pages all came from current images lists their
-// rectangles in screen pixels, one line "page N X Y W H" each (tests and scripts wait for it).
-
 class DocumentView final : public wxWindow, public DocumentViewDefaults
 {
 public:
@@ -232,8 +229,8 @@ public:
     void ScrollBy(int32_t dx, int32_t dy);
     // Whether the last paint showed every visible page from a current image.
     bool IsPaintCurrent() const { return m_paintCurrent; }
-    // The picture the last paint put on the window (device pixels), borrowed.
     App::Pencil& GetPencil() override { return *m_pencil; }
+    // The picture the last paint put on the window (device pixels), borrowed.
     cairo_surface_t* GetPaintedSurface() const { return m_target.GetSurface(); }
     // The pages the last layout placed in the client area.
     std::vector<PagePlacement> GetPlacements() const { return m_core.GetManager().GetPlacements(); }
@@ -415,6 +412,8 @@ private:
     std::unique_ptr<Snapshot> MakeSnapshot();
     // The clipping mode's frame and band over the pages.
     void DrawClipping(Canvas& canvas) const;
+    // After a paint whose visible pages all came from current images: their rectangles in screen
+    // pixels into the ready file, one line "page N X Y W H" each (tests and scripts wait for it).
     void WriteReadyFile();
 
     // ---- Keys, double click and context menu (DocumentViewKeys.cpp) ----

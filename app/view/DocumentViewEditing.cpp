@@ -195,14 +195,17 @@ void DocumentView::LendEditRecord(bool lend)
         if (Zelk::ZelkColontitleMng* headers = m_document->Commands().GetColontitleMng())
             headers->SetUndoHistory(lend ? &m_history : nullptr);
     // A loaded document stands where the record stands now.
-    if (lend)
+    if (lend) {
         m_history.MarkSaved();
+        Editing().Operations().ForgetEditsOutsideRecord();
+    }
 }
 
 void DocumentView::EndUndoChain()
 {
     m_core.DeleteTransformer();
     m_history.Clear();
+    Editing().Operations().ForgetEditsOutsideRecord();
     Refresh(false);
     Commands().RefreshGroup(kImagesGroup);
 }
@@ -674,6 +677,7 @@ void DocumentView::HighlightSelection()
 void DocumentView::SetAnnotationWidth(float width)
 {
     if (EngineDocument() && ViewEditing::SetAnnotationWidth(m_core.GetTransformer(), width)) {
+        Editing().Operations().NoteEditOutsideRecord();
         m_document->Modify(true);
         Refresh(false);
         Commands().Refresh(kSaveCommand);
@@ -683,6 +687,7 @@ void DocumentView::SetAnnotationWidth(float width)
 void DocumentView::SetAnnotationColor(uint32_t colour)
 {
     if (EngineDocument() && ViewEditing::SetAnnotationColor(m_core.GetTransformer(), colour)) {
+        Editing().Operations().NoteEditOutsideRecord();
         m_document->Modify(true);
         Refresh(false);
         Commands().Refresh(kSaveCommand);
@@ -693,6 +698,7 @@ void DocumentView::TogglePopupOf(AnnotationWrappers& wrappers)
 {
     // The popup window is the interactive layer's: until it comes, the Open flag is what changes.
     if (EngineDocument() && ViewEditing::TogglePopup(wrappers.GetContextAnnotation())) {
+        Editing().Operations().NoteEditOutsideRecord();
         m_document->Modify(true);
         Refresh(false);
         Commands().Refresh(kSaveCommand);

@@ -99,18 +99,22 @@ public:
         return DeleteSelectedOf(m_view.m_markupWrappers);
     }
     bool DeleteSelectedClip() override { return false; }
-    void DeleteSelectedAnnotation(uint32_t kind) override
+    bool DeleteSelectedAnnotation(uint32_t kind) override
     {
         AnnotationWrappers* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteWrappers
-                                       : kind == App::kLinkTransformer        ? &m_view.m_linkWrappers
-                                       : kind == App::kStampTransformer       ? &m_view.m_stampWrappers
-                                                                              : nullptr;
-        GUIAnnotation* selected = wrappers ? wrappers->GetSelectedAnnotation() : nullptr;
+                                       : kind == App::kLinkTransformer         ? &m_view.m_linkWrappers
+                                       : kind == App::kStampTransformer        ? &m_view.m_stampWrappers
+                                       : kind == App::kInkTransformer          ? &m_view.m_inkWrappers
+                                                                               : nullptr;
+        // The annotation the selection's frame shows, whatever other wrapper still reads selected.
+        GUIAnnotation* selected = wrappers ? FramedAnnotation() : nullptr;
+        if (!selected)
+            return false;
         // The selection's frame refers to the wrapper that the deletion drops: it goes first.
         m_view.m_core.DeleteTransformer();
-        if (selected)
-            DeleteWrapper(*wrappers, *selected);
+        const bool deleted = DeleteWrapper(*wrappers, *selected);
         m_view.Refresh(false);
+        return deleted;
     }
     void RebuildWidgets() override {}
     void InvalidateAnnotations(bool drop) override { m_view.InvalidateAnnotations(drop); }
@@ -240,6 +244,9 @@ public:
         if (!page || !caret)
             return;
         const Point at = ClientPointToPage(placement, point);
+        // Building the blocks cuts the page's runs at word ends: the run is looked up afterwards.
+        if (!page->AreTextBlocksBuilt())
+            m_view.BuildTextBlocks(*page);
         PageElement* hit = nullptr;
         int32_t stamp = 0;
         if (!page->HitTest(at, hit, stamp) || !hit || hit->GetKind() != kElementPhrase)
@@ -262,6 +269,16 @@ public:
     void TrackMenu(const ContextMenu& menu, const ClientPoint& point) override;
 
 private:
+    // The wrapper the current annotation frame edits; null for any other selection.
+    GUIAnnotation* FramedAnnotation() const
+    {
+        Transformer* transformer = m_view.m_core.GetTransformer();
+        if (auto* note = dynamic_cast<TextAnnotationTransformer*>(transformer))
+            return &note->GetAnnotation();
+        if (auto* frame = dynamic_cast<AnnotationTransformer*>(transformer))
+            return &frame->GetAnnotation();
+        return nullptr;
+    }
     Page* EnginePage(int32_t pageIndex) const
     {
         Zelk::Document* engine = m_view.EngineDocument();
@@ -415,6 +432,14 @@ void DocumentView::OnLeftDoubleClick(wxMouseEvent& event)
     event.Skip();
     // The keys typed next go to the text the double click picked.
     SetFocus();
+    // GTK sends a plain press first, which began extending the caret's selection: the pointer
+    // handlers end that before the word is selected, so that the moves and the release after the
+    // double click leave the word alone.
+    PointerInput input;
+    input.kind = PointerEventKind::DoubleClick;
+    input.point = {event.GetX(), event.GetY()};
+    input.leftHeld = event.LeftIsDown();
+    DispatchPointer(input);
     DoubleClickAt({event.GetX(), event.GetY()});
 }
 

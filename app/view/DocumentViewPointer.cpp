@@ -167,6 +167,11 @@ void DocumentView::PointerSide::ReleaseMouse()
         m_view.ReleaseMouse();
 }
 
+bool DocumentView::PointerSide::IsLeftButtonDown() const
+{
+    return wxGetMouseState().LeftIsDown();
+}
+
 void DocumentView::PointerSide::UpdateLayout()
 {
     m_view.m_core.Update();

@@ -35,6 +35,7 @@ public:
     void ShowWidgetProperties(GUIWidgetAnnotation*) override {}
     void FollowLink(GUIAnnotation& link) override;
     void BuildTextBlocks(Page& page) override { m_view.BuildTextBlocks(page); }
+    bool IsLeftButtonDown() const override;
     void UpdateCaret() override;
     void HideCaret() override { m_view.m_core.ClearCaretPage(); }
     bool IsToolTipVisible() const override { return m_tip && m_tip->IsShown(); }

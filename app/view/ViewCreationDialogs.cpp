@@ -28,6 +28,7 @@ bool ViewCreationDialogs::RunLinkDialog(LinkAnnotation& link, bool newLink)
     const bool accepted = dialog.ShowModal() == wxID_OK;
     if (main && mainEnabled && !main->IsEnabled())
         main->Enable();
+    m_linkAccepted = accepted;
     return accepted;
 }
 

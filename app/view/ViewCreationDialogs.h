@@ -18,6 +18,8 @@ public:
     ViewCreationDialogs(wxWindow& parent, PDFDocument& document) : m_parent(parent), m_document(document) {}
 
     bool RunLinkDialog(LinkAnnotation& link, bool newLink) override;
+    // Whether the last link dialog was accepted.
+    bool WasLinkAccepted() const { return m_linkAccepted; }
     std::optional<SignerChoice> AskSigner(Document& document) override;
     // A save dialog of its own (no parent), overwrite prompt on, "PDF Files (*.pdf)|*.pdf".
     std::optional<std::string> AskSignedCopyPath() override;
@@ -27,6 +29,7 @@ public:
 private:
     wxWindow& m_parent;
     PDFDocument& m_document;
+    bool m_linkAccepted = false;
 };
 
 } // namespace Zelk::Gui

@@ -6,13 +6,14 @@ per field that has widgets, in Fields order:
 
 FT without its slash; Ff 0 when absent; a field whose dictionary is its widget's counts as one
 widget; pages are the page numbers (from 1) whose /Annots hold each widget, apart by ";".
-Usage: qpdf_form_widgets.py FILE"""
+With --flags a last column gives each widget's annotation flags F (0 when absent), apart by ";".
+Usage: qpdf_form_widgets.py [--flags] FILE"""
 import json
 import subprocess
 import sys
 
 
-def main(path):
+def main(path, with_flags=False):
     done = subprocess.run(["qpdf", "--json=2", "--json-key=qpdf", "--json-key=pages", path], capture_output=True)
     if done.returncode not in (0, 3) or not done.stdout:
         sys.exit("qpdf: " + done.stderr.decode(errors="replace"))
@@ -39,17 +40,24 @@ def main(path):
         field = resolved(ref)
         kids = resolved(field.get("/Kids")) or []
         widgets = kids if kids else [ref]
-        rects, pages = [], []
+        rects, pages, flags = [], [], []
         for widget_ref in widgets:
+            flags.append(str(resolved(resolved(widget_ref).get("/F", 0))))
             rect = [float(resolved(v)) for v in resolved(resolved(widget_ref).get("/Rect"))]
             rects.append("%.1f %.1f %.1f %.1f" % (min(rect[0], rect[2]), min(rect[1], rect[3]),
                                                   max(rect[0], rect[2]), max(rect[1], rect[3])))
             pages.append(",".join(on_page.get(widget_ref, ["-"])))
-        print("\t".join([str(field.get("/FT", "/-"))[1:], str(field.get("/Ff", 0)), ";".join(rects),
-                         ";".join(pages)]))
+        columns = [str(field.get("/FT", "/-"))[1:], str(field.get("/Ff", 0)), ";".join(rects), ";".join(pages)]
+        if with_flags:
+            columns.append(";".join(flags))
+        print("\t".join(columns))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    with_flags = arguments[:1] == ["--flags"]
+    if with_flags:
+        arguments = arguments[1:]
+    if len(arguments) != 1:
         sys.exit(__doc__)
-    main(sys.argv[1])
+    main(arguments[0], with_flags)

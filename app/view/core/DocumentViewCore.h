@@ -199,14 +199,14 @@ public:
     // page's matrix and the press, the pointer is captured and the view repainted. Answers the
     // transformer's cursor code at the point (kCursorNone without a transformer).
     int32_t BeginTransform(const Point& point);
-    // A new multi-selection on the page of the page list: over a header/footer block's own list
-    // (shown on the document's page of that index) when inHeaderFooter, else over the document's.
     // Makes the text block holding the caret the current selection: a header/footer block's frame
     // on the first of the header/footer lists the caret can work in (detached, or already in it),
     // else a frame on the document's pages; editable when activate.
     void CreateTextBlockTransformer(App::PDFDocument* document, PageList& pages, const CCaret& caret,
                                     const std::vector<PageList*>& headerFooterLists, int32_t pageIndex,
                                     bool activate);
+    // A new multi-selection on the page of the page list: over a header/footer block's own list
+    // (shown on the document's page of that index) when inHeaderFooter, else over the document's.
     static std::unique_ptr<Transformer> NewMultiSelectionTransformer(bool inHeaderFooter, App::PDFDocument* document,
                                                                      PageList& pages, int32_t pageIndex);
 

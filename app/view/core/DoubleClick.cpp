@@ -60,9 +60,17 @@ DoubleClickInput::Result DoubleClickInput::OnDoubleClick(const ClientPoint& poin
     int32_t stamp = 0;
     if (!page->HitTest(pagePoint, hit, stamp) || !hit)
         return StartTextBlock(*caret, *document, placement.pageIndex, pagePoint);
-    if (hit->GetKind() == kElementPhrase)
-        return SelectWord(*caret, *document, placement.pageIndex, static_cast<CPhrase&>(*hit), pagePoint);
-    return Result::Nothing;
+    if (hit->GetKind() != kElementPhrase)
+        return Result::Nothing;
+    if (!page->AreTextBlocksBuilt()) {
+        // Building the blocks cuts the page's runs at word ends: the run under the point is
+        // looked up again once they are built.
+        m_host.BuildTextBlocks(placement.pageIndex);
+        hit = nullptr;
+        if (!page->HitTest(pagePoint, hit, stamp) || !hit || hit->GetKind() != kElementPhrase)
+            return Result::Nothing;
+    }
+    return SelectWord(*caret, *document, placement.pageIndex, static_cast<CPhrase&>(*hit), pagePoint);
 }
 
 bool DoubleClickInput::OpensPopup(int32_t pageIndex, const Point& point)

@@ -129,6 +129,9 @@ bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, 
     if (!field)
         return false;
     std::shared_ptr<WidgetAnnotation> widget = MakeWidget(kind, *engine, *catalog, rect);
+    // A field the user draws is part of the form on paper too: printing leaves out widgets
+    // without the Print flag.
+    widget->SetFlags(widget->GetFlags() | AnnotationsManager::kFlagPrint);
     widget->SetField(field);
     widget->BuildAppearance();
     field->AddWidget(widget);

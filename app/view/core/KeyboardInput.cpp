@@ -104,7 +104,9 @@ bool KeyboardInput::DeleteSelectedObject(const KeyRecord& key)
     } else if (auto* multi = dynamic_cast<MultiSelectionTransformer*>(transformer)) {
         multi->DeleteSelection();
     } else if ((kind & kAnnotationKinds) != 0) {
-        m_host.DeleteSelectedAnnotation(kind);
+        // A frame whose annotation its manager does not hold deletes nothing and changes nothing.
+        if (!m_host.DeleteSelectedAnnotation(kind))
+            return false;
     } else {
         return false;
     }

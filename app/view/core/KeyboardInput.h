@@ -96,8 +96,9 @@ public:
     // The clipping manager deletes its selected clip; true when it did.
     virtual bool DeleteSelectedClip() = 0;
     // The manager of the annotation transformer's kind (note, link, stamp, ink) deletes its
-    // selected annotation (undoably) and marks its visible wrappers for redrawing.
-    virtual void DeleteSelectedAnnotation(uint32_t transformerKind) = 0;
+    // selected annotation (undoably) and marks its visible wrappers for redrawing; true when one
+    // was deleted (the selection's frame gone with it), false when the manager holds none.
+    virtual bool DeleteSelectedAnnotation(uint32_t transformerKind) = 0;
     // The widget manager rebuilds its wrappers for the pages now shown.
     virtual void RebuildWidgets() = 0;
     // The annotation managers rebuild (drop) or re-lay out their wrappers.

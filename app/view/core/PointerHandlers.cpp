@@ -1,6 +1,7 @@
 #include "app/view/core/PointerHandlers.h"
 
 #include <cmath>
+#include <functional>
 
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/AnnotationTransformer.h"
@@ -19,6 +20,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Destination.h"
 #include "engine/editing/caret/Caret.h"
+#include "engine/editing/text/TextBlockVector.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
@@ -226,6 +228,18 @@ PageElement* PointerHandlers::ElementAt(Page* page, const Point& point) const
     return hit;
 }
 
+const CPhrase* PointerHandlers::BuiltPhraseAt(Page& page, const Point& point, bool quietly)
+{
+    if (!page.AreTextBlocksBuilt()) {
+        if (quietly)
+            Zelk::BuildTextBlocks(page);
+        else
+            m_host.BuildTextBlocks(page);
+    }
+    PageElement* element = ElementAt(&page, point);
+    return element && element->GetKind() == kElementPhrase ? static_cast<const CPhrase*>(element) : nullptr;
+}
+
 bool PointerHandlers::IsCaretExtending() const
 {
     const CCaret* caret = m_host.GetEngineCaret();
@@ -301,6 +315,31 @@ bool PointerHandlers::EndBand(const ClientPoint& point, bool& made, int32_t& pag
             return true;
         }
     return false;
+}
+
+void PointerHandlers::EndBandOrClick(const PointerInput& input,
+                                     const std::function<void(int32_t, const Rectangle&)>& inRect,
+                                     const std::function<void(int32_t, const Point&)>& atPoint)
+{
+    DocumentViewCore& core = m_host.GetCore();
+    bool made = false;
+    int32_t pageIndex = -1;
+    Rectangle rect;
+    const bool onPage = EndBand(input.point, made, pageIndex, rect);
+    if (made) {
+        if (!onPage)
+            return;
+        if (rect.x2 - rect.x1 > kLargeBand && rect.y2 - rect.y1 > kLargeBand)
+            inRect(pageIndex, rect);
+        else
+            atPoint(pageIndex, core.ClientPointToPageByIndex(input.point, pageIndex));
+    } else {
+        const PagePlacement placement = PlacementAt(input.point);
+        if (!PageOf(placement))
+            return;
+        atPoint(placement.pageIndex, core.ClientPointToPage(placement, input.point));
+    }
+    m_host.UpdateLayout();
 }
 
 // ---- The select and highlight modes ----
@@ -408,8 +447,18 @@ int32_t PointerHandlers::SelectPress(const PointerInput& input)
     if (!element) {
         result = 0;
     } else if (element->GetKind() == kElementPhrase) {
-        m_host.BuildTextBlocks(*page);
-        PlaceCaret(placement.pageIndex, static_cast<const CPhrase&>(*element), at);
+        const CPhrase* phrase = BuiltPhraseAt(*page, at, false);
+        if (!phrase) {
+            m_host.Invalidate();
+            return kCursorIBeam;
+        }
+        PlaceCaret(placement.pageIndex, *phrase, at);
+        // The builder's dialog takes the pointer while it shows: a release made meanwhile never
+        // reaches the view, so only a button still held begins extending the selection.
+        if (!m_host.IsLeftButtonDown()) {
+            m_host.Invalidate();
+            return kCursorIBeam;
+        }
         if (CCaret* caret = m_host.GetEngineCaret())
             caret->BeginSelecting();
         m_host.CaptureMouse();
@@ -443,10 +492,11 @@ bool PointerHandlers::CtrlClickSelect(const PagePlacement& placement, const Clie
     PageList& pages = document->GetPageList();
     const int32_t pageIndex = placement.pageIndex;
     // The text block of a phrase, its page's blocks built first; -1 when it belongs to none.
-    const auto blockOf = [&](PageElement& phrase) {
-        m_host.BuildTextBlocks(*page);
-        const TextIterator position =
-            NearestPositionInWord(pages, pageIndex, &static_cast<CPhrase&>(phrase), at);
+    const auto blockOf = [&](PageElement&) {
+        const CPhrase* phrase = BuiltPhraseAt(*page, at, false);
+        if (!phrase)
+            return -1;
+        const TextIterator position = NearestPositionInWord(pages, pageIndex, phrase, at);
         return position.GetPageIndex() == pageIndex ? position.GetBlockIndex() : -1;
     };
 
@@ -530,7 +580,8 @@ bool PointerHandlers::CtrlClickSelect(const PagePlacement& placement, const Clie
         core.SyncTransformer();
         static_cast<MultiSelectionTransformer*>(now)->UpdateAnchors();
     }
-    page->SetModified(true);
+    // Drawn again with its members marked; nothing of the page changed that a save would write.
+    page->Invalidate();
     m_host.RefreshGroup(kEditingGroup);
     return true;
 }
@@ -550,8 +601,12 @@ int32_t PointerHandlers::ExtendCaret(const PointerInput& input)
     CCaret* caret = m_host.GetEngineCaret();
     Document* document = core.GetDocument();
     if (caret && document && caret->CanAttachTo(document->GetPageList())) {
-        PlaceCaret(placement.pageIndex, static_cast<const CPhrase&>(*element), at);
-        m_host.Invalidate();
+        // A page reached by the drag is structured as the caret reaches it, without a dialog in
+        // the middle of the drag.
+        if (const CPhrase* phrase = BuiltPhraseAt(*page, at, true)) {
+            PlaceCaret(placement.pageIndex, *phrase, at);
+            m_host.Invalidate();
+        }
     }
     return kCursorIBeam;
 }
@@ -562,9 +617,10 @@ int32_t PointerHandlers::HoverObject(PageElement& element, int32_t pageIndex, co
     const bool editable = core.GetTransformer() && core.GetTransformer()->IsEditable();
     if (element.GetKind() == kElementPhrase) {
         Document* document = core.GetDocument();
-        if (!editable && document) {
-            if (Page* page = document->GetPage(pageIndex))
-                m_host.BuildTextBlocks(*page);
+        Page* page = document ? document->GetPage(pageIndex) : nullptr;
+        // A hover frames only a block already built: building them runs a modal worker, which
+        // would take away the click the user is about to make (a press builds them).
+        if (!editable && page && page->AreTextBlocksBuilt()) {
             const TextIterator position = NearestPositionInWord(document->GetPageList(), pageIndex,
                                                                 &static_cast<CPhrase&>(element), point);
             if (position.GetPageIndex() == pageIndex) {
@@ -687,7 +743,11 @@ int32_t PointerHandlers::SelectRelease(const PointerInput& input)
             m_host.UpdateLayout();
             const ClientPoint pressed = modes.GetPressPoint();
             if (pressed.x == input.point.x && pressed.y == input.point.y) {
+                // Nothing stays selected, and the text caret no longer takes keys: they would
+                // edit a block the view no longer shows as edited.
                 core.DeleteTransformer();
+                if (CCaret* caret = m_host.GetEngineCaret())
+                    caret->Reset();
                 m_host.HideCaret();
             }
         }
@@ -889,7 +949,6 @@ int32_t PointerHandlers::LinkTool(const PointerInput& input)
 
 int32_t PointerHandlers::StampTool(const PointerInput& input)
 {
-    DocumentViewCore& core = m_host.GetCore();
     InteractionModes& modes = m_host.GetModes();
     const PagePlacement placement = PlacementAt(input.point);
     switch (input.kind) {
@@ -905,26 +964,11 @@ int32_t PointerHandlers::StampTool(const PointerInput& input)
         return kCursorArrow;
     case PointerEventKind::LeftRelease: {
         m_host.ReleaseMouse();
-        if (m_band && m_band->IsActive()) {
-            bool made = false;
-            int32_t pageIndex = -1;
-            Rectangle rect;
-            const bool onPage = EndBand(input.point, made, pageIndex, rect);
-            if (made) {
-                if (onPage) {
-                    if (rect.x2 - rect.x1 > kLargeBand && rect.y2 - rect.y1 > kLargeBand)
-                        m_host.CreateStampInRect(pageIndex, rect);
-                    else
-                        m_host.CreateStampAtPoint(pageIndex,
-                                                  core.ClientPointToPageByIndex(input.point, pageIndex));
-                    m_host.UpdateLayout();
-                }
-            } else if (PageOf(placement)) {
-                m_host.CreateStampAtPoint(placement.pageIndex,
-                                          core.ClientPointToPage(placement, input.point));
-                m_host.UpdateLayout();
-            }
-        }
+        if (m_band && m_band->IsActive())
+            EndBandOrClick(
+                input,
+                [&](int32_t pageIndex, const Rectangle& rect) { m_host.CreateStampInRect(pageIndex, rect); },
+                [&](int32_t pageIndex, const Point& point) { m_host.CreateStampAtPoint(pageIndex, point); });
         const int32_t code = modes.SetMode(kModeSelect);
         m_host.RefreshCommand(kStampCommand);
         return code;
@@ -989,35 +1033,28 @@ int32_t PointerHandlers::FieldCreate(const PointerInput& input)
     if (!m_band || !m_band->IsActive())
         return SelectRelease(input);
     const int32_t mode = modes.GetMode();
-    bool made = false;
-    int32_t pageIndex = -1;
-    Rectangle rect;
-    const bool onPage = EndBand(input.point, made, pageIndex, rect);
     int32_t result = -1;
     if (mode == kModeSignatureField) {
-        if (made) {
-            if (onPage) {
-                if (rect.x2 - rect.x1 > kLargeBand && rect.y2 - rect.y1 > kLargeBand)
-                    result = m_host.CreateSignatureFieldInRect(pageIndex, rect);
-                else
-                    result = m_host.CreateSignatureFieldAtPoint(
-                        pageIndex, core.ClientPointToPageByIndex(input.point, pageIndex));
-                m_host.UpdateLayout();
-            }
-        } else {
-            const PagePlacement placement = PlacementAt(input.point);
-            if (PageOf(placement)) {
-                result = m_host.CreateSignatureFieldAtPoint(placement.pageIndex,
-                                                            core.ClientPointToPage(placement, input.point));
-                m_host.UpdateLayout();
-            }
+        EndBandOrClick(
+            input,
+            [&](int32_t pageIndex, const Rectangle& rect) {
+                result = m_host.CreateSignatureFieldInRect(pageIndex, rect);
+            },
+            [&](int32_t pageIndex, const Point& point) {
+                result = m_host.CreateSignatureFieldAtPoint(pageIndex, point);
+            });
+    } else {
+        bool made = false;
+        int32_t pageIndex = -1;
+        Rectangle rect;
+        const bool onPage = EndBand(input.point, made, pageIndex, rect);
+        if (pageIndex >= 0 && core.GetManager().IsPagePlaced(pageIndex)) {
+            const Point release = core.ClientPointToPageByIndex(input.point, pageIndex);
+            const Rectangle field = FieldRectangle(made && onPage ? &rect : nullptr, release, mode);
+            const FieldKind kind = static_cast<FieldKind>(mode - kModeTextField);
+            result = m_host.CreateField(kind, pageIndex, field);
+            m_host.UpdateLayout();
         }
-    } else if (pageIndex >= 0 && core.GetManager().IsPagePlaced(pageIndex)) {
-        const Point release = core.ClientPointToPageByIndex(input.point, pageIndex);
-        const Rectangle field = FieldRectangle(made && onPage ? &rect : nullptr, release, mode);
-        const FieldKind kind = static_cast<FieldKind>(mode - kModeTextField);
-        result = m_host.CreateField(kind, pageIndex, field);
-        m_host.UpdateLayout();
     }
     modes.SetModeDirect(kModeSelect);
     m_host.RefreshGroup(kEditingGroup);
@@ -1117,7 +1154,14 @@ int32_t PointerHandlers::TextSelect(const PointerInput& input)
         PageElement* element = ElementAt(page, at);
         if (!element || element->GetKind() != kElementPhrase)
             return kCursorArrow;
-        PlaceCaret(placement.pageIndex, static_cast<const CPhrase&>(*element), at);
+        const CPhrase* phrase = BuiltPhraseAt(*page, at, false);
+        if (!phrase)
+            return kCursorArrow;
+        PlaceCaret(placement.pageIndex, *phrase, at);
+        if (!m_host.IsLeftButtonDown()) {
+            m_host.Invalidate();
+            return kCursorIBeam;
+        }
         if (CCaret* caret = m_host.GetEngineCaret())
             caret->BeginSelecting();
         m_host.CaptureMouse();

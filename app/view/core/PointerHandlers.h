@@ -8,6 +8,7 @@
 // pencil and drag guides. The view gives it a PointerHost; nothing here knows the toolkit. Each
 // handler answers a cursor code, -1 for none.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,8 +107,11 @@ public:
     virtual void FollowLink(GUIAnnotation& link) = 0;
 
     // ---- Text ----
-    // Builds the page's text blocks for editing (a modal worker, input off meanwhile).
+    // Builds the page's text blocks for editing (a modal worker, input off meanwhile). Presses
+    // ask for it; a hover never does.
     virtual void BuildTextBlocks(Page& page) = 0;
+    // Whether the left button is down now (a modal worker may have taken its release).
+    virtual bool IsLeftButtonDown() const = 0;
     // The caret line at the engine caret, shown; or hidden.
     virtual void UpdateCaret() = 0;
     virtual void HideCaret() = 0;
@@ -205,6 +209,10 @@ private:
     Page* PageOf(const PagePlacement& placement) const;
     // The element under the page point of the page; null when none.
     PageElement* ElementAt(Page* page, const Point& point) const;
+    // The text run under the page point once the page's text blocks are built: by the view's
+    // worker, or quietly by the engine. Building cuts the page's runs at word ends, so a run found
+    // before it may have lost the part under the point. Null when no run lies there.
+    const CPhrase* BuiltPhraseAt(Page& page, const Point& point, bool quietly);
     // The annotation managers offered a press in turn; -2 when none took it.
     int32_t PressAnnotation(int32_t pageIndex, Page& page, const Point& point);
     // Ctrl+click on an element while a selection is editable; true when it was handled.
@@ -225,6 +233,12 @@ private:
     int32_t DragBand(const ClientPoint& point);
     // Ends the band: whether it made a rectangle, and its page rectangle on its page in rect.
     bool EndBand(const ClientPoint& point, bool& made, int32_t& pageIndex, Rectangle& rect);
+    // Ends the band of the stamp and signature tools: a band larger than kLargeBand both ways
+    // makes the thing in its rectangle; a smaller band, or a click on a page, makes it at the
+    // release point in its own size. The layout is updated after either.
+    void EndBandOrClick(const PointerInput& input,
+                        const std::function<void(int32_t, const Rectangle&)>& inRect,
+                        const std::function<void(int32_t, const Point&)>& atPoint);
     bool IsCaretExtending() const;
     void StopExtending();
 

@@ -140,7 +140,7 @@ bool ViewEditing::ObjectMayMove(const ZelkColontitleMng* headers, const PageElem
 
 bool ViewEditing::HasEditsSinceSave() const
 {
-    return !m_history.IsAtSaved();
+    return !m_history.IsAtSaved() || m_editedOutsideRecord;
 }
 
 // ---- Undo and redo ----
@@ -163,10 +163,13 @@ bool ViewEditing::Step(bool redo)
     if (!m_host.IsDocumentLoaded() || !document || !(redo ? m_history.CanRedo() : m_history.CanUndo()))
         return false;
     m_host.InvalidateAnnotations(false);
+    // The selection holds objects and text blocks the step may take out or renumber: it goes
+    // before the step, never after.
+    m_host.DeleteTransformer();
     const ActionLocation location = redo ? m_history.Redo(document) : m_history.Undo(document);
     m_host.OnRecordStepped();
-    // Modified exactly while the record stands elsewhere than at the last save or load: undoing
-    // back past a save leaves a change to save.
+    // Modified exactly while the record stands elsewhere than at the last save or load (undoing
+    // back past a save leaves a change to save), or an edit beside the record waits to be saved.
     m_host.SetModified(HasEditsSinceSave());
     m_host.RefreshCommand(kSaveCommand);
     ShowLocation(location);

@@ -147,12 +147,19 @@ public:
     // An object of a header or footer block may not pass its block's ends (the last one forward,
     // the first one back); any other object, or no manager, may move.
     static bool ObjectMayMove(const ZelkColontitleMng* headers, const PageElement* object, bool front);
-    // Whether the record stands elsewhere than where the last save or load left it.
+    // Whether the record stands elsewhere than where the last save or load left it, or an edit the
+    // record does not hold was made since.
     bool HasEditsSinceSave() const;
+    // An edit made beside the record (an annotation's width, colour or popup): no step of the
+    // record takes it back, so undo and redo leave the document modified until a save or load.
+    void NoteEditOutsideRecord() { m_editedOutsideRecord = true; }
+    // A save or load: what was edited beside the record is in the file now.
+    void ForgetEditsOutsideRecord() { m_editedOutsideRecord = false; }
 
     // ---- Undo and redo ----
-    // The field's own step first; else one step of the record, the modified flag from the record's
-    // saved mark, Save refreshed and the step's location shown. Whether a step was taken.
+    // The field's own step first; else one step of the record (the selection dropped before it),
+    // the modified flag from the record's saved mark, Save refreshed and the step's location
+    // shown. Whether a step was taken.
     bool Undo();
     bool Redo();
     void ShowLocation(const ActionLocation& location);
@@ -201,6 +208,7 @@ private:
 
     EditingHost& m_host;
     UndoHistory& m_history;
+    bool m_editedOutsideRecord = false;
 };
 
 } // namespace Zelk::Gui

@@ -1,7 +1,9 @@
 // The document window's own events on a real page: a double click on a word selects it with the
 // caret placed and the keys typed then replace it as one record of the view's edits; a double
 // click on empty page space starts a text block there, and in the hand mode does nothing; a right
-// press inside the selected word offers the text menu, whose chosen item runs its command.
+// press inside the selected word offers the text menu, whose chosen item runs its command. The
+// moves after GTK's double click keep its word; presses on text never structured find the word
+// pressed; Delete takes away the ink drawing the selection shows.
 #include <gtest/gtest.h>
 #include <wx/event.h>
 #include <wx/testing.h>
@@ -21,8 +23,11 @@
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextBlockVector.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
 
@@ -36,9 +41,12 @@ namespace {
 class ShownPaper
 {
 public:
-    explicit ShownPaper(const char* file = "mozilla_pdf.js/TAMReview.pdf") : m_folder("view-input")
+    explicit ShownPaper(const char* file = "mozilla_pdf.js/TAMReview.pdf")
+        : ShownPaper(fs::path(ZELK_CORPUS_DIR) / file)
     {
-        const fs::path original = fs::path(ZELK_CORPUS_DIR) / file;
+    }
+    explicit ShownPaper(const fs::path& original) : m_folder("view-input")
+    {
         if (!fs::exists(original))
             return;
         fs::copy_file(original, m_folder / "paper.pdf");
@@ -88,11 +96,12 @@ public:
         caret.Reset();
         return View().GetCore().PagePointToClientByIndex(0, {line[0].x, (line[0].y + line[1].y) / 2});
     }
-    void Mouse(wxEventType type, const ClientPoint& at) const
+    void Mouse(wxEventType type, const ClientPoint& at, bool leftHeld = false) const
     {
         wxMouseEvent event(type);
         event.m_x = at.x;
         event.m_y = at.y;
+        event.m_leftDown = leftHeld;
         event.SetEventObject(&View());
         View().GetEventHandler()->ProcessEvent(event);
     }
@@ -154,6 +163,16 @@ private:
     PDFDocument* m_document = nullptr;
 };
 
+// A file of one US Letter page with the page's further entries; its other objects from 4 on.
+PdfBuilder OnePage(const std::string& pageEntries)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pageEntries + " >>");
+    return pdf;
+}
+
 // Answers the missing-font warning with OK.
 class WarningSeen : public wxExpectModalBase<AbsentProperSysFontDlg, WarningSeen>
 {
@@ -211,6 +230,26 @@ TEST(ViewInput, ADoubleClickedWordIsReplacedByTheKeysTypedAsOneUndoableEdit)
     while (view.CanUndo())
         view.Undo();
     EXPECT_EQ(paper.PageStart(14), u"Working Papers");
+}
+
+TEST(ViewInput, TheMovesAndReleaseAfterADoubleClickLeaveTheWordItSelected)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    const ClientPoint working = paper.PointIn(u"Working Papers");
+    const ClientPoint moved{working.x + 4, working.y};
+    // The window's events in GTK's order: press, release, press, double click, a move with the
+    // button held, release.
+    paper.Mouse(wxEVT_LEFT_DOWN, working, true);
+    paper.Mouse(wxEVT_LEFT_UP, working);
+    paper.Mouse(wxEVT_LEFT_DOWN, working, true);
+    paper.Mouse(wxEVT_LEFT_DCLICK, working, true);
+    paper.Mouse(wxEVT_MOTION, moved, true);
+    paper.Mouse(wxEVT_LEFT_UP, moved);
+    ASSERT_TRUE(paper.Caret().IsPlaced());
+    EXPECT_FALSE(paper.Caret().IsSelecting());
+    EXPECT_EQ(paper.Selected().substr(0, 7), u"Working");
 }
 
 TEST(ViewInput, ADoubleClickOnEmptySpaceStartsATextBlockExceptInTheHandMode)
@@ -326,6 +365,63 @@ TEST(ViewInput, ANoteTakesTheRightPressAndTheDoubleClickFromThePageUnderIt)
     EXPECT_TRUE(view.GetDocument()->IsModified());
     EXPECT_TRUE(view.CanUndo());
     EXPECT_EQ(paper.CommandsOfferedAt(onNote), std::vector<uint32_t>{2450});
+}
+
+// A right press on a word of a page whose text was never structured puts the caret in that word,
+// not in the first word of the run the page's text was drawn with.
+TEST(ViewInput, ARightPressOnTextNotStructuredYetPlacesTheCaretInTheWordPressed)
+{
+    ScratchFolder made("view-input-line");
+    PdfBuilder pdf = OnePage("/Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >>");
+    pdf.SetStream(4, "", "BT /F1 12 Tf 1 0 0 1 20 700 Tm (Alpha Beta Gamma) Tj ET\n");
+    pdf.SetObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    WriteFile(made / "line.pdf", pdf.Build("/Root 1 0 R"));
+    ShownPaper paper(made / "line.pdf");
+    ASSERT_TRUE(paper.IsOpen());
+    ASSERT_FALSE(paper.FirstPage().AreTextBlocksBuilt());
+    // "Gamma" runs from 82 to 125 on its line.
+    paper.CommandsOfferedAt(paper.ClientOf({100, 704}));
+    ASSERT_TRUE(paper.Caret().IsPlaced());
+    EXPECT_GT(paper.Caret().GetCaretRect()[0].x, 82.0f);
+    EXPECT_LT(paper.Caret().GetCaretRect()[0].x, 125.0f);
+}
+
+// Two ink drawings pressed one after the other: the Delete key takes the second, the one the
+// selection shows, away as a step of the record, and leaves the first.
+TEST(ViewInput, DeleteTakesAwayTheInkDrawingTheSelectionShows)
+{
+    ScratchFolder made("view-input-ink");
+    PdfBuilder pdf = OnePage("/Resources << >> /Annots [4 0 R 5 0 R]");
+    pdf.SetObject(4, "<< /Type /Annot /Subtype /Ink /Rect [100 600 200 700] /C [1 0 0] /Border [0 0 2] "
+                     "/InkList [[100 600 200 700]] >>");
+    pdf.SetObject(5, "<< /Type /Annot /Subtype /Ink /Rect [300 600 400 700] /C [0 0 1] /Border [0 0 2] "
+                     "/InkList [[300 600 400 700]] >>");
+    WriteFile(made / "ink.pdf", pdf.Build("/Root 1 0 R"));
+    ShownPaper paper(made / "ink.pdf");
+    ASSERT_TRUE(paper.IsOpen());
+    DocumentView& view = paper.View();
+    for (const Zelk::Point at : {Zelk::Point{150, 650}, Zelk::Point{350, 650}}) {
+        paper.Mouse(wxEVT_LEFT_DOWN, paper.ClientOf(at), true);
+        paper.Mouse(wxEVT_LEFT_UP, paper.ClientOf(at));
+    }
+    ASSERT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kInkTransformer));
+    view.GetDocument()->SetModifiedFlag(false);
+    paper.Type(WXK_DELETE, WXK_NONE);
+
+    // Whether the drawing whose rectangle starts at x is gone from the page.
+    const auto gone = [&](float x) {
+        for (const auto& markup : paper.FirstPage().GetAnnotationsManager().GetMarkupAnnotations())
+            if (markup->GetRect().x1 == x)
+                return markup->IsDeleted() || !markup->IsVisible();
+        return true;
+    };
+    EXPECT_TRUE(gone(300));
+    EXPECT_FALSE(gone(100));
+    EXPECT_EQ(view.GetTransformerType(), 0u);
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    ASSERT_TRUE(view.CanUndo());
+    view.Undo();
+    EXPECT_FALSE(gone(300));
 }
 
 // A click on empty page space ends the text editing: Backspace and typing then change nothing.

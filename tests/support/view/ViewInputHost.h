@@ -136,9 +136,10 @@ public:
     bool DeleteSelectedWidget() override { return Deleted("widget", widgetSelected); }
     bool DeleteSelectedHighlight() override { return Deleted("highlight", highlightSelected); }
     bool DeleteSelectedClip() override { return Deleted("clip", clipSelected); }
-    void DeleteSelectedAnnotation(uint32_t kind) override
+    bool DeleteSelectedAnnotation(uint32_t kind) override
     {
         log.push_back("delete annotation " + std::to_string(kind));
+        return annotationSelected;
     }
     void RebuildWidgets() override { log.push_back("widgets"); }
     void InvalidateAnnotations(bool drop) override
@@ -283,6 +284,8 @@ public:
     bool widgetSelected = false;
     bool highlightSelected = false;
     bool clipSelected = false;
+    // The annotation managers hold the annotation the selection's frame shows.
+    bool annotationSelected = true;
     bool commentsHidden = false;
     bool highlightHit = false;
     bool signatureHit = false;

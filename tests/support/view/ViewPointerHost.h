@@ -160,7 +160,14 @@ public:
         log.push_back(widget ? "properties widget" : "properties none");
     }
     void FollowLink(Zelk::Gui::GUIAnnotation&) override { log.push_back("follow link"); }
-    void BuildTextBlocks(Zelk::Page& page) override { Zelk::BuildTextBlocks(page); }
+    void BuildTextBlocks(Zelk::Page& page) override
+    {
+        ++blockBuilds;
+        Zelk::BuildTextBlocks(page);
+        if (releaseDuringBuild)
+            held = false;
+    }
+    bool IsLeftButtonDown() const override { return held; }
     void UpdateCaret() override
     {
         const auto line = m_caret.GetCaretRect();
@@ -329,6 +336,10 @@ public:
     bool makeForReal = false;
     bool held = false;
     int32_t captures = 0;
+    // How often the handlers asked for a page's text blocks (the view's modal worker), and
+    // whether the button is let go while it runs (its dialog takes that release).
+    int32_t blockBuilds = 0;
+    bool releaseDuringBuild = false;
     int32_t cursor = -1;
 
 private:

@@ -15,6 +15,7 @@
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/app/view/core/InputHost.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
+#include "tests/engine/editing/headers/HeaderFixtures.h"
 #include "tests/engine/editing/text/TextDump.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/FileChecks.h"
@@ -90,6 +91,22 @@ TEST(DoubleClick, OnAWordSelectsItWithTheCaretPlacedAndChangesNothing)
     EXPECT_FALSE(p.edited.app.modified);
     EXPECT_EQ(p.edited.History().Count(), 0);
     EXPECT_EQ(p.PageText(), before);
+}
+
+TEST(DoubleClick, OnAWordOfAPageNotStructuredYetSelectsThatWord)
+{
+    ScratchFolder folder("double-click-unbuilt");
+    EditedDocument edited(HeaderPagesPdf(folder.Path() / "line.pdf",
+                                         {"BT /F1 12 Tf 1 0 0 1 20 150 Tm (Alpha Beta Gamma) Tj ET\n"}));
+    ASSERT_TRUE(edited.opened);
+    InputHost host(edited, {600, 600});
+    DoubleClickInput clicks(host);
+    ASSERT_FALSE(edited.GetPage(0).AreTextBlocksBuilt());
+    // "Gamma" runs from 82 to 125 on the line.
+    EXPECT_EQ(clicks.OnDoubleClick(host.PagePointToClient(0, {100, 154})), Result::WordSelected);
+    EXPECT_TRUE(host.Logged("build 0"));
+    const auto [from, to] = host.Caret().GetSelection();
+    EXPECT_EQ(TextBetween(from, to), u"Gamma");
 }
 
 TEST(DoubleClick, OnEmptySpaceStartsOneUndoableTextBlockThereThatTypingFills)

@@ -1,11 +1,13 @@
 // The form fields the view's field tools make, on a page built for the test: each kind saved with
-// its type, flags and rectangle as qpdf reads them; radio buttons joining one group until a new
-// one is started; one undo taking field and widget away and a redo bringing both back.
+// its type, flags and rectangle as qpdf reads them, its widget flagged for printing; radio buttons
+// joining one group until a new one is started; one undo taking field and widget away and a redo
+// bringing both back.
 #include "app/view/core/FieldCreation.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
@@ -24,14 +26,18 @@ using namespace ZelkTest;
 
 namespace {
 
-// Saves the document and lists its fields as qpdf reads them.
-std::string SavedFields(EditedDocument& edited, const std::filesystem::path& saved)
+// Saves the document and lists its fields as qpdf reads them; withFlags adds the widgets' F.
+std::string SavedFields(EditedDocument& edited, const std::filesystem::path& saved, bool withFlags = false)
 {
     EXPECT_EQ(edited.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
     const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()}, 60);
     EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
-    const ProcessResult listed = RunProcess(
-        {"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_form_widgets.py", saved.string()}, 60);
+    std::vector<std::string> command{"python3", "-S",
+                                     std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_form_widgets.py"};
+    if (withFlags)
+        command.push_back("--flags");
+    command.push_back(saved.string());
+    const ProcessResult listed = RunProcess(command, 60);
     EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
     return listed.output;
 }
@@ -48,15 +54,15 @@ TEST(FieldCreation, EachKindIsSavedWithItsTypeFlagsAndRectangle)
     struct Case
     {
         FieldKind kind;
-        const char* listed; // FT, Ff, Rect, page
+        const char* listed; // FT, Ff, Rect, page, the widget's F (4: printed)
     };
     const Case cases[] = {
-        {FieldKind::Text, "Tx\t0\t50.0 700.0 150.0 720.0\t1"},
-        {FieldKind::PushButton, "Btn\t65536\t50.0 600.0 150.0 620.0\t1"},
-        {FieldKind::CheckBox, "Btn\t0\t50.0 500.0 150.0 520.0\t1"},
-        {FieldKind::RadioButton, "Btn\t49152\t50.0 400.0 150.0 420.0\t1"},
-        {FieldKind::ListBox, "Ch\t0\t50.0 300.0 150.0 320.0\t1"},
-        {FieldKind::ComboBox, "Ch\t131072\t50.0 200.0 150.0 220.0\t1"},
+        {FieldKind::Text, "Tx\t0\t50.0 700.0 150.0 720.0\t1\t4"},
+        {FieldKind::PushButton, "Btn\t65536\t50.0 600.0 150.0 620.0\t1\t4"},
+        {FieldKind::CheckBox, "Btn\t0\t50.0 500.0 150.0 520.0\t1\t4"},
+        {FieldKind::RadioButton, "Btn\t49152\t50.0 400.0 150.0 420.0\t1\t4"},
+        {FieldKind::ListBox, "Ch\t0\t50.0 300.0 150.0 320.0\t1\t4"},
+        {FieldKind::ComboBox, "Ch\t131072\t50.0 200.0 150.0 220.0\t1\t4"},
     };
     ScratchFolder folder("field-creation");
     EditedDocument edited(BlankLetterPage(folder.Path()));
@@ -72,7 +78,7 @@ TEST(FieldCreation, EachKindIsSavedWithItsTypeFlagsAndRectangle)
     EXPECT_EQ(widgets.GetWrappers().size(), 6u);
     EXPECT_EQ(edited.History().Count(), 6);
     EXPECT_TRUE(edited.GetPage().IsModified());
-    EXPECT_EQ(SavedFields(edited, folder.Path() / "fields.pdf"), expected);
+    EXPECT_EQ(SavedFields(edited, folder.Path() / "fields.pdf", true), expected);
 }
 
 TEST(FieldCreation, RadioButtonsShareAGroupUntilANewOneStartsAndUndoTakesFieldAndWidgetAway)

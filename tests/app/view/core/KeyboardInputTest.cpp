@@ -566,26 +566,31 @@ TEST(KeyboardInput, DeleteGoesToTheSelectedKindAndNeverToACropOrAFrozenSelection
         uint32_t kind;
         bool editable;
         std::string logged; // "" when nothing may be deleted
+        bool held = true;   // the manager holds the frame's annotation
     };
     const Case cases[] = {
         {"note", App::kTextAnnotationTransformer, true, "delete annotation 32"},
         {"link", App::kLinkTransformer, true, "delete annotation 64"},
         {"stamp", App::kStampTransformer, true, "delete annotation 128"},
         {"ink", App::kInkTransformer, true, "delete annotation 256"},
+        {"ink its manager does not hold", App::kInkTransformer, true, "delete annotation 256", false},
         {"widget frame", App::kWidgetTransformer, true, ""},
         {"not editable", App::kStampTransformer, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         p.edited.app.modified = false;
+        p.host.annotationSelected = c.held;
         p.Select(std::make_unique<KindTransformer>(c.kind), c.editable);
         p.host.log.clear();
         p.keys.OnKeyDown(Key(kKeyDelete));
-        const bool deletes = !c.logged.empty();
-        EXPECT_EQ(p.host.Logged(c.logged), deletes);
+        const bool asked = !c.logged.empty();
+        const bool deletes = asked && c.held;
+        EXPECT_EQ(p.host.Logged(c.logged), asked);
         EXPECT_EQ(p.host.GetTransformer() == nullptr, deletes);
-        EXPECT_EQ(p.edited.app.modified, deletes);
+        EXPECT_EQ(p.edited.app.modified, deletes) << "the document is modified only by a deletion";
     }
+    p.host.annotationSelected = true;
     // A crop frame and a picture that is not editable stay, and so does the page.
     p.Select(std::make_unique<CropTransformer>(&p.edited.app, 0, *p.pictures.at(0)));
     p.keys.OnKeyDown(Key(kKeyDelete));

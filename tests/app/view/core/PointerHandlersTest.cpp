@@ -202,6 +202,28 @@ TEST(PointerHandlers, AClickOnASelectedPictureDropsItAndAOnePixelDragMovesIt)
     }
 }
 
+TEST(PointerHandlers, AClickOnTheEditedBlocksFrameDropsItAndTheCaretTakesNoKeysThen)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder);
+    CCaret& caret = page.host.Caret();
+    page.host.Drag(page.At(60, 354), page.At(60, 354));
+    ASSERT_TRUE(caret.IsPlaced());
+    ASSERT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
+    ASSERT_TRUE(page.Editable());
+    // The frame's top edge, half-way along: it grabs the block.
+    Rectangle block = page.host.view->GetTransformer()->GetBounds();
+    block.Normalize();
+    const ClientPoint edge = page.At((block.x1 + block.x2) / 2, block.y2);
+    EXPECT_NE(page.host.Send(K::LeftPress, edge), -1);
+    ASSERT_TRUE(page.host.view->GetTransformer()->IsDragging());
+    // Released where it was pressed: the selection goes, and so does the caret's place.
+    page.host.Send(K::LeftRelease, edge);
+    EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+    EXPECT_FALSE(caret.IsPlaced());
+    EXPECT_FALSE(page.host.view->GetCaret().IsVisible());
+}
+
 TEST(PointerHandlers, CtrlClicksGatherPicturesIntoOneSelectionAndTogglingDownToOneEndsIt)
 {
     ScratchFolder folder;
@@ -236,6 +258,8 @@ TEST(PointerHandlers, CtrlClicksGatherPicturesIntoOneSelectionAndTogglingDownToO
     ASSERT_EQ(text.Kind(), uint32_t(kMultiSelectionTransformer));
     EXPECT_EQ(static_cast<MultiSelectionTransformer*>(text.host.view->GetTransformer())->GetCount(), 3);
     EXPECT_FALSE(text.host.Caret().IsPlaced());
+    // Selecting changes nothing a save would write.
+    EXPECT_FALSE(text.edited.GetPage().IsModified());
 }
 
 TEST(PointerHandlers, PressesOnAnnotationsAskTheirPermissionAndHiddenCommentsAreNotDragged)
@@ -333,10 +357,12 @@ TEST(PointerHandlers, PointingShowsTipsFramesAndPicksTheHighlightColourOnlyInThe
         page.host.log.clear();
         page.host.Send(K::Move, page.At(200, 60));
         EXPECT_TRUE(page.host.Logged("command 2336 colour 0"));
-        // Over a picture a faint frame; over text the I-beam and a frame round its block.
+        // Over a picture a faint frame; over text the I-beam and a frame round its block (its
+        // blocks built already, as a press builds them).
         EXPECT_EQ(page.host.Send(K::Move, page.At(40, 40)), kCursorMove);
         EXPECT_EQ(page.Kind(), uint32_t(kGraphicObjectsTransformer));
         EXPECT_FALSE(page.Editable());
+        BuildTextBlocks(page.edited.GetPage());
         EXPECT_EQ(page.host.Send(K::Move, page.At(60, 354)), kCursorIBeam);
         EXPECT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
         EXPECT_FALSE(page.Editable());
@@ -344,6 +370,36 @@ TEST(PointerHandlers, PointingShowsTipsFramesAndPicksTheHighlightColourOnlyInThe
         EXPECT_EQ(page.host.Send(K::Move, page.At(200, 60)), kCursorArrow);
         EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
     }
+}
+
+TEST(PointerHandlers, PointingAtTextNeverBuildsItsBlocksAPressDoesAndThenPointingFramesThem)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder);
+    Page& shown = page.edited.GetPage();
+    ASSERT_FALSE(shown.AreTextBlocksBuilt());
+
+    // Over text of a page not structured yet: the I-beam, no frame, and no worker whose dialog
+    // would take the next click away.
+    EXPECT_EQ(page.host.Send(K::Move, page.At(60, 354)), kCursorIBeam);
+    EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+    EXPECT_EQ(page.host.blockBuilds, 0);
+    EXPECT_FALSE(shown.AreTextBlocksBuilt());
+
+    // The press builds them and places the caret.
+    EXPECT_EQ(page.host.Send(K::LeftPress, page.At(60, 354)), kCursorIBeam);
+    page.host.Send(K::LeftRelease, page.At(60, 354));
+    EXPECT_EQ(page.host.blockBuilds, 1);
+    EXPECT_TRUE(shown.AreTextBlocksBuilt());
+    EXPECT_TRUE(page.host.Caret().IsPlaced());
+
+    // A click on empty space drops the selection; pointing at the text now frames its block.
+    page.host.Drag(page.At(200, 60), page.At(200, 60));
+    ASSERT_EQ(page.host.view->GetTransformer(), nullptr);
+    EXPECT_EQ(page.host.Send(K::Move, page.At(80, 304)), kCursorIBeam);
+    EXPECT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
+    EXPECT_FALSE(page.Editable());
+    EXPECT_EQ(page.host.blockBuilds, 1);
 }
 
 TEST(PointerHandlers, TheHighlightModeEndsAfterItsReleaseWithOrWithoutASelection)
@@ -680,5 +736,35 @@ TEST(PointerHandlers, APickedPositionGoesToThePageObjectOrToThePageNumberOfThisF
         EXPECT_EQ(dynamic_cast<const PDFActionGoToR*>(action) != nullptr, c.remote);
         ASSERT_NE(destination, nullptr);
         EXPECT_EQ(ZelkTest::Written(*destination->ToArray()), c.destination);
+    }
+}
+
+TEST(PointerHandlers, APressOnTextNotStructuredYetPlacesTheCaretInTheWordPressed)
+{
+    ScratchFolder folder;
+    struct Case
+    {
+        const char* name;
+        bool structured; // the page's blocks built before the press
+        bool released;   // the button let go while the press builds them
+    };
+    for (const Case& c :
+         {Case{"structured before", true, false}, Case{"structured by the press", false, false},
+          Case{"released while structuring", false, true}}) {
+        SCOPED_TRACE(c.name);
+        PointerFixture page(folder);
+        if (c.structured)
+            BuildTextBlocks(page.edited.GetPage());
+        page.host.releaseDuringBuild = c.released;
+        // "Gamma" runs from 82 to 125 on its line.
+        EXPECT_EQ(page.host.Send(K::LeftPress, page.At(100, 354)), kCursorIBeam);
+        CCaret& caret = page.host.Caret();
+        ASSERT_TRUE(caret.IsPlaced());
+        EXPECT_GT(caret.GetCaretRect()[0].x, 82.0f);
+        EXPECT_LT(caret.GetCaretRect()[0].x, 125.0f);
+        // A release the builder's dialog took leaves nothing extending and nothing captured.
+        EXPECT_EQ(caret.IsSelecting(), !c.released);
+        EXPECT_EQ(page.host.captures, c.released ? 0 : 1);
+        EXPECT_EQ(page.host.blockBuilds, c.structured ? 0 : 1);
     }
 }

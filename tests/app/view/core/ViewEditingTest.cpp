@@ -14,6 +14,7 @@
 #include "app/commands/core/services/DocumentView.h"
 #include "app/view/core/AnnotationTransformer.h"
 #include "app/view/core/GUIAnnotation.h"
+#include "app/view/core/MultiSelectionTransformer.h"
 #include "app/view/core/ViewEditing.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextBlockVector.h"
@@ -63,7 +64,11 @@ public:
     void RefreshCommand(uint32_t id) override { Log("refresh " + std::to_string(id)); }
     void RefreshGroup(uint32_t group) override { Log("group " + std::to_string(group)); }
     void EndCropAndClipping() override { Log("end-crop"); }
-    void DeleteTransformer() override { Log("drop-transformer"); }
+    void DeleteTransformer() override
+    {
+        Log("drop-transformer");
+        selection.reset();
+    }
     int32_t GetPageCount() const override { return pageCount; }
     std::vector<PagePlacement> GetPlacements() const override { return placements; }
     std::optional<ClientPoint> PagePointToClient(int32_t pageIndex, const Point& point) const override
@@ -101,6 +106,8 @@ public:
     int32_t pageCount = 4;
     std::vector<PagePlacement> placements;
     std::string log;
+    // The view's current selection, dropped with the transformer.
+    std::unique_ptr<Transformer> selection;
 };
 
 // An edit of page 0 that counts how often it is done.
@@ -113,6 +120,22 @@ public:
 
 private:
     int& m_done;
+};
+
+// An edit that added the page's last text block: undone, the block goes again.
+class LastBlockAdded final : public RollableAction
+{
+public:
+    explicit LastBlockAdded(Page& page) : RollableAction(true, 0), m_page(page) {}
+    void Do(Document*) override {}
+    void Undo(Document*) override
+    {
+        TextBlockVector& blocks = GetTextBlocks(m_page);
+        blocks.EraseAt(blocks.Count() - 1);
+    }
+
+private:
+    Page& m_page;
 };
 
 PagePlacement Placed(int32_t page, WindowRect pageRect, WindowRect visible)
@@ -224,8 +247,8 @@ TEST(ViewEditing, TheModifiedFlagFollowsTheRecordsSavedMark)
     ScratchFolder folder("view-editing-undo");
     EditedDocument edited(BlankLetterPage(folder.Path()));
     ASSERT_TRUE(edited.opened);
-    // Each step: 'e' records an edit, 's' saves (marks), 'u' undoes, 'r' redoes; the flag after
-    // each undo or redo.
+    // Each step: 'e' records an edit, 'o' edits beside the record (an annotation's colour),
+    // 's' saves (marks), 'u' undoes, 'r' redoes; the flag after each undo or redo.
     struct Case
     {
         const char* name;
@@ -238,6 +261,8 @@ TEST(ViewEditing, TheModifiedFlagFollowsTheRecordsSavedMark)
         {"back to the save from either side", "eseuurr", "0101"},
         {"an edit over the undone saved state", "eesuueu", "111"},
         {"undone to the load", "eeuu", "10"},
+        {"an edit beside the record stays to be saved", "eour", "11"},
+        {"a save takes in the edit beside the record", "oesur", "10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,8 +278,12 @@ TEST(ViewEditing, TheModifiedFlagFollowsTheRecordsSavedMark)
             case 'e':
                 history.Push(std::make_unique<CountedEdit>(done));
                 break;
+            case 'o':
+                editing.NoteEditOutsideRecord();
+                break;
             case 's':
                 history.MarkSaved();
+                editing.ForgetEditsOutsideRecord();
                 break;
             default:
                 host.modified = !host.modified;
@@ -282,7 +311,33 @@ TEST(ViewEditing, TheModifiedFlagFollowsTheRecordsSavedMark)
     EXPECT_FALSE(editing.Redo());
     EXPECT_EQ(host.log, "");
     EXPECT_TRUE(editing.Undo());
-    EXPECT_EQ(host.log, "annotations; stepped; refresh 57603; end-crop; drop-transformer; group 2239; invalidate 0; go 1; shown");
+    EXPECT_EQ(host.log,
+              "annotations; drop-transformer; stepped; refresh 57603; end-crop; drop-transformer; group "
+              "2239; invalidate 0; go 1; shown");
+}
+
+TEST(ViewEditing, TheSelectionGoesBeforeTheStepTakesOutWhatItHolds)
+{
+    ScratchFolder folder("view-editing-selection");
+    EditedDocument edited(
+        HeaderPagesPdf(folder.Path() / "two-lines.pdf", {"BT /F1 10 Tf 1 0 0 1 20 170 Tm (Alpha) Tj ET\n"
+                                                         "BT /F1 10 Tf 1 0 0 1 20 80 Tm (Delta) Tj ET\n"}));
+    ASSERT_TRUE(edited.opened);
+    ASSERT_EQ(GetTextBlocks(edited.GetPage()).Count(), 2);
+    // Both blocks selected together; the step undone takes the second block out again.
+    RecordingHost host;
+    host.document = &edited.document;
+    auto both = std::make_unique<MultiSelectionTransformer>(&edited.app, edited.document.GetPageList(), 0);
+    both->ToggleBlock(0);
+    both->ToggleBlock(1);
+    host.selection = std::move(both);
+    UndoHistory history;
+    history.Push(std::make_unique<LastBlockAdded>(edited.GetPage()));
+    ViewEditing editing(host, history);
+    ASSERT_TRUE(editing.Undo());
+    EXPECT_EQ(host.selection, nullptr);
+    EXPECT_EQ(GetTextBlocks(edited.GetPage()).Count(), 1);
+    EXPECT_EQ(host.log.rfind("annotations; drop-transformer; stepped", 0), 0u) << host.log;
 }
 
 TEST(ViewEditing, AStepsLocationIsShownAsItLies)
