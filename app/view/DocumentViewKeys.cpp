@@ -102,9 +102,10 @@ public:
     void DeleteSelectedAnnotation(uint32_t kind) override
     {
         AnnotationWrappers* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteWrappers
-                                       : kind == App::kLinkTransformer        ? &m_view.m_linkWrappers
-                                       : kind == App::kStampTransformer       ? &m_view.m_stampWrappers
-                                                                              : nullptr;
+                                       : kind == App::kLinkTransformer         ? &m_view.m_linkWrappers
+                                       : kind == App::kStampTransformer        ? &m_view.m_stampWrappers
+                                       : kind == App::kInkTransformer          ? &m_view.m_inkWrappers
+                                                                               : nullptr;
         GUIAnnotation* selected = wrappers ? wrappers->GetSelectedAnnotation() : nullptr;
         // The selection's frame refers to the wrapper that the deletion drops: it goes first.
         m_view.m_core.DeleteTransformer();
@@ -198,6 +199,9 @@ public:
     {
         AnnotationWrappers* wrappers = WrappersOf(kind);
         Page* page = EnginePage(pageIndex);
+        // The annotations the file brought along are found as well as those made here.
+        if (page)
+            m_view.WrapAnnotationsOf(*page);
         GUIAnnotation* hit = wrappers && page ? wrappers->HitTest(page, point) : nullptr;
         if (!hit)
             return false;
@@ -230,7 +234,10 @@ public:
         m_view.m_markupWrappers.SetContextAnnotation(hit);
         return hit != nullptr;
     }
-    bool TakeContextSignature(const ClientPoint&) override { return false; }
+    bool TakeContextSignature(const ClientPoint& point) override
+    {
+        return m_view.TakeContextSignature(point);
+    }
     void ClearSelection() override { m_view.m_modes.ClearSelection(); }
     void PlaceCaret(const ClientPoint& point) override
     {
@@ -278,9 +285,8 @@ private:
         case AnnotationMenuKind::Link:
             return &m_view.m_linkWrappers;
         case AnnotationMenuKind::Ink:
-            break;
+            return &m_view.m_inkWrappers;
         }
-        // Drawings made with the pencil have no wrappers of their own yet.
         return nullptr;
     }
     AnnotationWrappers* WrappersOf(PopupAnnotationKind kind) const
@@ -299,13 +305,7 @@ private:
     }
     bool DeleteWrapper(AnnotationWrappers& wrappers, GUIAnnotation& wrapper)
     {
-        Zelk::Document* engine = m_view.EngineDocument();
-        if (!engine)
-            return false;
-        for (int32_t index = 0; index < engine->GetPageCount(); ++index)
-            if (engine->GetPage(index) == wrapper.GetPage())
-                return wrappers.DeleteAnnotation(engine, &wrapper, index, &m_view.m_history);
-        return false;
+        return m_view.DeleteAnnotationWrapper(wrappers, wrapper);
     }
 
     DocumentView& m_view;
