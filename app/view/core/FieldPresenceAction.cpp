@@ -16,6 +16,15 @@ FieldPresenceAction::FieldPresenceAction(AcroForm& form, std::shared_ptr<FormFie
 {
 }
 
+ActionLocation FieldPresenceAction::FirstWidgetCentre() const
+{
+    if (m_widgets.empty())
+        return {pageIndex, ActionLocation::UnsetPoint};
+    Rectangle rect = m_widgets.front().first->GetRect();
+    rect.Normalize();
+    return {m_widgets.front().second, Point{(rect.x1 + rect.x2) * 0.5f, (rect.y1 + rect.y2) * 0.5f}};
+}
+
 void FieldPresenceAction::SetPresent(Document* document, bool present)
 {
     for (const auto& [widget, pageIndex] : m_widgets) {

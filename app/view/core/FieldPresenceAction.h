@@ -34,11 +34,16 @@ public:
 
     void Do(Document* document) override { SetPresent(document, m_presentAfter); }
     void Undo(Document* document) override { SetPresent(document, !m_presentAfter); }
+    // The centre of the first widget, on its page: where the field comes or goes.
+    ActionLocation GetLocationAfterUndo() const override { return FirstWidgetCentre(); }
+    ActionLocation GetLocationAfterRedo() const override { return FirstWidgetCentre(); }
 
     // Brings the state without recording anything (the edit itself, before it is recorded).
     void SetPresent(Document* document, bool present);
 
 private:
+    ActionLocation FirstWidgetCentre() const;
+
     AcroForm& m_form;
     std::shared_ptr<FormField> m_field;
     std::vector<PlacedWidget> m_widgets;

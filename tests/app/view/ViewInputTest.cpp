@@ -380,7 +380,11 @@ TEST(ViewInput, ASignatureFieldTakesTheHandModesRightPress)
         GTEST_SKIP() << "corpus not present";
     DocumentView& view = paper.View();
     view.SetTool(true, Zelk::App::kModeHand);
+    // The field lies at the foot of the page: brought into the window first.
+    view.GetCore().ScrollToPagePoint(0, {450, 93}, true);
     const ClientPoint onField = paper.ClientOf({450, 93});
+    const wxSize client = view.GetClientSize();
+    ASSERT_TRUE(onField.x > 0 && onField.y > 0 && onField.x < client.x && onField.y < client.y);
     const std::vector<uint32_t> entries{2552, 2553, 2554, 2557, 2555};
     Zelk::App::ActionStore& commands = Zelk::App::ActionStore::Instance();
 
@@ -398,6 +402,7 @@ TEST(ViewInput, ASignatureFieldTakesTheHandModesRightPress)
     EXPECT_TRUE(view.CanUndo());
     EXPECT_FALSE(commands.Get(2552)->IsEnabled());
     EXPECT_TRUE(paper.CommandsOfferedAt(onField).empty());
+    // Undo shows where the field came back: the pages may have moved.
     view.Undo();
-    EXPECT_EQ(paper.CommandsOfferedAt(onField), entries);
+    EXPECT_EQ(paper.CommandsOfferedAt(paper.ClientOf({450, 93})), entries);
 }
