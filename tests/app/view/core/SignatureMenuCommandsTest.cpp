@@ -3,8 +3,9 @@
 // a validation tells, of a whole, an appended, a corrupted and an unsigned signature; the signed
 // version written as a file pdfsig, pdfinfo and qpdf accept, and refused for a byte range that
 // runs past the file; the comparison with the document as it is now; the field deleted, saved and
-// brought back by undo as qpdf reads the files. Also the ink drawing's context entries: its popup
-// opened and the drawing deleted through the record, saved and restored.
+// brought back by undo as qpdf reads the files; every entry on the corpus's signed files. Also the
+// ink drawing's context entries: its popup opened and the drawing deleted through the record,
+// saved and restored.
 #include "app/view/core/SignatureMenuCommands.h"
 
 #include <gtest/gtest.h>
@@ -399,4 +400,57 @@ TEST(InkContextEntries, ThePopupOpensAndTheDrawingIsDeletedThroughTheRecord)
     const std::string deleted = AnnotsOf(folder / "deleted.pdf");
     EXPECT_EQ(deleted.find("\tInk\t"), std::string::npos) << deleted;
     EXPECT_NE(deleted.find("\tCaret\t"), std::string::npos) << deleted;
+}
+
+// Signed files of the corpus, among them byte ranges that leave the file's tail uncovered, hold a
+// gap of the wrong size or name one range only: every entry answers with its outcome (never an
+// exception); those byte ranges give no signed version, and one written opens, as qpdf and our
+// own reader read it, with the pages the signature covered.
+TEST(SignatureMenuCorpus, EveryEntryAnswersOnRealSignedFiles)
+{
+    const struct
+    {
+        const char* file;
+        SignatureFault written;
+    } cases[] = {
+        {"MatthiasValvekens_pyHanko/base.pdf", SignatureFault::Unreadable},
+        {"MatthiasValvekens_pyHanko/tail-uncovered.pdf", SignatureFault::Unreadable},
+        {"MatthiasValvekens_pyHanko/weird-byterange.pdf", SignatureFault::Unreadable},
+        {"MatthiasValvekens_pyHanko/signature-gap-too-big.pdf", SignatureFault::Unreadable},
+        {"MatthiasValvekens_pyHanko/one-byterange.pdf", SignatureFault::Unreadable},
+        {"MatthiasValvekens_pyHanko/minimal-signed-twice-no-sig-type.pdf", SignatureFault::None},
+        {"Hopding_pdf-lib/sample_form.pdf", SignatureFault::NotSigned},
+    };
+    ScratchFolder folder("signature-menu-corpus");
+    ScopedEnvironment data("XDG_DATA_HOME", (folder / "data").string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path original = fs::path(ZELK_CORPUS_DIR) / c.file;
+        if (!fs::exists(original))
+            GTEST_SKIP() << "corpus not present";
+        const fs::path copy = folder.Path() / fs::path(c.file).filename();
+        fs::copy_file(original, copy, fs::copy_options::overwrite_existing);
+        EditedDocument edited(copy);
+        ASSERT_TRUE(edited.opened);
+        std::shared_ptr<SignatureWidgetAnnotation> widget;
+        for (const auto& any : edited.GetPage(0).GetAnnotationsManager().GetWidgetAnnotations())
+            if (auto signature = std::dynamic_pointer_cast<SignatureWidgetAnnotation>(any);
+                signature && !widget)
+                widget = signature;
+        ASSERT_NE(widget, nullptr);
+        const SignatureStatusText status = DescribeSignatureStatus(*widget);
+        EXPECT_EQ(status.fault == SignatureFault::NotSigned, c.written == SignatureFault::NotSigned);
+        const SignedVersionChanges changes = CompareWithSignedVersion(edited.app, *widget);
+        EXPECT_FALSE(DescribeChanges(changes).empty());
+        const SignedVersionFile file = WriteSignedVersion(*widget);
+        EXPECT_EQ(file.fault, c.written);
+        if (file.fault != SignatureFault::None)
+            continue;
+        EXPECT_EQ(changes.fault, SignatureFault::None);
+        EXPECT_EQ(changes.signedPages, changes.currentPages);
+        const ProcessResult check = RunProcess({"qpdf", "--check", file.path}, 60);
+        EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 3) << check.output << check.errorOutput;
+        fs::permissions(file.path, fs::perms::owner_write, fs::perm_options::add);
+        fs::remove(file.path);
+    }
 }
