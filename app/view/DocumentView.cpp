@@ -214,8 +214,9 @@ void DocumentView::Detach()
     }
     if (Zelk::Document* engine = EngineDocument())
         engine->GetRenderThread().Stop();
-    // The record holds pages taken out of the document, whose resources the document owns: it
-    // goes while the document is still there.
+    // The context signature and the record hold objects of the document, whose resources the
+    // document owns: they go while the document is still there.
+    m_contextSignature = {};
     m_history.Clear();
     m_document = nullptr;
 }

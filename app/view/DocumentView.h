@@ -20,12 +20,14 @@
 #include "app/view/DocumentViewDefaults.h"
 #include "app/view/WindowRenderTarget.h"
 #include "app/view/core/AnnotationCreation.h"
+#include "app/view/core/ContextAnnotations.h"
 #include "app/view/core/ContextMenus.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/DoubleClick.h"
 #include "app/view/core/FieldCreation.h"
 #include "app/view/core/FieldHighlight.h"
 #include "app/view/core/InteractionModes.h"
+#include "app/view/core/SignatureMenuCommands.h"
 #include "app/view/core/ViewEditing.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/CairoHandles.h"
@@ -201,6 +203,21 @@ public:
     void ToggleNotePopup() override { TogglePopupOf(m_noteWrappers); }
     void ToggleHighlightPopup() override { TogglePopupOf(m_markupWrappers); }
     void ToggleStampPopup() override { TogglePopupOf(m_stampWrappers); }
+    void ToggleInkPopup() override { TogglePopupOf(m_inkWrappers); }
+    App::GUITextAnnotationsManager& GetTextAnnotationsManager() override { return m_noteManager; }
+    App::GUITextMarkupAnnotationsManager& GetTextMarkupAnnotationsManager() override
+    {
+        return m_markupManager;
+    }
+    App::GUIStampAnnotationsManager& GetStampAnnotationsManager() override { return m_stampManager; }
+    App::GUIInkAnnotationsManager& GetInkAnnotationsManager() override { return m_inkManager; }
+    // ---- The signature field's context menu (DocumentViewSignature.cpp) ----
+    // The signature widget of the last right press in the hand mode, while it is still on its page.
+    bool HasContextSignature() const override;
+    void RunSignatureCommand(App::SignatureCommand command) override;
+    // The signature widget under the client point becomes the context signature; false (and none)
+    // when there is none.
+    bool TakeContextSignature(const ClientPoint& point);
     // A link over the selection's bounds on the page under the context point, set up in the
     // create-link dialog; nothing when that point is on no page.
     void LinkFromText() override;
@@ -356,6 +373,17 @@ private:
     void RecordImageEdit(int32_t pageIndex, const Zelk::PageElement* element,
                          std::unique_ptr<Zelk::RollableAction> action);
     void TogglePopupOf(AnnotationWrappers& wrappers);
+    // The annotation of the wrapper deleted as a step of the view's record, its selection frame
+    // dropped first; the document modified. False when it is not one of the wrappers.
+    bool DeleteAnnotationWrapper(AnnotationWrappers& wrappers, GUIAnnotation& wrapper);
+    std::function<bool(AnnotationWrappers&, GUIAnnotation&)> DeletionOfView()
+    {
+        return [this](AnnotationWrappers& wrappers, GUIAnnotation& wrapper) {
+            return DeleteAnnotationWrapper(wrappers, wrapper);
+        };
+    }
+    // Wraps the page's annotations that have no wrapper yet.
+    void WrapAnnotationsOf(Page& page);
     // The link over the page rectangle of the page under the context point; false off every page.
     bool LinkFromContextPage(const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds);
     // No transformer and no text selection (the caret stays where it is).
@@ -457,6 +485,13 @@ private:
     uint32_t m_attachedWindowId = 0;
     // The pointer's handlers; the ink drawings' wrappers they press on.
     AnnotationWrappers m_inkWrappers;
+    // The managers of the context annotations the commands delete.
+    ContextAnnotations<App::GUITextAnnotationsManager> m_noteManager{m_noteWrappers, DeletionOfView()};
+    ContextAnnotations<App::GUITextMarkupAnnotationsManager> m_markupManager{m_markupWrappers,
+                                                                             DeletionOfView()};
+    ContextAnnotations<App::GUIStampAnnotationsManager> m_stampManager{m_stampWrappers, DeletionOfView()};
+    ContextAnnotations<App::GUIInkAnnotationsManager> m_inkManager{m_inkWrappers, DeletionOfView()};
+    ContextSignature m_contextSignature;
     std::unique_ptr<PointerSide> m_pointer;
     // Made anew at each initial update: a view's silencing holds for that view alone.
     App::MissingGlyphWarning m_glyphWarning;

@@ -202,6 +202,9 @@ public:
     {
         AnnotationWrappers* wrappers = WrappersOf(kind);
         Page* page = EnginePage(pageIndex);
+        // The annotations the file brought along are found as well as those made here.
+        if (page)
+            m_view.WrapAnnotationsOf(*page);
         GUIAnnotation* hit = wrappers && page ? wrappers->HitTest(page, point) : nullptr;
         if (!hit)
             return false;
@@ -234,7 +237,10 @@ public:
         m_view.m_markupWrappers.SetContextAnnotation(hit);
         return hit != nullptr;
     }
-    bool TakeContextSignature(const ClientPoint&) override { return false; }
+    bool TakeContextSignature(const ClientPoint& point) override
+    {
+        return m_view.TakeContextSignature(point);
+    }
     void ClearSelection() override { m_view.m_modes.ClearSelection(); }
     void PlaceCaret(const ClientPoint& point) override
     {
@@ -295,9 +301,8 @@ private:
         case AnnotationMenuKind::Link:
             return &m_view.m_linkWrappers;
         case AnnotationMenuKind::Ink:
-            break;
+            return &m_view.m_inkWrappers;
         }
-        // Drawings made with the pencil have no wrappers of their own yet.
         return nullptr;
     }
     AnnotationWrappers* WrappersOf(PopupAnnotationKind kind) const
@@ -316,13 +321,7 @@ private:
     }
     bool DeleteWrapper(AnnotationWrappers& wrappers, GUIAnnotation& wrapper)
     {
-        Zelk::Document* engine = m_view.EngineDocument();
-        if (!engine)
-            return false;
-        for (int32_t index = 0; index < engine->GetPageCount(); ++index)
-            if (engine->GetPage(index) == wrapper.GetPage())
-                return wrappers.DeleteAnnotation(engine, &wrapper, index, &m_view.m_history);
-        return false;
+        return m_view.DeleteAnnotationWrapper(wrappers, wrapper);
     }
 
     DocumentView& m_view;

@@ -11,6 +11,7 @@
 #include "app/commands/core/commands/GroupCommands.h"
 #include "app/commands/core/commands/HelpCommands.h"
 #include "app/commands/core/commands/ImageCommands.h"
+#include "app/commands/core/commands/SignatureCommands.h"
 #include "app/commands/core/commands/TextCommands.h"
 #include "app/commands/core/commands/ViewCommands.h"
 
@@ -25,7 +26,7 @@ template <class T> std::shared_ptr<Action> Create()
 
 // The registrations in their order: command id, group id, class. A class registered more than
 // once gets one object per registration.
-const std::array<CommandRegistration, 119> kCommandTable = {{
+const std::array<CommandRegistration, 126> kCommandTable = {{
     {57601, 2213, &Create<OpenFileAction>},
     {57602, 2213, &Create<CloseFileAction>},
     {2452, 2213, &Create<NewFileAction>},
@@ -115,6 +116,8 @@ const std::array<CommandRegistration, 119> kCommandTable = {{
     {2417, 2241, &Create<StampAction>},
     {2550, 2241, &Create<StampShowPopupAction>},
     {2551, 2241, &Create<StampDeleteAction>},
+    {2580, 2241, &Create<InkPopupAction>},
+    {2581, 2241, &Create<InkDeleteAction>},
     {2419, 2241, &Create<AnnotationWidthAction>},
     {2421, 2241, &Create<AnnotationColorAction>},
     {2422, 2241, &Create<AnnotationColorAction>},
@@ -141,6 +144,11 @@ const std::array<CommandRegistration, 119> kCommandTable = {{
     {2563, 2559, &Create<AddListBoxAction>},
     {2564, 2559, &Create<AddPushButtonAction>},
     {2366, 2225, &Create<DigitalSignatureAction>},
+    {2552, 2225, &Create<SignatureValidateAction>},
+    {2553, 2225, &Create<SignatureViewSignedAction>},
+    {2554, 2225, &Create<SignatureCompareAction>},
+    {2557, 2225, &Create<SignatureDeleteAction>},
+    {2555, 2225, &Create<SignaturePropertiesAction>},
     {2569, 2559, &Create<FieldHighlightAction>},
     {2559, 2559, &Create<FieldsGroupAction>},
     {2222, 2222, &Create<ExportGroupAction>},

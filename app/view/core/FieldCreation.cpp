@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/view/core/FieldPresenceAction.h"
 #include "app/view/core/InteractionModes.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Document.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
-#include "engine/editing/undo/RollableAction.h"
 #include "engine/editing/undo/UndoHistory.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/AcroForm.h"
@@ -20,53 +20,6 @@
 namespace Zelk::Gui {
 
 namespace {
-
-// A field and its widget added to the form and the page; the field joined the roots unless it
-// is the radio group the widget joined.
-class FieldAdditionAction final : public RollableAction
-{
-public:
-    FieldAdditionAction(int32_t pageIndex, AcroForm& form, std::shared_ptr<FormField> field,
-                        std::shared_ptr<WidgetAnnotation> widget, bool newRoot)
-        : RollableAction(true, pageIndex), m_form(form), m_field(std::move(field)),
-          m_widget(std::move(widget)), m_newRoot(newRoot)
-    {
-    }
-
-    void Do(Document* document) override
-    {
-        m_widget->SetDeleted(false);
-        m_field->AddWidget(m_widget);
-        if (m_newRoot)
-            m_form.RestoreRootField(m_field);
-        Touch(document);
-    }
-
-    void Undo(Document* document) override
-    {
-        m_widget->SetDeleted(true);
-        m_field->RemoveWidget(m_widget.get());
-        m_field->SetModified(true);
-        if (m_newRoot)
-            m_form.RemoveRootField(m_field);
-        Touch(document);
-    }
-
-private:
-    void Touch(Document* document)
-    {
-        if (Page* page = document ? document->GetPage(pageIndex) : nullptr) {
-            page->SetModified(true);
-            page->GetAnnotationsManager().SetModified(true);
-            page->Invalidate();
-        }
-    }
-
-    AcroForm& m_form;
-    std::shared_ptr<FormField> m_field;
-    std::shared_ptr<WidgetAnnotation> m_widget;
-    bool m_newRoot;
-};
 
 std::shared_ptr<WidgetAnnotation> MakeWidget(FieldKind kind, Document& document, CPDF_Root& catalog,
                                              const Rectangle& rect)
@@ -140,7 +93,9 @@ bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, 
     page->GetAnnotationsManager().SetModified(true);
     page->Invalidate();
     if (history)
-        history->Push(std::make_unique<FieldAdditionAction>(pageIndex, *form, field, widget, newRoot));
+        history->Push(std::make_unique<FieldPresenceAction>(
+            *form, field, std::vector<FieldPresenceAction::PlacedWidget>{{widget, pageIndex}}, newRoot,
+            true));
     m_wrappers.push_back(std::make_unique<GUIWidgetAnnotation>(widget, page, nullptr));
     return true;
 }

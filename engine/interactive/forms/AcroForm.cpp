@@ -131,7 +131,7 @@ void AcroForm::LoadCalculationOrder(const PDFObject* entry)
 
 std::shared_ptr<PDFObjectReference> AcroForm::Save()
 {
-    if (m_roots.empty())
+    if (m_roots.empty() && !m_listedRootRemoved)
         return nullptr;
     auto form = std::make_shared<PDFObjectDictionary>();
     if (std::unique_ptr<PDFObject> resources = SaveDefaultResources())
@@ -256,6 +256,8 @@ bool AcroForm::RemoveRootField(const std::shared_ptr<FormField>& field)
     auto at = std::find(m_roots.begin(), m_roots.end(), field);
     if (at == m_roots.end())
         return false;
+    if (field->GetObject())
+        m_listedRootRemoved = true;
     m_roots.erase(at);
     return true;
 }

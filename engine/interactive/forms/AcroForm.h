@@ -53,8 +53,11 @@ public:
     CPDF_File& GetFile() const { return *m_catalog.file; }
 
     // Writes the modified fields and a new AcroForm dictionary (DR, Fields, NeedAppearances when
-    // true, SigFlags, CO, DA, Q); its reference. Null without root fields: the catalog's entry
-    // then stays as it was. Entries this form does not read (XFA among them) are not written.
+    // true, SigFlags, CO, DA, Q); its reference. Null without root fields, unless a root that has
+    // an object (read from the file or written by a save) was removed: the catalog's entry then
+    // stays as it was; after such a removal an empty Fields is written, so that the file no
+    // longer lists the removed fields. Entries this form does not read (XFA among them) are not
+    // written.
     std::shared_ptr<PDFObjectReference> Save();
 
     const std::vector<std::shared_ptr<FormField>>& GetRootFields() const { return m_roots; }
@@ -155,6 +158,8 @@ private:
     std::unique_ptr<PDFObject> SaveDefaultResources();
 
     std::vector<std::shared_ptr<FormField>> m_roots;
+    // A root with an object was removed: the Fields the file holds list a field no longer there.
+    bool m_listedRootRemoved = false;
     bool m_needAppearances = false;
     int32_t m_signatureFlags = 0;
     std::vector<std::shared_ptr<FormField>> m_calculationOrder;

@@ -119,6 +119,8 @@ const Registration kRegistrations[] = {
     {2417, 2241, "StampAction"},
     {2550, 2241, "StampShowPopupAction"},
     {2551, 2241, "StampDeleteAction"},
+    {2580, 2241, "InkPopupAction"},
+    {2581, 2241, "InkDeleteAction"},
     {2419, 2241, "AnnotationWidthAction"},
     {2421, 2241, "AnnotationColorAction"},
     {2422, 2241, "AnnotationColorAction"},
@@ -145,6 +147,11 @@ const Registration kRegistrations[] = {
     {2563, 2559, "AddListBoxAction"},
     {2564, 2559, "AddPushButtonAction"},
     {2366, 2225, "DigitalSignatureAction"},
+    {2552, 2225, "SignatureValidateAction"},
+    {2553, 2225, "SignatureViewSignedAction"},
+    {2554, 2225, "SignatureCompareAction"},
+    {2557, 2225, "SignatureDeleteAction"},
+    {2555, 2225, "SignaturePropertiesAction"},
     {2569, 2559, "FieldHighlightAction"},
     {2559, 2559, "FieldsGroupAction"},
     {2222, 2222, "ExportGroupAction"},
@@ -228,6 +235,9 @@ const Children kChildren[] = {
     {{"SnapshotAction"},
      {2306, 2307, 2300, 2336, 2378, 2417, 2388, 2566, 2560, 2561, 2562, 2563, 2564, 2366, 2572, 2586}},
     {{"SecurityAction"}, {57603, 57643, 57644, 2366}},
+    {{"InkPopupAction"}, {57603, 57643, 57644}},
+    {{"InkDeleteAction"}, {2580, 57603, 57643, 57644}},
+    {{"SignatureDeleteAction"}, {2552, 2553, 2554, 2555, 57603, 57643, 57644}},
     {{"DigitalSignatureAction"},
      {2306, 2307, 2411, 2300, 2336, 2378, 2417, 2388, 2566, 2560, 2561, 2562, 2563, 2564, 2570, 57603, 57643,
       57644}},
@@ -296,8 +306,8 @@ private:
 
 TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
 {
-    ASSERT_EQ(std::size(kRegistrations), 119u);
-    EXPECT_EQ(store.GetEntries().size(), 120u);
+    ASSERT_EQ(std::size(kRegistrations), 126u);
+    EXPECT_EQ(store.GetEntries().size(), 127u);
     std::set<const Action*> objects;
     for (const Registration& registration : kRegistrations) {
         SCOPED_TRACE(registration.commandId);
@@ -326,7 +336,7 @@ TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
 TEST_F(CommandTableTest, CommandIdsLeaveOutGroupEntriesAndEntriesWithoutAction)
 {
     const std::vector<uint32_t> ids = store.GetCommandIds();
-    ASSERT_EQ(ids.size(), 112u);
+    ASSERT_EQ(ids.size(), 119u);
     EXPECT_EQ(ids.front(), 1917u);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
     for (uint32_t left : {2222u, 2239u, 2248u, 2306u, 2307u, 2407u, 2559u, 2388u})

@@ -21,6 +21,7 @@
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/text/TextBlockVector.h"
+#include "tests/app/view/ExpectedMessage.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/ScratchFolder.h"
@@ -87,23 +88,6 @@ public:
     int count = 0;
 };
 
-// Expects the outcome's box with exactly this text and answers it.
-class OutcomeBox : public wxExpectModalBase<wxMessageDialog, OutcomeBox>
-{
-public:
-    explicit OutcomeBox(wxString text) : m_text(std::move(text)) {}
-
-protected:
-    int OnInvoked(wxMessageDialog* dialog) const override
-    {
-        EXPECT_EQ(dialog->GetMessage(), m_text);
-        return wxID_OK;
-    }
-
-private:
-    wxString m_text;
-};
-
 } // namespace
 
 TEST(HeaderWorkers, TheRetainRunsUnderItsDialogAndTellsTheRange)
@@ -130,11 +114,11 @@ TEST(HeaderWorkers, TheRetainRunsUnderItsDialogAndTellsTheRange)
     EXPECT_EQ(manager.GetBlockCount(), 1);
     EXPECT_EQ(editing.GetUndoHistory().Count(), 1);
     wxTEST_DIALOG(Gui::TellRetainResult(result, nullptr),
-                  OutcomeBox("Header/Footer present only on even pages"));
+                  ExpectedMessage("Header/Footer present only on even pages"));
     wxTEST_DIALOG(
         Gui::TellRetainResult(App::HeaderRetain::kNotFound, nullptr),
-        OutcomeBox("The document does not have the page headers/footers that correspond to the selected "
-                   "page elements"));
+        ExpectedMessage("The document does not have the page headers/footers that correspond to the selected "
+                        "page elements"));
     // Every page: no box at all.
     {
         BoxCount boxes;

@@ -1,9 +1,10 @@
 // The document window's own events on a real page: a double click on a word selects it with the
 // caret placed and the keys typed then replace it as one record of the view's edits; a double
 // click on empty page space starts a text block there, and in the hand mode does nothing; a right
-// press inside the selected word offers the text menu, whose chosen item runs its command. The
-// moves after GTK's double click keep its word; presses on text never structured find the word
-// pressed; Delete takes away the ink drawing the selection shows.
+// press inside the selected word offers the text menu, whose chosen item runs its command; a right
+// press of the hand mode on a signature field offers the field's menu. The moves after GTK's double
+// click keep its word; presses on text never structured find the word pressed; Delete takes away
+// the ink drawing the selection shows.
 #include <gtest/gtest.h>
 #include <wx/event.h>
 #include <wx/testing.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/core/ActionStore.h"
 #include "app/operations/AbsentProperSysFontDlg.h"
 #include "app/operations/CreateLinkDialog.h"
 #include "app/operations/PDFDocument.h"
@@ -25,6 +27,7 @@
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
+#include "tests/app/view/ExpectedMessage.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PdfBuilder.h"
@@ -50,7 +53,8 @@ public:
         if (!fs::exists(original))
             return;
         fs::copy_file(original, m_folder / "paper.pdf");
-        m_document = GetGuiApplication()->GetEmptyTemplate()->OpenDocumentFile((m_folder / "paper.pdf").string(), true);
+        m_document = GetGuiApplication()->GetEmptyTemplate()->OpenDocumentFile(
+            (m_folder / "paper.pdf").string(), true);
         if (m_document)
             PumpUntil([&] {
                 View().Refresh(false);
@@ -460,4 +464,41 @@ TEST(ViewInput, TheLinkToolsDoubleClickEditsTheLinkUnderThePointerOnly)
     EXPECT_FALSE(view.GetDocument()->IsModified());
     EXPECT_FALSE(paper.Caret().IsPlaced());
     view.SetMode(Zelk::App::kModeSelect);
+}
+
+// A right press of the hand mode on the form's signature field (not signed) offers the field's
+// menu with every entry enabled, and nothing beside the field; Validate tells that the field holds
+// no signature; Delete takes the field away as a step of the record, and Undo brings it back.
+TEST(ViewInput, ASignatureFieldTakesTheHandModesRightPress)
+{
+    ShownPaper paper("Hopding_pdf-lib/sample_form.pdf");
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    view.SetTool(true, Zelk::App::kModeHand);
+    // The field lies at the foot of the page: brought into the window first.
+    view.GetCore().ScrollToPagePoint(0, {450, 93}, true);
+    const ClientPoint onField = paper.ClientOf({450, 93});
+    const wxSize client = view.GetClientSize();
+    ASSERT_TRUE(onField.x > 0 && onField.y > 0 && onField.x < client.x && onField.y < client.y);
+    const std::vector<uint32_t> entries{2552, 2553, 2554, 2557, 2555};
+    Zelk::App::ActionStore& commands = Zelk::App::ActionStore::Instance();
+
+    ASSERT_EQ(paper.CommandsOfferedAt(onField), entries);
+    for (const uint32_t id : entries)
+        EXPECT_TRUE(commands.Get(id)->IsEnabled()) << id;
+    EXPECT_TRUE(paper.CommandsOfferedAt(paper.ClientOf(paper.NearTopLeft(12))).empty());
+
+    ASSERT_EQ(paper.CommandsOfferedAt(onField), entries);
+    wxTEST_DIALOG(commands.Execute(2552), ExpectedMessage("This signature field has not been signed."));
+
+    view.GetDocument()->SetModifiedFlag(false);
+    commands.Execute(2557);
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    EXPECT_TRUE(view.CanUndo());
+    EXPECT_FALSE(commands.Get(2552)->IsEnabled());
+    EXPECT_TRUE(paper.CommandsOfferedAt(onField).empty());
+    // Undo shows where the field came back: the pages may have moved.
+    view.Undo();
+    EXPECT_EQ(paper.CommandsOfferedAt(paper.ClientOf({450, 93})), entries);
 }

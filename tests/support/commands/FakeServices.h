@@ -76,8 +76,10 @@ public:
         return deletes;
     }
     void EditContextLink() override { Record("EditContextLink"); }
+    bool HasContextAnnotation() const override { return hasContext; }
 
     bool deletes = false;
+    bool hasContext = false;
 };
 
 class FakeWidgetAnnotationsManager : public GUIWidgetAnnotationsManager, public CallLog
@@ -174,6 +176,12 @@ public:
     void ToggleNotePopup() override { Record("ToggleNotePopup"); }
     void ToggleHighlightPopup() override { Record("ToggleHighlightPopup"); }
     void ToggleStampPopup() override { Record("ToggleStampPopup"); }
+    void ToggleInkPopup() override { Record("ToggleInkPopup"); }
+    bool HasContextSignature() const override { return contextSignature; }
+    void RunSignatureCommand(SignatureCommand command) override
+    {
+        Record("RunSignatureCommand(" + std::to_string(static_cast<int32_t>(command)) + ")");
+    }
     void LinkFromText() override { Record("LinkFromText"); }
     void LinkFromGraphic() override { Record("LinkFromGraphic"); }
     void LinkFromMultiSelection() override { Record("LinkFromMultiSelection"); }
@@ -244,6 +252,7 @@ public:
     bool canMoveToBack = true;
     bool findsText = false;
     bool rotates = true;
+    bool contextSignature = false;
     PermissionGate gate;
     FakePageManager pageManager;
     FakePencil pencil;

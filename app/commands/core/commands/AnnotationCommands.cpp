@@ -67,6 +67,22 @@ void RefreshTool(Action& action, const ActionParams& params, PermissionOperation
     action.Action::Refresh(params);
 }
 
+// An entry of a context menu: enabled as a tool of the operation is, and only while the view still
+// holds what the menu was opened on.
+template <class HasContext>
+void RefreshContextEntry(Action& action, const ActionParams& params, PermissionOperation operation,
+                         HasContext hasContext)
+{
+    DocumentView* view = GetActiveView();
+    action.SetEnabled(view && OfferedOn(*view, operation) && !view->AreCommentsHidden() && hasContext(*view));
+    action.Action::Refresh(params);
+}
+
+bool HoldsContextInk(DocumentView& view)
+{
+    return view.GetInkAnnotationsManager().HasContextAnnotation();
+}
+
 // Whether the view's current selection is an annotation: the one the style commands change.
 bool HasSelectedAnnotation(const DocumentView& view)
 {
@@ -374,6 +390,42 @@ void StampDeleteAction::Execute(const ActionParams& params)
 void StampDeleteAction::Refresh(const ActionParams& params)
 {
     RefreshTool(*this, params, PermissionOperation::EditStamps, -1);
+}
+
+InkPopupAction::InkPopupAction()
+{
+    AddChildCommands(*this, {57603, 57643, 57644});
+}
+
+void InkPopupAction::Execute(const ActionParams& params)
+{
+    ExecuteAllowed(*this, params, PermissionOperation::ModifyAnnotations, true, [](DocumentView& view) {
+        view.ToggleInkPopup();
+        Redraw(view);
+    });
+}
+
+void InkPopupAction::Refresh(const ActionParams& params)
+{
+    RefreshContextEntry(*this, params, PermissionOperation::ModifyAnnotations, HoldsContextInk);
+}
+
+InkDeleteAction::InkDeleteAction()
+{
+    AddChildCommands(*this, {2580, 57603, 57643, 57644});
+}
+
+void InkDeleteAction::Execute(const ActionParams& params)
+{
+    ExecuteAllowed(*this, params, PermissionOperation::ModifyAnnotations, true, [](DocumentView& view) {
+        view.GetInkAnnotationsManager().DeleteContextAnnotation();
+        Redraw(view);
+    });
+}
+
+void InkDeleteAction::Refresh(const ActionParams& params)
+{
+    RefreshContextEntry(*this, params, PermissionOperation::ModifyAnnotations, HoldsContextInk);
 }
 
 AnnotationWidthAction::AnnotationWidthAction()

@@ -131,6 +131,24 @@ public:
     void Refresh(const ActionParams& params) override;
 };
 
+// The ink drawing's context menu: its popup opened or closed, the drawing deleted. Enabled while
+// the view holds the drawing the menu was opened on.
+class InkPopupAction : public Action
+{
+public:
+    InkPopupAction();
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
+};
+
+class InkDeleteAction : public Action
+{
+public:
+    InkDeleteAction();
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
+};
+
 // The line width of new ink strokes and of the selected annotation (Params<float>).
 class AnnotationWidthAction : public Action
 {

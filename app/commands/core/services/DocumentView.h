@@ -70,6 +70,16 @@ enum TransformerKind : uint32_t
     kWidgetTransformer = 512,
 };
 
+// The entries of a signature field's context menu.
+enum class SignatureCommand : int32_t
+{
+    Validate,
+    ViewSignedVersion,
+    CompareSignedVersion,
+    Delete,
+    Properties,
+};
+
 // What is on the clipboard, as GetClipboardKind tells it.
 enum ClipboardKind : int32_t
 {
@@ -170,6 +180,8 @@ public:
     virtual void ToggleNotePopup() = 0;
     virtual void ToggleHighlightPopup() = 0;
     virtual void ToggleStampPopup() = 0;
+    // The popup of the ink drawing the user last opened a context menu on, opened or closed.
+    virtual void ToggleInkPopup() {}
     virtual void LinkFromText() = 0;
     virtual void LinkFromGraphic() = 0;
     virtual void LinkFromMultiSelection() = 0;
@@ -180,6 +192,11 @@ public:
     virtual GUILinkAnnotationManager& GetLinkAnnotationManager() = 0;
     virtual GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() = 0;
     virtual BookmarkManager& GetBookmarkManager() = 0;
+    // The signature field the user last opened a context menu on (a right press in the hand mode),
+    // while it is still on its page; and the work of that menu's entries on it. A view that shows
+    // no signature fields has none.
+    virtual bool HasContextSignature() const { return false; }
+    virtual void RunSignatureCommand(SignatureCommand) {}
 
     // Searches forward from the caret; whether a hit was found (without one the view says so).
     virtual bool QuickFind(std::u16string_view text) = 0;

@@ -20,6 +20,9 @@ public:
     // Deletes the annotation on which the user last opened a context menu (undoably) when there is
     // one and the document is loaded; whether it did.
     virtual bool DeleteContextAnnotation() = 0;
+    // Whether the user opened a context menu on an annotation of the kind that is still there:
+    // the enabled rule of the entries that act on it.
+    virtual bool HasContextAnnotation() const { return false; }
 };
 
 class GUITextAnnotationsManager : public GUIAnnotationsManager
