@@ -618,9 +618,12 @@ int32_t PointerHandlers::HoverObject(PageElement& element, int32_t pageIndex, co
     if (element.GetKind() == kElementPhrase) {
         Document* document = core.GetDocument();
         Page* page = document ? document->GetPage(pageIndex) : nullptr;
-        // A hover frames only a block already built: building them runs a modal worker, which
-        // would take away the click the user is about to make (a press builds them).
-        if (!editable && page && page->AreTextBlocksBuilt()) {
+        // Pointing at text builds the page's blocks, so that the press and double click that
+        // follow find them built (a press whose release the builder's dialog took extends nothing).
+        // Building splits the text runs: the run under the pointer is framed at the next move.
+        if (!editable && page && !page->AreTextBlocksBuilt()) {
+            m_host.BuildTextBlocks(*page);
+        } else if (!editable && page) {
             const TextIterator position = NearestPositionInWord(document->GetPageList(), pageIndex,
                                                                 &static_cast<CPhrase&>(element), point);
             if (position.GetPageIndex() == pageIndex) {

@@ -372,34 +372,29 @@ TEST(PointerHandlers, PointingShowsTipsFramesAndPicksTheHighlightColourOnlyInThe
     }
 }
 
-TEST(PointerHandlers, PointingAtTextNeverBuildsItsBlocksAPressDoesAndThenPointingFramesThem)
+TEST(PointerHandlers, PointingAtTextBuildsItsBlocksOnceAndTheNextMoveFramesThem)
 {
     ScratchFolder folder;
     PointerFixture page(folder);
     Page& shown = page.edited.GetPage();
     ASSERT_FALSE(shown.AreTextBlocksBuilt());
 
-    // Over text of a page not structured yet: the I-beam, no frame, and no worker whose dialog
-    // would take the next click away.
+    // Over text of a page not structured yet: the I-beam, and the blocks built, so that the click
+    // the user is about to make finds them; the run under the pointer was split by the build and
+    // is framed at the next move.
     EXPECT_EQ(page.host.Send(K::Move, page.At(60, 354)), kCursorIBeam);
-    EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
-    EXPECT_EQ(page.host.blockBuilds, 0);
-    EXPECT_FALSE(shown.AreTextBlocksBuilt());
-
-    // The press builds them and places the caret.
-    EXPECT_EQ(page.host.Send(K::LeftPress, page.At(60, 354)), kCursorIBeam);
-    page.host.Send(K::LeftRelease, page.At(60, 354));
     EXPECT_EQ(page.host.blockBuilds, 1);
     EXPECT_TRUE(shown.AreTextBlocksBuilt());
-    EXPECT_TRUE(page.host.Caret().IsPlaced());
-
-    // A click on empty space drops the selection; pointing at the text now frames its block.
-    page.host.Drag(page.At(200, 60), page.At(200, 60));
-    ASSERT_EQ(page.host.view->GetTransformer(), nullptr);
+    EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
     EXPECT_EQ(page.host.Send(K::Move, page.At(80, 304)), kCursorIBeam);
     EXPECT_EQ(page.Kind(), uint32_t(kTextBlockTransformer));
     EXPECT_FALSE(page.Editable());
+
+    // A press places the caret without building again.
+    EXPECT_EQ(page.host.Send(K::LeftPress, page.At(60, 354)), kCursorIBeam);
+    page.host.Send(K::LeftRelease, page.At(60, 354));
     EXPECT_EQ(page.host.blockBuilds, 1);
+    EXPECT_TRUE(page.host.Caret().IsPlaced());
 }
 
 TEST(PointerHandlers, TheHighlightModeEndsAfterItsReleaseWithOrWithoutASelection)
