@@ -731,13 +731,21 @@ void DocumentView::OnPaint(wxPaintEvent&)
     const wxSize client = wxWindow::GetClientSize();
     if (m_target.EnsureClientSurface(client.x, client.y))
         m_core.SetResized(true);
+    Zelk::Document* engine = EngineDocument();
+    if (engine && engine->IsSaving()) {
+        // The save thread rewrites and unloads the pages: the window shows the last picture until
+        // the save's end lays the view out again.
+        m_target.PaintOnto(dc);
+        m_paintCurrent = false;
+        return;
+    }
     const double scale = m_target.GetScale();
     cairo_surface_t* surface = m_target.GetSurface();
     DocumentViewCore::PaintResult result;
     {
         Zelk::CairoCanvas canvas(m_target, static_cast<float>(client.x), static_cast<float>(client.y));
         std::optional<EngineScreenPages> pages;
-        if (Zelk::Document* engine = EngineDocument())
+        if (engine)
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
         m_fieldHighlight.Paint(canvas, m_core);

@@ -20,6 +20,7 @@
 #include "app/shell/core/texts/Languages.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/navigation/PDFActionTree.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/FormField.h"
 #include "engine/objects/base/ErrorCodes.h"
@@ -78,7 +79,13 @@ OpenFailure FailureOf(const std::exception& error)
 class DocumentCore::EngineDocument final : public Zelk::Document
 {
 public:
-    explicit EngineDocument(DocumentCore& owner) : m_owner(owner) {}
+    // Every document the program opens has its header and footer manager: the header and footer
+    // artifacts of its pages become blocks as the pages load, drawn and saved on every page they
+    // cover, and page and object edits are recorded through it.
+    explicit EngineDocument(DocumentCore& owner) : m_owner(owner)
+    {
+        SetColontitleManager(std::make_unique<Zelk::ZelkColontitleMng>(*this));
+    }
     bool RequestPassword() override { return m_owner.RequestPassword(); }
 
 private:

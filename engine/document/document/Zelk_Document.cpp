@@ -586,6 +586,14 @@ int32_t Document::Save(const CUString& path, const DocumentInfoDefaults& default
 {
     SaveProgress& progress = SaveProgress::Instance();
     m_saveError.reset();
+    struct SavingScope
+    {
+        std::atomic<bool>& saving;
+        explicit SavingScope(std::atomic<bool>& flag) : saving(flag) { saving = true; }
+        ~SavingScope() { saving = false; }
+        SavingScope(const SavingScope&) = delete;
+        SavingScope& operator=(const SavingScope&) = delete;
+    } scope(m_saving);
     // The preparation empties the undo history; a save refused before it ends the undo chain too,
     // so that every save does, whatever its outcome.
     auto refused = [this](int32_t result) {

@@ -13,6 +13,7 @@
 // drawn, so that nobody unloads it meanwhile) and load it without it, so pages of one document
 // load and draw on several threads at once; screen drawing never holds the lock while it waits
 // for the render thread.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -230,6 +231,9 @@ public:
     // the target as it was. Afterwards the document reads the saved file with an empty object
     // cache. Rendering pauses for the whole save. Returns one of the results above.
     int32_t Save(const CUString& path, const DocumentInfoDefaults& defaults);
+    // True while a Save runs (on whichever thread): the save rewrites and unloads pages, so that a
+    // window keeps showing what it last drew of them until the save ends.
+    bool IsSaving() const { return m_saving.load(); }
     // The error that ended the last save that returned kSaveFailed (an object that cannot be
     // read, a stream that cannot be decoded); null after any other outcome.
     const CZelk_Exception* GetSaveError() const { return m_saveError.get(); }
@@ -381,6 +385,7 @@ private:
     std::condition_variable m_drawingGateChanged;
     std::function<void()> m_clearUndoHistory;
     std::unique_ptr<CZelk_Exception> m_saveError;
+    std::atomic<bool> m_saving{false};
     std::function<void()> m_clearCaret;
     // Declared last, so destroyed first (the destructor has stopped it already).
     RenderThread m_renderThread;

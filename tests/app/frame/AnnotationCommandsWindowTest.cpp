@@ -8,6 +8,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -68,15 +69,26 @@ std::vector<uint32_t> CheckedModeCommands()
     return checked;
 }
 
-// The bytes of the view's last painted picture.
+// The bytes of the view's last painted picture where it shows the first page. The rulers are
+// left out: their numbers are drawn again whenever the view lays out, and the toolkit's glyphs
+// may come out a shade apart from one drawing to the next.
 std::vector<unsigned char> PaintedBytes(DocumentView& view)
 {
     cairo_surface_t* surface = view.GetPaintedSurface();
     cairo_surface_flush(surface);
     const unsigned char* data = cairo_image_surface_get_data(surface);
-    const size_t size = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
-                        static_cast<size_t>(cairo_image_surface_get_height(surface));
-    return std::vector<unsigned char>(data, data + size);
+    const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const Zelk::WindowRect shown = view.GetPlacements().front().visibleRect;
+    const int left = std::clamp<int>(shown.left, 0, width);
+    const int right = std::clamp<int>(shown.right, left, width);
+    std::vector<unsigned char> bytes;
+    for (int y = std::clamp<int>(shown.top, 0, height); y < std::clamp<int>(shown.bottom, 0, height); ++y) {
+        const unsigned char* row = data + static_cast<size_t>(y) * stride;
+        bytes.insert(bytes.end(), row + static_cast<size_t>(left) * 4, row + static_cast<size_t>(right) * 4);
+    }
+    return bytes;
 }
 
 // Paints the view again and waits until every visible page came from a current image.
@@ -308,9 +320,9 @@ TEST_F(AnnotationCommandsWindow, AttachmentsTogglesTheAttachmentsBar)
     EXPECT_EQ(Frame().IsPaneShown(kAttachmentsBar), shown);
 }
 
-// With a header/footer manager on the document, a picture that every page shows at one place,
-// selected on the first page, becomes one header/footer block of all pages under the retain's
-// progress dialog, and the block holds the picture.
+// A picture that every page shows at one place, selected on the first page, becomes one
+// header/footer block of all pages under the retain's progress dialog, through the manager every
+// opened document has; saved and opened again, the block comes back from the pages' artifacts.
 TEST_F(AnnotationCommandsWindow, RetainAsHeaderMakesABlockOfAPictureEveryPageShows)
 {
     constexpr uint32_t kRetainAsHeader = 2574;
@@ -323,9 +335,9 @@ TEST_F(AnnotationCommandsWindow, RetainAsHeaderMakesABlockOfAPictureEveryPageSho
     ASSERT_NE(document, nullptr);
     DocumentView& view = *document->GetFirstDocumentView();
     Zelk::Document& engine = *document->GetEngineDocument();
-    auto owned = std::make_unique<Zelk::ZelkColontitleMng>(engine);
-    Zelk::ZelkColontitleMng& manager = *owned;
-    engine.SetColontitleManager(std::move(owned));
+    ASSERT_NE(document->Commands().GetColontitleMng(), nullptr);
+    Zelk::ZelkColontitleMng& manager = *document->Commands().GetColontitleMng();
+    EXPECT_EQ(manager.GetBlockCount(), 0);
 
     Zelk::RasterImage* picture =
         ElementsOf<Zelk::RasterImage>(*engine.GetPage(0), Zelk::kElementRasterImage).at(0);
@@ -343,4 +355,14 @@ TEST_F(AnnotationCommandsWindow, RetainAsHeaderMakesABlockOfAPictureEveryPageSho
     for (int32_t page = 1; page < 4; ++page)
         EXPECT_TRUE(ElementsOf<Zelk::RasterImage>(*engine.GetPage(page), Zelk::kElementRasterImage).empty())
             << page;
+
+    const fs::path saved = folder / "saved.pdf";
+    ASSERT_TRUE(document->SaveTo(saved.string()));
+    PDFDocument* again = OpenFile(saved);
+    ASSERT_NE(again, nullptr);
+    Zelk::Document& reopened = *again->GetEngineDocument();
+    for (int32_t page = 0; page < 4; ++page)
+        ASSERT_NE(reopened.GetPage(page), nullptr);
+    ASSERT_NE(again->Commands().GetColontitleMng(), nullptr);
+    EXPECT_EQ(again->Commands().GetColontitleMng()->GetBlockCount(), 1);
 }

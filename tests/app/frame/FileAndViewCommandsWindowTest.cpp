@@ -11,7 +11,10 @@
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
+
+#include <cairo.h>
 
 #include <sys/stat.h>
 
@@ -30,6 +33,7 @@
 #include "app/operations/core/OfficeConverter.h"
 #include "app/operations/core/SaveAsChoices.h"
 #include "app/shell/dialogs/ProgressDialog.h"
+#include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/file/OptimizeSettings.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
@@ -224,6 +228,17 @@ wxSize ShownPageSize(const DocumentView& view)
     return {page.right - page.left, page.bottom - page.top};
 }
 
+// The bytes of the view's last painted picture.
+std::vector<unsigned char> PaintedBytes(DocumentView& view)
+{
+    cairo_surface_t* surface = view.GetPaintedSurface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const size_t size = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
+                        static_cast<size_t>(cairo_image_surface_get_height(surface));
+    return std::vector<unsigned char>(data, data + size);
+}
+
 } // namespace
 
 TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
@@ -372,6 +387,43 @@ TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)
     EXPECT_TRUE(QpdfAccepts(folder / "new.pdf"));
     EXPECT_EQ(PeerPageCount(folder / "new.pdf"), "1");
     EXPECT_FALSE(untitled->IsModified());
+}
+
+// Paints asked for while a save runs (the progress dialog's loop serves them) show the view's
+// last picture: the save thread rewrites and unloads the pages meanwhile, and drawing them then
+// read elements the save had freed. The save's end lays the view out and paints it again.
+TEST_F(FileAndViewCommandsWindow, AViewPaintedWhileASaveRunsShowsItsLastPicture)
+{
+    ScratchFolder folder("save-paint");
+    const fs::path original = folder / "freeculture.pdf";
+    fs::copy_file(kCorpus / "mozilla_pdf.js/freeculture.pdf", original);
+    PDFDocument* document = OpenFile(original);
+    ASSERT_NE(document, nullptr);
+    DocumentView& view = *document->GetFirstDocumentView();
+    ASSERT_TRUE(WaitPainted(view));
+    const std::vector<unsigned char> before = PaintedBytes(view);
+    const Zelk::Document& engine = *document->GetEngineDocument();
+
+    int paintsWhileSaving = 0;
+    bool kept = true;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!engine.IsSaving())
+            return;
+        view.Refresh(false);
+        view.wxWindow::Update();
+        ++paintsWhileSaving;
+        kept = kept && !view.IsPaintCurrent() && PaintedBytes(view) == before;
+    });
+    timer.Start(2);
+    document->Modify(true);
+    const bool saved = document->SaveTo((folder / "saved.pdf").string());
+    timer.Stop();
+    ASSERT_TRUE(saved);
+    EXPECT_GT(paintsWhileSaving, 0) << "the save ended before a paint was asked for";
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(WaitPainted(view));
+    EXPECT_TRUE(QpdfAccepts(folder / "saved.pdf"));
 }
 
 TEST_F(FileAndViewCommandsWindow, SaveAsRunsTheChosenType)
