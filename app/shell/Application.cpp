@@ -4,6 +4,8 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
+#include <exception>
+#include <string>
 #include <vector>
 
 #include "app/commands/core/ActionStore.h"
@@ -18,8 +20,11 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/Startup.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/core/texts/TextFormat.h"
 #include "app/view/ViewClipboard.h"
 #include "engine/interactive/signatures/CertificateInfo.h"
+#include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk::Gui {
@@ -27,6 +32,7 @@ namespace Zelk::Gui {
 namespace {
 
 constexpr uint32_t kGettingStartedCommand = 2362;
+constexpr uint32_t kOperationFailedText = 60460;
 
 App::CommandLineInfoEx g_startupInfo;
 
@@ -48,6 +54,35 @@ void ShowEngineWarning(int32_t messageId)
     if (text.empty() || !wxTheApp)
         return;
     wxTheApp->CallAfter([message = ToWx(text)] { wxMessageBox(message, "Zelk PDF", wxOK | wxICON_WARNING); });
+}
+
+bool Application::OnExceptionInMainLoop()
+{
+    std::string reason;
+    try {
+        throw;
+    } catch (const CZelk_Exception& error) {
+        // The engine's errors wrote themselves to the log when they were made.
+        reason = error.GetText().Str();
+    } catch (const std::exception& error) {
+        reason = error.what();
+        WriteExecutionLog(CAString("An operation ended with an error: ") + CAString(reason.c_str()));
+    } catch (...) {
+        reason = "unknown error";
+        WriteExecutionLog(CAString("An operation ended with an error: ") + CAString(reason.c_str()));
+    }
+    if (m_mainFrame)
+        m_mainFrame->ForgetEventInProgress();
+    // A handler that fails again while the box is up (a paint behind it) is only logged.
+    static bool telling = false;
+    if (telling)
+        return true;
+    telling = true;
+    const std::u16string text = App::FormatPrintfText(App::LoadLocalizedString(kOperationFailedText),
+                                                      std::u16string_view(CUString::FromUtf8(reason).Str()));
+    wxMessageBox(ToWx(text), "Zelk PDF", wxOK | wxICON_ERROR, GetTopWindow());
+    telling = false;
+    return true;
 }
 
 void Application::SetStartupCommandLine(const App::CommandLineInfoEx& info)

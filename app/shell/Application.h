@@ -39,6 +39,9 @@ public:
 
     bool OnInit() override { return InitInstance(); }
     int OnExit() override { return ExitInstance(); }
+    // An error that escapes a command or a window's handler ends what it was doing, not the
+    // program: it is logged, the user is told, and the open documents stay to be saved.
+    bool OnExceptionInMainLoop() override;
     bool InitInstance();
     int ExitInstance();
     void InitSettings();

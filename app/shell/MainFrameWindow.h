@@ -54,6 +54,11 @@ public:
     explicit MainFrameWindow(wxDocManager* manager);
     ~MainFrameWindow() override;
 
+    // The toolkit's tabbed frame skips an event it believes it is handling already, and an error
+    // that escaped a handler left it believing so: the next event made at the same address (a
+    // command from the same place) would be dropped unseen.
+    void ForgetEventInProgress() { m_pLastEvt = nullptr; }
+
     // Docks the bars and panes and sets the frame up; hide mode has no document tabs, no menu and
     // no form panes. Whether the frame can be used (start-up ends otherwise).
     bool OnCreate(bool hideMode);

@@ -5,8 +5,10 @@
 #include <wx/testing.h>
 
 #include <future>
+#include <stdexcept>
 
 #include "app/shell/ChildFrame.h"
+#include "engine/objects/base/Exceptions.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -52,6 +54,25 @@ bool XServerKnows(MessageResult window)
 
 class FrameMessages : public FrameTest
 {
+};
+
+// Notes each message box's text and answers it with OK unseen.
+class BoxesSeen final : public wxModalDialogHook
+{
+public:
+    BoxesSeen() { Register(); }
+    ~BoxesSeen() override { Unregister(); }
+
+    std::vector<std::string> texts;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        const auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        texts.push_back(box ? box->GetMessage().utf8_string() : "<" + dialog->GetTitle().utf8_string() + ">");
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
 };
 
 } // namespace
@@ -141,4 +162,50 @@ TEST_F(FrameMessages, DroppedFilesOpenInDropOrder)
         paths.push_back(static_cast<ChildFrame*>(view->GetParent())->GetDocument()->GetFilename().utf8_string());
     }
     EXPECT_EQ(paths, (std::vector<std::string>{kAttachmentFile.string(), kOutlineFile.string(), third.string()}));
+}
+
+// An error escaping a window's handler (here a menu command's) ends the command, not the program:
+// the box tells the error's own words, and the frame goes on serving commands.
+TEST_F(FrameMessages, AnErrorEscapingAHandlerIsToldAndTheProgramGoesOn)
+{
+    constexpr int kFailingCommand = wxID_HIGHEST + 917;
+    int runs = 0;
+    bool fail = true;
+    bool engineError = true;
+    const auto handler = [&](wxCommandEvent&) {
+        ++runs;
+        if (!fail)
+            return;
+        if (engineError)
+            throw Zelk::CZelk_Exception(1, "the page tree loops");
+        throw std::out_of_range("index 7 past the end");
+    };
+    Frame().Bind(wxEVT_MENU, handler, kFailingCommand);
+    // The engine's errors keep their usual text (the code after the words).
+    const struct
+    {
+        bool engine;
+        const char* words;
+    } cases[] = {
+        {false, "index 7 past the end"},
+        {true, "the page tree loops"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.words);
+        engineError = each.engine;
+        BoxesSeen boxes;
+        wxCommandEvent command(wxEVT_MENU, kFailingCommand);
+        EXPECT_FALSE(Frame().HandleWindowEvent(command));
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_TRUE(boxes.texts[0].starts_with("The operation could not be completed: ")) << boxes.texts[0];
+        EXPECT_NE(boxes.texts[0].find(each.words), std::string::npos) << boxes.texts[0];
+    }
+    fail = false;
+    wxCommandEvent command(wxEVT_MENU, kFailingCommand);
+    {
+        NoDialogs none;
+        EXPECT_TRUE(Frame().HandleWindowEvent(command));
+    }
+    EXPECT_EQ(runs, 3);
+    Frame().Unbind(wxEVT_MENU, handler, kFailingCommand);
 }
