@@ -35,7 +35,6 @@
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCreationDialogs.h"
 #include "app/view/ViewCursors.h"
-#include "app/view/core/InkFromPencil.h"
 #include "app/view/core/PageOperations.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -680,12 +679,12 @@ void DocumentView::SnapshotTool::ShowCopiedMessage()
 void DocumentView::SnapshotTool::CreateInkAnnotation(const PagePlacement& placement, const Strokes& strokes,
                                                      uint32_t colour, float width)
 {
-    Zelk::Document* engine = m_view.EngineDocument();
-    if (!engine || !AddInkAnnotation(*engine, m_view.m_history, placement.pageIndex, strokes, colour, width))
+    if (!m_view.m_document || !m_view.EngineDocument())
         return;
-    if (m_view.m_document)
-        m_view.m_document->Modify(true);
-    m_view.Refresh(false);
+    // Kept by the ink wrappers like the drawings the file brought, so that presses, the context menu
+    // and Delete find it at once.
+    m_view.AfterCreation(CreateInk(m_view.CreationOn(placement.pageIndex, m_view.m_inkWrappers), strokes,
+                                   colour, width) != nullptr);
 }
 
 std::unique_ptr<Snapshot> DocumentView::MakeSnapshot()

@@ -5,8 +5,9 @@ line per /Annots entry that is a dictionary and not a popup, pages in order:
     page <TAB> subtype <TAB> x1 y1 x2 y2 <TAB> NM <TAB> T <TAB> open
 
 Rect ordered as plain numbers; NM and T as text, - when absent; open the Open entry of the
-annotation's popup (true, false, - without a popup or an Open entry).
-Usage: qpdf_markup.py FILE"""
+annotation's popup (true, false, - without a popup or an Open entry). With --flags a last column
+gives the annotation flags F (0 when absent).
+Usage: qpdf_markup.py [--flags] FILE"""
 import os
 import sys
 
@@ -15,7 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from qpdf_json import QpdfFile, text  # noqa: E402
 
 
-def main(path):
+def main(path, with_flags=False):
     pdf = QpdfFile(path)
     for page, _ref, annot in pdf.page_annots():
         subtype = annot.get("/Subtype", "/-")[1:]
@@ -30,11 +31,18 @@ def main(path):
         opened = "-" if opened is None else str(opened).lower()
         name = text(annot.get("/NM"))
         author = text(annot.get("/T"))
-        print("\t".join([str(page), subtype, rect, "-" if name is None else name,
-                         "-" if author is None else author, opened]))
+        columns = [str(page), subtype, rect, "-" if name is None else name, "-" if author is None else author,
+                   opened]
+        if with_flags:
+            columns.append(str(pdf.resolved(annot.get("/F", 0))))
+        print("\t".join(columns))
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    arguments = sys.argv[1:]
+    with_flags = arguments[:1] == ["--flags"]
+    if with_flags:
+        arguments = arguments[1:]
+    if len(arguments) != 1:
         sys.exit(__doc__)
-    main(sys.argv[1])
+    main(arguments[0], with_flags)

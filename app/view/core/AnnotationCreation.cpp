@@ -9,6 +9,7 @@
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/undo/UndoHistory.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/InkAnnotation.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
 #include "engine/interactive/annotations/StampAnnotation.h"
 #include "engine/interactive/annotations/TextAnnotation.h"
@@ -45,10 +46,18 @@ Page* ToolPage(const AnnotationCreation& context)
     return context.document.GetEngineDocument()->GetPage(context.pageIndex);
 }
 
+// How a recipe ends: whether the new wrapper is selected and the popup opened.
+struct Ending
+{
+    bool select = false;
+    bool openPopup = true;
+};
+
 // The common end of every recipe: the wrapper first (an engine fault there discards the new
 // annotation), then the page's store, the popup opened, the undoable addition and the flags.
+// What the user puts on a page is printed with it: the annotation gets the Print flag.
 std::shared_ptr<Annotation> Finish(const AnnotationCreation& context, Page& page,
-                                   const std::shared_ptr<MarkupAnnotation>& annotation, bool select)
+                                   const std::shared_ptr<MarkupAnnotation>& annotation, Ending ending)
 {
     std::unique_ptr<GUIAnnotation> wrapper;
     try {
@@ -59,10 +68,11 @@ std::shared_ptr<Annotation> Finish(const AnnotationCreation& context, Page& page
     }
     if (!wrapper)
         return nullptr;
+    annotation->SetFlags(annotation->GetFlags() | AnnotationsManager::kFlagPrint);
     page.GetAnnotationsManager().AddMarkupAnnotation(annotation);
-    if (const std::shared_ptr<PopupAnnotation>& popup = annotation->GetPopup())
+    if (const std::shared_ptr<PopupAnnotation>& popup = annotation->GetPopup(); popup && ending.openPopup)
         popup->SetOpen(true);
-    if (select) {
+    if (ending.select) {
         context.manager.DeselectAll();
         wrapper->SetSelected(true);
     }
@@ -171,14 +181,14 @@ namespace {
 // A recipe on the tool's page: the annotation made from the document, its name and its author,
 // then finished; nothing without a loaded document and its page.
 template <class Make>
-std::shared_ptr<Annotation> MakeOnPage(const AnnotationCreation& context, bool select, Make&& make)
+std::shared_ptr<Annotation> MakeOnPage(const AnnotationCreation& context, Ending ending, Make&& make)
 {
     Page* page = ToolPage(context);
     if (!page)
         return nullptr;
     Document& document = *context.document.GetEngineDocument();
     std::shared_ptr<MarkupAnnotation> annotation = make(document, NameOf(context), AuthorOf(context));
-    return annotation ? Finish(context, *page, annotation, select) : nullptr;
+    return annotation ? Finish(context, *page, annotation, ending) : nullptr;
 }
 
 } // namespace
@@ -187,7 +197,7 @@ std::shared_ptr<Annotation> CreateNote(const AnnotationCreation& context, const 
 {
     const Rectangle rect =
         Rectangle::ConstructFromValues(point.x, point.y, point.x + kNoteSize, point.y - kNoteSize);
-    return MakeOnPage(context, false, [&](Document& document, const CUString& name, const CUString& author) {
+    return MakeOnPage(context, {}, [&](Document& document, const CUString& name, const CUString& author) {
         return std::make_shared<TextAnnotation>(rect, CUString(), name, PDFDate(), author, document,
                                                 document.GetPredefinedAppStreams());
     });
@@ -196,7 +206,7 @@ std::shared_ptr<Annotation> CreateNote(const AnnotationCreation& context, const 
 std::shared_ptr<Annotation> CreateStampInRect(const AnnotationCreation& context, const Rectangle& rect,
                                               int32_t stampIndex)
 {
-    return MakeOnPage(context, false, [&](Document& document, const CUString& name, const CUString& author) {
+    return MakeOnPage(context, {}, [&](Document& document, const CUString& name, const CUString& author) {
         return std::make_shared<StampAnnotation>(rect, CUString(), name, author, document, stampIndex,
                                                  document.GetPredefinedAppStreams());
     });
@@ -205,7 +215,7 @@ std::shared_ptr<Annotation> CreateStampInRect(const AnnotationCreation& context,
 std::shared_ptr<Annotation> CreateStampAtPoint(const AnnotationCreation& context, const Point& point,
                                                int32_t stampIndex)
 {
-    return MakeOnPage(context, false, [&](Document& document, const CUString& name, const CUString& author) {
+    return MakeOnPage(context, {}, [&](Document& document, const CUString& name, const CUString& author) {
         return std::make_shared<StampAnnotation>(point, CUString(), name, author, document, stampIndex,
                                                  document.GetPredefinedAppStreams());
     });
@@ -216,10 +226,27 @@ std::shared_ptr<Annotation> CreateHighlight(const AnnotationCreation& context, c
 {
     if (quads.empty())
         return nullptr;
-    return MakeOnPage(context, true, [&](Document& document, const CUString& name, const CUString& author) {
-        return std::make_shared<TextMarkupAnnotation>(bounds, CUString(), name, author, colour, quads,
-                                                      document);
-    });
+    return MakeOnPage(context, {.select = true},
+                      [&](Document& document, const CUString& name, const CUString& author) {
+                          return std::make_shared<TextMarkupAnnotation>(bounds, CUString(), name, author,
+                                                                        colour, quads, document);
+                      });
+}
+
+std::shared_ptr<Annotation> CreateInk(const AnnotationCreation& context, const InkStrokes& strokes,
+                                      uint32_t colour, float width)
+{
+    InkAnnotation::Strokes drawn;
+    for (const auto& stroke : strokes)
+        if (stroke && !stroke->empty())
+            drawn.push_back(std::make_shared<InkAnnotation::Stroke>(*stroke));
+    if (drawn.empty())
+        return nullptr;
+    return MakeOnPage(context, {.select = true, .openPopup = false},
+                      [&](Document& document, const CUString&, const CUString& author) {
+                          return std::make_shared<InkAnnotation>(document, drawn, author, colour & 0xFFFFFFu,
+                                                                 width);
+                      });
 }
 
 } // namespace Zelk::Gui

@@ -1,8 +1,9 @@
 #pragma once
 
 // The annotations the view's tools make on a page: a note at a point, a stamp in a rectangle or at
-// a point, and a highlight over text. Each gets a new name (NM) and the user's name as its author
-// (T), joins its page's annotation store, gets an on-page wrapper that its manager keeps, and is
+// a point, a highlight over text and the pencil's ink drawing. Each gets the user's name as its
+// author (T) and, but the drawing, a new name (NM); it is printed with its page (the Print flag),
+// joins its page's annotation store, gets an on-page wrapper that its manager keeps, and is
 // recorded as one undoable step; the page and the document are then marked modified. A wrapper
 // that cannot be made discards the annotation and leaves everything as it was.
 //
@@ -94,5 +95,11 @@ std::shared_ptr<Annotation> CreateStampAtPoint(const AnnotationCreation& context
 // without any. The new wrapper is selected.
 std::shared_ptr<Annotation> CreateHighlight(const AnnotationCreation& context, const Rectangle& bounds,
                                             const std::vector<Quadrangle>& quads, uint32_t colour);
+// The pencil's strokes (page-space points) as one ink drawing of the colour (0x00BBGGRR) and line
+// width, its popup closed; strokes without a point are left out, and nothing is made without any.
+// The new wrapper is selected, so that the drawing is pressed, deleted and given its menu at once.
+using InkStrokes = std::vector<std::shared_ptr<std::vector<Point>>>;
+std::shared_ptr<Annotation> CreateInk(const AnnotationCreation& context, const InkStrokes& strokes,
+                                      uint32_t colour, float width);
 
 } // namespace Zelk::Gui

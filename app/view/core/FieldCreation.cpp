@@ -94,8 +94,8 @@ bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, 
     page->Invalidate();
     if (history)
         history->Push(std::make_unique<FieldPresenceAction>(
-            *form, field, std::vector<FieldPresenceAction::PlacedWidget>{{widget, pageIndex}}, newRoot,
-            true));
+            *form, field, std::vector<FieldPresenceAction::PlacedWidget>{{widget, pageIndex}},
+            newRoot ? FieldPresenceAction::Place::Root : FieldPresenceAction::Place::Kept, true));
     m_wrappers.push_back(std::make_unique<GUIWidgetAnnotation>(widget, page, nullptr));
     return true;
 }

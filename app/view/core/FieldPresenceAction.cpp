@@ -1,5 +1,7 @@
 #include "app/view/core/FieldPresenceAction.h"
 
+#include <algorithm>
+
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
@@ -10,9 +12,9 @@
 namespace Zelk::Gui {
 
 FieldPresenceAction::FieldPresenceAction(AcroForm& form, std::shared_ptr<FormField> field,
-                                         std::vector<PlacedWidget> widgets, bool root, bool presentAfter)
+                                         std::vector<PlacedWidget> widgets, Place place, bool presentAfter)
     : RollableAction(true, widgets.empty() ? 0 : widgets.front().second), m_form(form),
-      m_field(std::move(field)), m_widgets(std::move(widgets)), m_root(root), m_presentAfter(presentAfter)
+      m_field(std::move(field)), m_widgets(std::move(widgets)), m_place(place), m_presentAfter(presentAfter)
 {
 }
 
@@ -43,12 +45,57 @@ void FieldPresenceAction::SetPresent(Document* document, bool present)
         }
     }
     m_field->SetModified(true);
-    if (m_root) {
+    switch (m_place) {
+    case Place::Root:
         if (present)
             m_form.RestoreRootField(m_field);
         else
             m_form.RemoveRootField(m_field);
+        break;
+    case Place::Kid:
+        if (present)
+            Reattach();
+        else
+            Detach();
+        break;
+    case Place::Kept:
+        break;
     }
+}
+
+void FieldPresenceAction::Detach()
+{
+    m_detached.clear();
+    m_emptiedRoot.reset();
+    std::shared_ptr<FormField> kid = m_field;
+    while (FormField* parent = kid->GetParent()) {
+        const int32_t index = parent->RemoveKid(kid.get());
+        if (index < 0)
+            return;
+        m_detached.push_back({parent, kid, static_cast<size_t>(index)});
+        if (!parent->IsEmpty())
+            return;
+        // The emptied parent goes next, from the field above it or from the roots.
+        const std::vector<std::shared_ptr<FormField>>& holders =
+            parent->GetParent() ? parent->GetParent()->GetKids() : m_form.GetRootFields();
+        const auto held = std::find_if(holders.begin(), holders.end(),
+                                       [parent](const auto& field) { return field.get() == parent; });
+        if (held == holders.end())
+            return;
+        kid = *held;
+    }
+    if (kid != m_field && m_form.RemoveRootField(kid))
+        m_emptiedRoot = kid;
+}
+
+void FieldPresenceAction::Reattach()
+{
+    if (m_emptiedRoot)
+        m_form.RestoreRootField(m_emptiedRoot);
+    for (auto it = m_detached.rbegin(); it != m_detached.rend(); ++it)
+        it->parent->InsertKid(it->index, it->kid);
+    m_detached.clear();
+    m_emptiedRoot.reset();
 }
 
 } // namespace Zelk::Gui

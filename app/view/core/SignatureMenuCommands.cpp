@@ -375,9 +375,14 @@ bool DeleteSignatureField(App::PDFDocument& document, const ContextSignature& si
         }
         widgets.emplace_back(widget, pageIndex);
     }
+    // A kid field leaves its parent, and a parent it leaves empty goes too, as a root field leaves
+    // the form.
     const bool root = std::find(form->GetRootFields().begin(), form->GetRootFields().end(), field) !=
                       form->GetRootFields().end();
-    auto action = std::make_unique<FieldPresenceAction>(*form, field, std::move(widgets), root, false);
+    const FieldPresenceAction::Place place = root                 ? FieldPresenceAction::Place::Root
+                                             : field->GetParent() ? FieldPresenceAction::Place::Kid
+                                                                  : FieldPresenceAction::Place::Kept;
+    auto action = std::make_unique<FieldPresenceAction>(*form, field, std::move(widgets), place, false);
     action->Do(engine);
     if (history)
         history->Push(std::move(action));

@@ -107,8 +107,9 @@ SignedVersionChanges CompareWithSignedVersion(App::PDFDocument& document,
 std::u16string DescribeChanges(const SignedVersionChanges& changes);
 
 // Takes the signature's field and its widgets out of the form and the pages as one step of the
-// history (null: not recorded); the pages and the document are marked modified. False, with
-// nothing changed, when the widget is not present on its page.
+// history (null: not recorded): a root field leaves the roots, a kid field its parent's Kids, with
+// each field above it left holding nothing; the pages and the document are marked modified. False,
+// with nothing changed, when the widget is not present on its page.
 bool DeleteSignatureField(App::PDFDocument& document, const ContextSignature& signature,
                           UndoHistory* history);
 

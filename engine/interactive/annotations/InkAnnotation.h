@@ -39,6 +39,8 @@ public:
     std::shared_ptr<BorderStyle> GetBorderStyle() const { return m_borderStyle; }
     // The border style's width when there is one, else the Border width.
     float GetInkBorderWidth() const;
+    // The width the strokes are drawn with: the ink border width.
+    float GetBorderWidth() const override { return GetInkBorderWidth(); }
     // A new solid border style of the width; marks modified.
     void SetBorderStyleWidth(float width);
 

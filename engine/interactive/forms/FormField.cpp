@@ -346,6 +346,31 @@ void FormField::AddKid(std::shared_ptr<FormField> kid)
     MarkModified();
 }
 
+int32_t FormField::RemoveKid(const FormField* kid)
+{
+    auto at = std::find_if(m_kids.begin(), m_kids.end(), [&](const auto& k) { return k.get() == kid; });
+    if (at == m_kids.end())
+        return -1;
+    const auto index = static_cast<int32_t>(at - m_kids.begin());
+    // A kid taken out must not come back through the Kids entries as read.
+    if (const PDFObjectReference* reference = kid->GetObject())
+        std::erase_if(m_otherKids, [&](const PDFObjectReference& other) {
+            return other.GetObjectNumber() == reference->GetObjectNumber();
+        });
+    m_kids.erase(at);
+    MarkModified();
+    return index;
+}
+
+void FormField::InsertKid(size_t index, std::shared_ptr<FormField> kid)
+{
+    if (!kid)
+        return;
+    m_kids.insert(m_kids.begin() + static_cast<std::ptrdiff_t>(std::min(index, m_kids.size())),
+                  std::move(kid));
+    MarkModified();
+}
+
 PDFObjectReference FormField::GetReference()
 {
     if (!m_object) {

@@ -151,6 +151,14 @@ public:
     std::shared_ptr<FormField> FindKid(std::string_view partialName) const;
     // Appends a kid field (its parent must be this field) and marks this field modified.
     void AddKid(std::shared_ptr<FormField> kid);
+    // Takes the kid field out of the Kids and marks this field modified; the index it had, or -1
+    // when it is none of the kids. The kid keeps this field as its parent, to be put back.
+    int32_t RemoveKid(const FormField* kid);
+    // Puts a kid field (its parent must be this field) back at the index, at the end when the
+    // index is past it, and marks this field modified.
+    void InsertKid(size_t index, std::shared_ptr<FormField> kid);
+    // True when the field holds no kid field, no widget and no other Kids entry as read.
+    bool IsEmpty() const { return m_kids.empty() && m_widgets.empty() && m_otherKids.empty(); }
 
     // The field's object, made (an empty dictionary, the field marked modified) when it has none.
     PDFObjectReference GetReference();

@@ -4,7 +4,7 @@
 // press inside the selected word offers the text menu, whose chosen item runs its command; a right
 // press of the hand mode on a signature field offers the field's menu. The moves after GTK's double
 // click keep its word; presses on text never structured find the word pressed; Delete takes away
-// the ink drawing the selection shows.
+// the ink drawing the selection shows, also one the pencil has just drawn.
 #include <gtest/gtest.h>
 #include <wx/event.h>
 #include <wx/testing.h>
@@ -369,6 +369,41 @@ TEST(ViewInput, ANoteTakesTheRightPressAndTheDoubleClickFromThePageUnderIt)
     EXPECT_TRUE(view.GetDocument()->IsModified());
     EXPECT_TRUE(view.CanUndo());
     EXPECT_EQ(paper.CommandsOfferedAt(onNote), std::vector<uint32_t>{2450});
+}
+
+// A drawing just made with the pencil takes the right press at once: the drawing's menu, then
+// Delete takes it away as a step of the record.
+TEST(ViewInput, APencilDrawingJustMadeTakesTheRightPressAndDelete)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    view.SetTool(true, Zelk::App::kModePencil);
+    const ClientPoint from = paper.ClientOf(paper.NearTopLeft(20));
+    const ClientPoint to = paper.ClientOf(paper.NearTopLeft(60));
+    paper.Mouse(wxEVT_LEFT_DOWN, from, true);
+    for (int step = 1; step <= 5; ++step)
+        paper.Mouse(wxEVT_MOTION, {from.x + (to.x - from.x) * step / 5, from.y + (to.y - from.y) * step / 5},
+                    true);
+    paper.Mouse(wxEVT_LEFT_UP, to);
+    // The strokes handed over, as two idle seconds would.
+    view.GetPencil().Clear();
+    std::vector<Zelk::MarkupAnnotation*> drawings;
+    for (const auto& markup : paper.FirstPage().GetAnnotationsManager().GetMarkupAnnotations())
+        if (markup->GetType() == Zelk::Annotation::kInk)
+            drawings.push_back(markup.get());
+    ASSERT_EQ(drawings.size(), 1u);
+
+    const ClientPoint onDrawing = paper.ClientOf(paper.NearTopLeft(40));
+    EXPECT_EQ(paper.CommandsOfferedAt(onDrawing), (std::vector<uint32_t>{2580, 2581}));
+    EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kInkTransformer));
+    view.GetDocument()->SetModifiedFlag(false);
+    paper.Type(WXK_DELETE, WXK_NONE);
+    EXPECT_TRUE(drawings[0]->IsDeleted());
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    EXPECT_TRUE(view.CanUndo());
+    EXPECT_TRUE(paper.CommandsOfferedAt(onDrawing).empty());
 }
 
 // A right press on a word of a page whose text was never structured puts the caret in that word,

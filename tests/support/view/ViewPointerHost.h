@@ -312,10 +312,14 @@ public:
     }
     void Repaint() override {}
     void ShowCopiedMessage() override { log.push_back("copied message"); }
-    void CreateInkAnnotation(const PagePlacement& placement, const Strokes& strokes, uint32_t, float) override
+    void CreateInkAnnotation(const PagePlacement& placement, const Strokes& strokes, uint32_t colour,
+                             float width) override
     {
         log.push_back("ink " + std::to_string(placement.pageIndex) + " strokes " +
                       std::to_string(strokes.size()));
+        if (makeForReal)
+            Zelk::Gui::CreateInk(CreationOn(placement.pageIndex, Zelk::Gui::WrapperKind::Ink), strokes,
+                                 colour, width);
     }
     void Invalidate(const Zelk::WindowRect&) override {}
 
@@ -333,7 +337,7 @@ public:
     // The document's permissions (every one until a test restricts them); a refusal is logged.
     Zelk::App::PermissionGate gate{&m_prompt};
     bool tipVisible = false;
-    // The notes, stamps and fields are really made, recorded in history.
+    // The notes, stamps, drawings and fields are really made, recorded in history.
     bool makeForReal = false;
     bool held = false;
     int32_t captures = 0;

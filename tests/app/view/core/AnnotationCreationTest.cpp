@@ -1,6 +1,7 @@
 // The annotations the view's tools make, on a page built for the test: where they go, what name
 // and author they carry, their popup opened, the flags set, the one undoable step; what a failing
-// name, author or wrapper leaves behind; the saved file read back by qpdf.
+// name, author or wrapper leaves behind; the pencil's drawing, found at once; the Print flag of
+// everything made; the saved file read back by qpdf.
 #include "app/view/core/AnnotationCreation.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,16 @@
 
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/Annotation.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/InkAnnotation.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
+#include "engine/interactive/annotations/PopupAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/support/OpenedFiles.h"
@@ -50,12 +55,16 @@ std::string VisibleMarkup(Page& page)
     return text;
 }
 
-// What qpdf reads of the saved file's markup annotations.
-std::string SavedMarkup(EditedDocument& edited, const std::filesystem::path& saved)
+// What qpdf reads of the saved file's markup annotations; with flags each line ends in its F.
+std::string SavedMarkup(EditedDocument& edited, const std::filesystem::path& saved, bool flags = false)
 {
     EXPECT_EQ(edited.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
-    const ProcessResult listed = RunProcess(
-        {"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_markup.py", saved.string()}, 60);
+    std::vector<std::string> command{"python3", "-S",
+                                     std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_markup.py"};
+    if (flags)
+        command.push_back("--flags");
+    command.push_back(saved.string());
+    const ProcessResult listed = RunProcess(command, 60);
     EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
     return listed.output;
 }
@@ -212,4 +221,104 @@ TEST(AnnotationCreation, AHighlightIsSelectedAndNothingIsMadeWithoutText)
     EXPECT_EQ(VisibleMarkup(tool.edited.GetPage()).find("98.000000 478"), std::string::npos);
     tool.edited.History().Undo(&tool.edited.document);
     EXPECT_EQ(VisibleMarkup(tool.edited.GetPage()), both);
+}
+
+// Three strokes and one without a point.
+InkStrokes ThreeStrokes()
+{
+    InkStrokes strokes;
+    for (int i = 0; i < 3; ++i)
+        strokes.push_back(std::make_shared<std::vector<Point>>(
+            std::vector<Point>{{50.0f + 20 * i, 100}, {60.0f + 20 * i, 150}, {70.0f + 20 * i, 120}}));
+    strokes.push_back(std::make_shared<std::vector<Point>>());
+    return strokes;
+}
+
+TEST(AnnotationCreation, APencilDrawingIsOneSelectedAnnotationFoundAtOnce)
+{
+    ScratchFolder folder("annotation-creation-ink");
+    Tool tool(BlankLetterPage(folder.Path()));
+    ASSERT_TRUE(tool.edited.opened);
+    ASSERT_TRUE(CreateNote(tool.context, {300, 300}));
+    tool.manager.GetWrappers()[0]->SetSelected(true);
+
+    const std::shared_ptr<Annotation> made = CreateInk(tool.context, ThreeStrokes(), 0x0000FFu, 2.0f);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(tool.edited.app.modified);
+    EXPECT_TRUE(tool.edited.GetPage().IsModified());
+    EXPECT_EQ(tool.edited.History().Count(), 2);
+    // The drawing's wrapper is kept and selected: a press or a right press on a stroke finds it
+    // without the page's annotations being wrapped again.
+    ASSERT_EQ(tool.manager.GetWrappers().size(), 2u);
+    GUIAnnotation* drawing = tool.manager.GetWrappers()[1].get();
+    EXPECT_EQ(tool.manager.GetSelectedAnnotation(), drawing);
+    EXPECT_EQ(tool.manager.HitTest(&tool.edited.GetPage(), {90, 150}), drawing);
+    const auto* ink = dynamic_cast<const InkAnnotation*>(made.get());
+    ASSERT_NE(ink, nullptr);
+    EXPECT_EQ(ink->GetStrokes().size(), 3u);
+    ASSERT_TRUE(ink->GetPopup());
+    EXPECT_FALSE(ink->GetPopup()->IsOpen());
+
+    const std::string listed = SavedMarkup(tool.edited, folder.Path() / "ink.pdf");
+    EXPECT_NE(listed.find("1\tInk\t"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("\t" + Login() + "\t"), std::string::npos) << listed;
+    EditedDocument reread(folder.Path() / "ink.pdf");
+    ASSERT_TRUE(reread.opened);
+    std::vector<size_t> strokes;
+    for (const auto& markup : reread.GetPage().GetAnnotationsManager().GetMarkupAnnotations())
+        if (const auto* saved = dynamic_cast<const InkAnnotation*>(markup.get()))
+            strokes.push_back(saved->GetStrokes().size());
+    EXPECT_EQ(strokes, std::vector<size_t>{3});
+
+    // Deleted as the drawing's menu and the Delete key delete it, and undone.
+    const std::string before = VisibleMarkup(tool.edited.GetPage());
+    ASSERT_TRUE(tool.manager.DeleteAnnotation(&tool.edited.document, drawing, 0, &tool.edited.History()));
+    EXPECT_EQ(tool.manager.HitTest(&tool.edited.GetPage(), {90, 150}), nullptr);
+    tool.edited.History().Undo(&tool.edited.document);
+    EXPECT_EQ(VisibleMarkup(tool.edited.GetPage()), before);
+
+    // Nothing to draw, or no such page: nothing made, nothing recorded.
+    Tool empty(BlankLetterPage(folder.Path()));
+    EXPECT_FALSE(CreateInk(empty.context, {std::make_shared<std::vector<Point>>(), nullptr}, 0, 1.0f));
+    empty.context.pageIndex = 4;
+    EXPECT_FALSE(CreateInk(empty.context, ThreeStrokes(), 0, 1.0f));
+    EXPECT_FALSE(empty.edited.app.modified);
+    EXPECT_EQ(empty.edited.History().Count(), 0);
+    EXPECT_TRUE(empty.manager.GetWrappers().empty());
+
+    // Made on a fresh page, the drawing is one step of the history.
+    Tool again(BlankLetterPage(folder.Path()));
+    ExpectUndoRoundTrips(&again.edited.document,
+                         [&]() -> std::unique_ptr<RollableAction> {
+                             auto history = FreshHistory(again.edited);
+                             EXPECT_TRUE(CreateInk(again.context, ThreeStrokes(), 0x00FF00u, 1.0f));
+                             return std::make_unique<RecordedEdit>(std::move(history));
+                         },
+                         {{"visible markup", [&] { return VisibleMarkup(again.edited.GetPage()); }}});
+}
+
+// What the user puts on a page prints with it: every kind the tools make carries the Print flag
+// (F bit 3, value 4) in the saved file, as qpdf reads it.
+TEST(AnnotationCreation, EverythingTheToolsMakeIsPrinted)
+{
+    ScratchFolder folder("annotation-creation-print");
+    Tool tool(BlankLetterPage(folder.Path()));
+    ASSERT_TRUE(tool.edited.opened);
+    const Rectangle band = Rectangle::ConstructFromValues(100, 500, 200, 480);
+    ASSERT_TRUE(CreateNote(tool.context, {100, 700}));
+    ASSERT_TRUE(CreateStampInRect(tool.context, Rectangle::ConstructFromValues(300, 500, 400, 400), 0));
+    ASSERT_TRUE(CreateStampAtPoint(tool.context, {300, 300}, 1));
+    ASSERT_TRUE(CreateHighlight(tool.context, band, {Quadrangle(band)}, 0x00FFFF));
+    ASSERT_TRUE(CreateInk(tool.context, ThreeStrokes(), 0x0000FFu, 1.0f));
+
+    const std::string listed = SavedMarkup(tool.edited, folder.Path() / "printed.pdf", true);
+    std::vector<std::string> subtypes;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string subtype = line.substr(2, line.find('\t', 2) - 2);
+        subtypes.push_back(subtype);
+        const int flags = std::stoi(line.substr(line.rfind('\t') + 1));
+        EXPECT_EQ(flags & 4, 4) << line;
+    }
+    EXPECT_EQ(subtypes, (std::vector<std::string>{"Text", "Stamp", "Stamp", "Highlight", "Ink"})) << listed;
 }

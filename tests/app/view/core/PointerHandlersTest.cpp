@@ -667,6 +667,31 @@ TEST(PointerHandlers, TheNoteDestinationPencilTextSelectionCropAndClippingTools)
     }
 }
 
+// A drawing just made with the pencil is pressed like one the file brought: selected in an ink
+// frame, the line commands showing its width and colour.
+TEST(PointerHandlers, APencilDrawingJustMadeIsPressedAtOnce)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder, {600, 600}, 75.0f);
+    page.host.makeForReal = true;
+    page.host.modes.SetTool(true, kModePencil);
+    page.host.pencil->SetWidth(2.0f);
+    page.host.Drag(page.At(100, 200), page.At(150, 150));
+    // Two idle seconds later the strokes are handed over.
+    page.host.pencil->Clear();
+    EXPECT_TRUE(page.host.Logged("ink 0 strokes 1"));
+    EXPECT_EQ(page.host.history.Count(), 1);
+    page.host.modes.SetTool(false, kModePencil);
+    page.host.modes.SetMode(kModeSelect);
+
+    page.host.log.clear();
+    EXPECT_NE(page.host.Send(K::LeftPress, page.At(125, 175)), -1);
+    EXPECT_EQ(page.Kind(), uint32_t(kInkTransformer));
+    EXPECT_TRUE(page.Editable());
+    EXPECT_TRUE(page.host.Logged("command 2419 width 2")) << ::testing::PrintToString(page.host.log);
+    EXPECT_TRUE(page.host.Logged("command 2421 colour 255"));
+}
+
 TEST(PointerHandlers, TheClippingModeCutsThePictureItStartedOnWithABand)
 {
     ScratchFolder folder;

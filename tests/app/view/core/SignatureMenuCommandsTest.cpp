@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "app/shell/core/texts/Languages.h"
@@ -24,6 +25,7 @@
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/engine/interactive/signatures/SignedFixtures.h"
 #include "tests/support/Environment.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestPaths.h"
 
@@ -320,6 +322,97 @@ TEST_F(SignatureMenuTest, DeletingTheFieldIsOneStepThatUndoBringsBack)
         const ProcessResult signatures = RunProcess({"pdfsig", (m_folder / name).string()}, 60);
         EXPECT_EQ(signatures.output.find("Signature Field Name: Approval") != std::string::npos, undone)
             << signatures.output;
+    }
+}
+
+// The field tree as qpdf reads it: full name and type of each field, depth first.
+std::string FieldTreeOf(const fs::path& file)
+{
+    Peer({"qpdf", "--check", file.string()});
+    return Peer(
+        {"python3", "-S", std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_field_tree.py", file.string()});
+}
+
+// A signature field that is a kid of another field: deleting it takes it out of its parent, and a
+// parent it leaves empty goes too, up to the form's roots; undone, the tree is as it was.
+TEST(SignatureFieldOfAParent, DeletingTakesItOutOfTheTreeAsOneStep)
+{
+    struct Case
+    {
+        const char* name;
+        const char* fields; // the catalog's Fields
+        std::map<int, std::string> objects;
+        const char* before;
+        const char* after;
+    };
+    const std::string sig = "/Type /Annot /Subtype /Widget /FT /Sig /T (Sig) /Rect [2 2 80 60] /P 3 0 R /F 4";
+    const std::string name =
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Name) /Parent 20 0 R /Rect [100 100 180 120] "
+        "/P 3 0 R /F 4 >>";
+    const std::vector<Case> cases = {
+        {"the only kid of a root",
+         "[20 0 R]",
+         {{20, "<< /T (Top) /Kids [21 0 R] >>"}, {21, "<< " + sig + " /Parent 20 0 R >>"}},
+         "Top\t-\nTop.Sig\tSig\n",
+         ""},
+        {"one of two kids",
+         "[20 0 R 30 0 R]",
+         {{20, "<< /T (Top) /Kids [21 0 R 22 0 R] >>"},
+          {21, "<< " + sig + " /Parent 20 0 R >>"},
+          {22, name},
+          {30, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Other) /Rect [100 150 180 170] /P 3 0 R >>"}},
+         "Top\t-\nTop.Sig\tSig\nTop.Name\tTx\nOther\tTx\n",
+         "Top\t-\nTop.Name\tTx\nOther\tTx\n"},
+        {"the only kid of a field that is the only kid of a root",
+         "[20 0 R]",
+         {{20, "<< /T (Top) /Kids [23 0 R] >>"},
+          {23, "<< /T (Mid) /Parent 20 0 R /Kids [21 0 R] >>"},
+          {21, "<< " + sig + " /Parent 23 0 R >>"}},
+         "Top\t-\nTop.Mid\t-\nTop.Mid.Sig\tSig\n",
+         ""},
+    };
+    ScratchFolder folder("signature-kid");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PdfBuilder pdf;
+        pdf.SetObject(1, std::string("<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields ") + c.fields +
+                             " >> >>");
+        pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        std::string annots;
+        for (const auto& [number, body] : c.objects) {
+            pdf.SetObject(number, body);
+            if (body.find("/Subtype /Widget") != std::string::npos)
+                annots += std::to_string(number) + " 0 R ";
+        }
+        pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [" + annots + "] >>");
+        const fs::path original = folder / "original.pdf";
+        WriteFile(original, pdf.Build("/Root 1 0 R"));
+        ASSERT_EQ(FieldTreeOf(original), c.before);
+
+        for (const bool undone : {false, true}) {
+            SCOPED_TRACE(undone ? "undone" : "deleted");
+            EditedDocument edited(original);
+            ASSERT_TRUE(edited.opened);
+            const ContextSignature signature{FindSignatureWidget(edited.GetPage(0), kOnWidget), 0};
+            ASSERT_NE(signature.widget, nullptr);
+            UndoHistory history;
+            ASSERT_TRUE(DeleteSignatureField(edited.app, signature, &history));
+            EXPECT_EQ(history.Count(), 1);
+            EXPECT_FALSE(signature.IsPresentIn(edited.document));
+            // Undone and done again before the save, or undone.
+            history.Undo(&edited.document);
+            EXPECT_TRUE(signature.IsPresentIn(edited.document));
+            if (!undone)
+                history.Redo(&edited.document);
+            const fs::path saved = folder / (undone ? "restored.pdf" : "deleted.pdf");
+            ASSERT_EQ(edited.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
+            EXPECT_EQ(FieldTreeOf(saved), undone ? c.before : c.after);
+            const std::string annots = AnnotsOf(saved);
+            EXPECT_EQ(annots.find("2.0 2.0 80.0 60.0") != std::string::npos, undone) << annots;
+            const ProcessResult signatures = RunProcess({"pdfsig", saved.string()}, 60);
+            EXPECT_EQ(signatures.output.find("Signature Field Name: Top.") != std::string::npos, undone)
+                << signatures.output;
+        }
     }
 }
 
