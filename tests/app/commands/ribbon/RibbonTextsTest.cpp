@@ -368,6 +368,9 @@ TEST(RibbonContextMenu, TheCustomTabShowsACommandTakenOffTheQuickAccessBar)
     RibbonGroup* commands = built.ribbon.FindTab(kCustomTab)->FindGroup(kCustomTabCommandGroup);
     ASSERT_NE(commands, nullptr);
     ASSERT_EQ(commands->GetControls().GetCount(), 1u);
-    EXPECT_TRUE(commands->GetControls().GetAt(0).IsVisible());
+    // It shows as the command says, as the quick access control would on the bar.
+    const uint32_t onBar = built.ribbon.GetQuickAccess().GetAt(4).GetHideFlags();
+    EXPECT_NE(onBar & kHideCustomize, 0u);
+    EXPECT_EQ(commands->GetControls().GetAt(0).GetHideFlags(), onBar & ~kHideCustomize);
     EXPECT_FALSE(built.ribbon.IsOnQuickAccess(4));
 }
