@@ -464,6 +464,10 @@ void RibbonWindow::BuildQuickAccess()
     m_quickAccess->AddTool(kCustomizeTool, wxEmptyString, MakeDropArrow(kSmallIcon),
                            Label(App::LoadLocalizedString(9619)));
     m_quickAccess->Realize();
+    // The bar's width follows its tools, which the user may take off or put back; the toolkit
+    // draws the new tools only when told, when the bar keeps its size.
+    m_quickAccess->InvalidateBestSize();
+    m_quickAccess->Refresh();
 }
 
 void RibbonWindow::BuildPage(App::RibbonTab& tab)

@@ -1,7 +1,8 @@
 // The ribbon on a frame of the test's own: every button shows a picture of its own, an action
 // group's command hides its panel, the windows of controls taken off the model reach them no
 // more, a recent file's entry shows its name whole, the quick access bar moves below the ribbon
-// and the ribbon folds its panels away, all as the window shows them.
+// and the ribbon folds its panels away, the customize drop-down takes Undo off the quick access
+// bar and puts it back, all as the window shows them.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -18,6 +19,7 @@
 #include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk;
@@ -206,4 +208,71 @@ TEST(RibbonWindow, TheQuickAccessBarMovesBelowAndTheRibbonFoldsItsPanels)
     EXPECT_FALSE(window.GetRibbonBar().ArePanelsShown());
     frame.Model().SetMinimized(false);
     EXPECT_TRUE(PumpUntil([&] { return window.GetRibbonBar().ArePanelsShown(); }));
+}
+
+TEST(RibbonWindow, TheCustomizeDropDownTakesUndoOffTheQuickAccessBarAndPutsItBack)
+{
+    RibbonFrame frame;
+    Gui::RibbonWindow& window = frame.Window();
+    wxAuiToolBar& bar = *window.GetQuickAccessBar();
+    const auto tips = [&] {
+        std::vector<std::string> shown;
+        for (size_t index = 0; index < bar.GetToolCount(); ++index)
+            shown.push_back(bar.FindToolByIndex(static_cast<int>(index))->GetShortHelp().utf8_string());
+        return shown;
+    };
+    // The customize arrow is the last tool, whole inside the bar; the tabs begin after the bar.
+    const auto arrowShows = [&] {
+        const wxRect arrow =
+            bar.GetToolRect(bar.FindToolByIndex(static_cast<int>(bar.GetToolCount()) - 1)->GetId());
+        return !arrow.IsEmpty() && arrow.GetRight() < bar.GetClientSize().x &&
+               bar.GetScreenRect().GetRight() < window.GetTabRects().front().second.x;
+    };
+    // The user clicks the arrow; in the drop-down the heading takes no selection, so the fifth
+    // step down is Undo, which Return chooses.
+    const auto chooseUndo = [&] {
+        const wxRect arrow =
+            bar.GetToolRect(bar.FindToolByIndex(static_cast<int>(bar.GetToolCount()) - 1)->GetId());
+        const wxPoint centre = bar.ClientToScreen(arrow.GetPosition() + arrow.GetSize() / 2);
+        bool opened = false;
+        const auto onOpen = [&](wxMenuEvent& event) {
+            event.Skip();
+            if (opened)
+                return;
+            opened = true;
+            wxTheApp->CallAfter([] {
+                ZelkTest::RunProcess(
+                    {"xdotool", "key", "--delay", "60", "Down", "Down", "Down", "Down", "Down", "Return"},
+                    30);
+            });
+        };
+        wxTheApp->Bind(wxEVT_MENU_OPEN, onOpen);
+        ZelkTest::RunProcess(
+            {"xdotool", "mousemove", "--sync", std::to_string(centre.x), std::to_string(centre.y)}, 30);
+        ZelkTest::RunProcess({"xdotool", "click", "1"}, 30);
+        PumpUntil([&] { return opened; }, std::chrono::seconds(20));
+        Pump(10);
+        wxTheApp->Unbind(wxEVT_MENU_OPEN, onOpen);
+        return opened;
+    };
+    ASSERT_EQ(bar.GetToolCount(), 7u);
+    const std::vector<std::string> before = tips();
+    const int width = bar.GetSize().x;
+    ASSERT_TRUE(arrowShows());
+
+    ASSERT_TRUE(chooseUndo()) << "the drop-down never opened";
+    EXPECT_TRUE(PumpUntil([&] { return bar.GetToolCount() == 6; }, std::chrono::seconds(10)));
+    std::vector<std::string> without = before;
+    without.erase(without.begin() + 4);
+    EXPECT_EQ(tips(), without);
+    EXPECT_EQ(frame.Model().GetQuickAccess().GetCount(), 6u) << "the bar keeps its controls";
+    EXPECT_LT(bar.GetSize().x, width);
+    EXPECT_TRUE(arrowShows());
+    ZelkTest::ShootScreen(wxRect(0, 0, 500, 80), "quick-access-without-undo");
+
+    ASSERT_TRUE(chooseUndo());
+    EXPECT_TRUE(PumpUntil([&] { return bar.GetToolCount() == 7; }, std::chrono::seconds(10)));
+    EXPECT_EQ(tips(), before);
+    EXPECT_EQ(bar.GetSize().x, width);
+    EXPECT_TRUE(arrowShows()) << "the bar is as wide as its tools again";
 }

@@ -17,6 +17,36 @@ BarControl& AddEntry(CommandBar& menu, int32_t id, std::u16string caption, bool 
     return entry;
 }
 
+// The drop-down's entry for one quick access control: checked while the control is on the bar;
+// choosing it takes the control off the bar or puts it back, and leaves nothing for the caller.
+class QuickAccessEntry final : public BarControl
+{
+public:
+    QuickAccessEntry(RibbonBar& ribbon, size_t index)
+        : BarControl(ControlKind::Button), m_ribbon(ribbon), m_index(index)
+    {
+        const BarControl& shown = ribbon.GetQuickAccess().GetAt(index);
+        SetId(shown.GetId());
+        SetIconId(shown.GetIconId());
+        SetCaption(shown.GetCaption());
+        SetChecked(ribbon.IsOnQuickAccess(index));
+    }
+
+protected:
+    bool OnExecute() override
+    {
+        // The bar may have been filled anew while the menu was open: only the same control counts.
+        CommandBar& quickAccess = m_ribbon.GetQuickAccess();
+        if (m_index < quickAccess.GetCount() && quickAccess.GetAt(m_index).GetId() == GetId())
+            m_ribbon.SetOnQuickAccess(m_index, !m_ribbon.IsOnQuickAccess(m_index));
+        return false;
+    }
+
+private:
+    RibbonBar& m_ribbon;
+    size_t m_index;
+};
+
 bool InQuickAccess(RibbonBar& ribbon, const BarControl* control)
 {
     return control && ribbon.GetQuickAccess().IndexOf(*control).has_value();
@@ -29,12 +59,8 @@ std::unique_ptr<CommandBar> BuildToolkitMenu(RibbonBar& ribbon, const BarControl
     const bool below = ribbon.GetQuickAccessBelow();
     if (selected && selected->GetId() == kQuickAccessCustomizeButton) {
         AddEntry(*menu, kCustomizeHeading, u"Customize Quick Access Toolbar").SetEnabled(false);
-        CommandBar& quickAccess = ribbon.GetQuickAccess();
-        for (size_t index = 0; index < quickAccess.GetCount(); ++index) {
-            const BarControl& shown = quickAccess.GetAt(index);
-            BarControl& entry = AddEntry(*menu, shown.GetId(), shown.GetCaption());
-            entry.SetChecked(shown.IsVisible());
-        }
+        for (size_t index = 0; index < ribbon.GetQuickAccess().GetCount(); ++index)
+            menu->AddNew<QuickAccessEntry>(ribbon, index);
         AddEntry(*menu, kCustomizeQuickAccess, u"More Commands...", true);
     } else {
         if (InQuickAccess(ribbon, selected))

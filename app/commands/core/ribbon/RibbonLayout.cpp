@@ -490,7 +490,10 @@ void RibbonLayout::FillCustomGroup(std::span<const uint32_t> ids)
         const auto* shown =
             action ? dynamic_cast<const BarControl*>(action->GetFirstToolkitControl()) : nullptr;
         if (shown) {
-            group->Add(shown->Clone(), static_cast<int32_t>(id));
+            // The user may have taken the control cloned off the quick access bar: that is no
+            // reason to hide the Custom tab's.
+            BarControl& clone = group->Add(shown->Clone(), static_cast<int32_t>(id));
+            clone.SetHideFlags(clone.GetHideFlags() & ~kHideCustomize);
             continue;
         }
         auto& button = group->Add(std::make_unique<XTPActionButton>(id), static_cast<int32_t>(id));

@@ -107,6 +107,21 @@ void RibbonBar::RecordQuickAccessResetState()
         m_quickAccessReset.push_back(m_quickAccess.GetAt(index).GetId());
 }
 
+bool RibbonBar::IsOnQuickAccess(size_t index) const
+{
+    return index < m_quickAccess.GetCount() &&
+           (m_quickAccess.GetAt(index).GetHideFlags() & kHideCustomize) == 0;
+}
+
+void RibbonBar::SetOnQuickAccess(size_t index, bool on)
+{
+    if (index >= m_quickAccess.GetCount())
+        return;
+    BarControl& control = m_quickAccess.GetAt(index);
+    const uint32_t flags = control.GetHideFlags();
+    control.SetHideFlags(on ? flags & ~kHideCustomize : flags | kHideCustomize);
+}
+
 void RibbonBar::SetQuickAccessBelow(bool below)
 {
     if (m_quickAccessBelow == below)

@@ -20,6 +20,10 @@ namespace Zelk::App {
 inline constexpr uint32_t kGroupControlsCentered = 1;
 inline constexpr uint32_t kGroupControlsGrouping = 2;
 
+// The reason among the hide flags that the user took a control off the quick access bar; the
+// command's own state keeps the generic reason, so neither undoes the other.
+inline constexpr uint32_t kHideCustomize = 4;
+
 // A gallery in a combo's drop-down: its id names the item set it shows; the window draws the items
 // and reports the choice (the stamps have a control of their own, GalleryStamps).
 class RibbonGallery : public ActionBarControl
@@ -149,6 +153,11 @@ public:
     // The ids of the quick access controls recorded as the bar's reset state.
     const std::vector<int32_t>& GetQuickAccessResetState() const { return m_quickAccessReset; }
     void RecordQuickAccessResetState();
+    // Whether the user keeps the quick access control at the index on the bar (false past the end).
+    bool IsOnQuickAccess(size_t index) const;
+    // Puts the quick access control at the index back on the bar or takes it off; it stays one of
+    // the bar's controls either way. Nothing past the end.
+    void SetOnQuickAccess(size_t index, bool on);
     bool GetQuickAccessBelow() const { return m_quickAccessBelow; }
     void SetQuickAccessBelow(bool below);
     bool AllowsQuickAccessCustomization() const { return m_allowCustomization; }

@@ -2,6 +2,7 @@
 // without a window.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,72 @@ std::string Utf8(const std::u16string& text)
     for (const char16_t unit : text)
         bytes += unit < 0x80 ? static_cast<char>(unit) : '?';
     return bytes;
+}
+
+// Chooses the entry with the id, as the user would from the menu shown; remembers what it showed.
+class ChoosingTracker final : public PopupTracker
+{
+public:
+    explicit ChoosingTracker(int32_t id) : m_id(id) {}
+    std::optional<size_t> Track(CommandBar& bar, int32_t, int32_t) override
+    {
+        for (size_t index = 0; index < bar.GetCount(); ++index) {
+            if (bar.GetAt(index).GetId() == m_id)
+                return index;
+        }
+        return std::nullopt;
+    }
+    void CloseAll() override {}
+
+private:
+    int32_t m_id;
+};
+
+// The customize drop-down's entries for the quick access controls: id, caption and check.
+struct QuickEntry
+{
+    int32_t id;
+    std::u16string caption;
+    bool checked;
+    bool operator==(const QuickEntry&) const = default;
+};
+
+std::vector<QuickEntry> QuickEntries(RibbonBar& ribbon)
+{
+    BarControl customize(ControlKind::Button);
+    customize.SetId(kQuickAccessCustomizeButton);
+    std::unique_ptr<CommandBar> menu = CreateContextMenu(ribbon, &customize);
+    std::vector<QuickEntry> entries;
+    for (size_t index = 0; menu && index < menu->GetCount(); ++index) {
+        const BarControl& entry = menu->GetAt(index);
+        if (entry.GetId() > 10000 && entry.IsVisible())
+            entries.push_back({entry.GetId(), entry.GetCaption(), entry.IsChecked()});
+    }
+    return entries;
+}
+
+// Opens the customize drop-down and chooses the entry with the id: what the menu gives back.
+int32_t ChooseFromDropDown(RibbonBar& ribbon, int32_t id)
+{
+    ChoosingTracker tracker(id);
+    ribbon.GetCommandBars()->SetTracker(&tracker);
+    BarControl customize(ControlKind::Button);
+    customize.SetId(kQuickAccessCustomizeButton);
+    std::unique_ptr<CommandBar> menu = CreateContextMenu(ribbon, &customize);
+    const int32_t result = ribbon.GetCommandBars()->TrackPopup(*menu, 0, 0);
+    ribbon.GetCommandBars()->SetTracker(nullptr);
+    return result;
+}
+
+// The ids of the quick access controls the bar shows.
+std::vector<int32_t> ShownOnBar(RibbonBar& ribbon)
+{
+    std::vector<int32_t> ids;
+    for (size_t index = 0; index < ribbon.GetQuickAccess().GetCount(); ++index) {
+        if (ribbon.GetQuickAccess().GetAt(index).IsVisible())
+            ids.push_back(ribbon.GetQuickAccess().GetAt(index).GetId());
+    }
+    return ids;
 }
 
 } // namespace
@@ -216,4 +283,94 @@ TEST(RibbonContextMenu, OffersTheCustomTabEditorButNeverAddingOrRemovingQuickAcc
         }
         EXPECT_EQ(shown, row.shown);
     }
+}
+
+TEST(RibbonContextMenu, TheCustomizeDropDownTakesCommandsOffTheBarAndPutsThemBack)
+{
+    ZelkTest::ShellFolders folders;
+    BuiltRibbon built;
+    RibbonBar& ribbon = built.ribbon;
+    ApplyRibbonTexts(ribbon);
+    const std::vector<int32_t> all = {57600, 57601, 57603, 57607, 57643, 57644};
+    const auto listed = [&](int32_t unchecked) {
+        std::vector<QuickEntry> entries;
+        for (const int32_t id : all)
+            entries.push_back({id, ribbon.GetQuickAccess().FindControl(id)->GetCaption(), id != unchecked});
+        return entries;
+    };
+    EXPECT_EQ(QuickEntries(ribbon), listed(0));
+
+    // Undo goes off the bar but stays listed, unchecked; the menu leaves nothing to carry out.
+    EXPECT_EQ(ChooseFromDropDown(ribbon, 57643), 0);
+    EXPECT_EQ(ShownOnBar(ribbon), (std::vector<int32_t>{57600, 57601, 57603, 57607, 57644}));
+    EXPECT_EQ(ribbon.GetQuickAccess().GetCount(), 6u);
+    EXPECT_FALSE(ribbon.IsOnQuickAccess(4));
+    EXPECT_EQ(QuickEntries(ribbon), listed(57643));
+    EXPECT_EQ(ChooseFromDropDown(ribbon, 57643), 0);
+    EXPECT_EQ(ShownOnBar(ribbon), all);
+    EXPECT_EQ(QuickEntries(ribbon), listed(0));
+
+    // The other entries are still the caller's to carry out.
+    for (const int32_t id : {kCustomizeQuickAccess, kQuickAccessBelow, kMinimizeRibbon})
+        EXPECT_EQ(ChooseFromDropDown(ribbon, id), id);
+
+    // The command's own hiding and the user's are two reasons: neither undoes the other.
+    auto& redo = dynamic_cast<ActionBarControl&>(*ribbon.GetQuickAccess().FindControl(57644));
+    redo.Hide();
+    EXPECT_TRUE(QuickEntries(ribbon).back().checked) << "still on the bar, for when the command shows";
+    ChooseFromDropDown(ribbon, 57644);
+    redo.Show();
+    EXPECT_FALSE(redo.IsVisible());
+    EXPECT_FALSE(QuickEntries(ribbon).back().checked);
+    ChooseFromDropDown(ribbon, 57644);
+    EXPECT_TRUE(redo.IsVisible());
+
+    // Past the end of the bar there is nothing to take off or put back.
+    ribbon.SetOnQuickAccess(6, false);
+    EXPECT_FALSE(ribbon.IsOnQuickAccess(6));
+    EXPECT_EQ(ShownOnBar(ribbon), all);
+}
+
+TEST(RibbonContextMenu, ACommandTakenOffTheBarStaysOffAcrossALanguageSwitch)
+{
+    ZelkTest::ShellFolders folders;
+    BuiltRibbon built;
+    RibbonBar& ribbon = built.ribbon;
+    ApplyRibbonTexts(ribbon);
+    ChooseFromDropDown(ribbon, 57643);
+    const std::u16string englishUndo = ribbon.GetQuickAccess().GetAt(4).GetCaption();
+
+    SetLanguage(2);
+    ApplyRibbonTexts(ribbon);
+    EXPECT_EQ(ShownOnBar(ribbon), (std::vector<int32_t>{57600, 57601, 57603, 57607, 57644}));
+    const std::vector<QuickEntry> entries = QuickEntries(ribbon);
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[4].caption, ribbon.GetQuickAccess().GetAt(4).GetCaption());
+    EXPECT_NE(entries[4].caption, englishUndo);
+    EXPECT_FALSE(entries[4].checked);
+    EXPECT_TRUE(entries[5].checked);
+    // What the toolkit would restore is the whole bar.
+    EXPECT_EQ(ribbon.GetQuickAccessResetState(),
+              (std::vector<int32_t>{57600, 57601, 57603, 57607, 57643, 57644}));
+    ChooseFromDropDown(ribbon, 57643);
+    EXPECT_TRUE(ribbon.IsOnQuickAccess(4));
+    SetLanguage(0);
+}
+
+TEST(RibbonContextMenu, TheCustomTabShowsACommandTakenOffTheQuickAccessBar)
+{
+    ZelkTest::ShellFolders folders;
+    BuiltRibbon built;
+    ApplyRibbonTexts(built.ribbon);
+    // Undo is on no tab: its first control is the quick access bar's, which the Custom tab clones.
+    ChooseFromDropDown(built.ribbon, 57643);
+    built.layout.FillCustomGroup(std::vector<uint32_t>{57643});
+    RibbonGroup* commands = built.ribbon.FindTab(kCustomTab)->FindGroup(kCustomTabCommandGroup);
+    ASSERT_NE(commands, nullptr);
+    ASSERT_EQ(commands->GetControls().GetCount(), 1u);
+    // It shows as the command says, as the quick access control would on the bar.
+    const uint32_t onBar = built.ribbon.GetQuickAccess().GetAt(4).GetHideFlags();
+    EXPECT_NE(onBar & kHideCustomize, 0u);
+    EXPECT_EQ(commands->GetControls().GetAt(0).GetHideFlags(), onBar & ~kHideCustomize);
+    EXPECT_FALSE(built.ribbon.IsOnQuickAccess(4));
 }
