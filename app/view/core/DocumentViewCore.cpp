@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "app/commands/core/commands/ViewCommands.h"
-#include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "app/view/core/TextBlockTransformer.h"
 #include "engine/editing/caret/Caret.h"
@@ -178,8 +177,6 @@ void DocumentViewCore::UpdateCaret()
                         PagePointToClientByIndex(m_caretPage, m_caretBottom));
     if (!m_caret.IsVisible())
         m_caret.Show();
-    // The ribbon's font controls follow the text at the caret.
-    ShowCaretTextStyle(m_window.GetTextCaret());
 }
 
 void DocumentViewCore::GetFocusPoint(int32_t& pageIndex, Point& point) const

@@ -142,8 +142,7 @@ public:
     void OnSize();
     // Relayout, then the caret follows.
     void Update() override;
-    // The caret follows the layout: placed at its client points, hidden when its page is not laid
-    // out. While it shows, the font commands show the style at the window's text caret.
+    // The caret follows the layout: placed at its client points, hidden when its page is not laid out.
     void SetCaretPagePoints(int32_t pageIndex, const Point& top, const Point& bottom);
     void ClearCaretPage();
     void UpdateCaret();

@@ -28,6 +28,7 @@
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/interactive/annotations/Annotation.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/app/frame/ScreenCompare.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
 #include "tests/support/RunProcess.h"
@@ -69,28 +70,6 @@ std::vector<uint32_t> CheckedModeCommands()
     return checked;
 }
 
-// The bytes of the view's last painted picture where it shows the first page. The rulers are
-// left out: their numbers are drawn again whenever the view lays out, and the toolkit's glyphs
-// may come out a shade apart from one drawing to the next.
-std::vector<unsigned char> PaintedBytes(DocumentView& view)
-{
-    cairo_surface_t* surface = view.GetPaintedSurface();
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
-    const int width = cairo_image_surface_get_width(surface);
-    const int height = cairo_image_surface_get_height(surface);
-    const Zelk::WindowRect shown = view.GetPlacements().front().visibleRect;
-    const int left = std::clamp<int>(shown.left, 0, width);
-    const int right = std::clamp<int>(shown.right, left, width);
-    std::vector<unsigned char> bytes;
-    for (int y = std::clamp<int>(shown.top, 0, height); y < std::clamp<int>(shown.bottom, 0, height); ++y) {
-        const unsigned char* row = data + static_cast<size_t>(y) * stride;
-        bytes.insert(bytes.end(), row + static_cast<size_t>(left) * 4, row + static_cast<size_t>(right) * 4);
-    }
-    return bytes;
-}
-
 // Paints the view again and waits until every visible page came from a current image.
 std::vector<unsigned char> Repainted(DocumentView& view)
 {
@@ -98,7 +77,7 @@ std::vector<unsigned char> Repainted(DocumentView& view)
     view.Update();
     Pump(std::chrono::milliseconds(50));
     EXPECT_TRUE(PumpUntil([&] { return view.IsPaintCurrent(); }, std::chrono::seconds(20)));
-    return PaintedBytes(view);
+    return PaintedPageBytes(view);
 }
 
 class AnnotationCommandsWindow : public FrameTest

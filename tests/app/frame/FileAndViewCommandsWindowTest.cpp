@@ -14,8 +14,6 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
-#include <cairo.h>
-
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -228,17 +226,6 @@ wxSize ShownPageSize(const DocumentView& view)
     return {page.right - page.left, page.bottom - page.top};
 }
 
-// The bytes of the view's last painted picture.
-std::vector<unsigned char> PaintedBytes(DocumentView& view)
-{
-    cairo_surface_t* surface = view.GetPaintedSurface();
-    cairo_surface_flush(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    const size_t size = static_cast<size_t>(cairo_image_surface_get_stride(surface)) *
-                        static_cast<size_t>(cairo_image_surface_get_height(surface));
-    return std::vector<unsigned char>(data, data + size);
-}
-
 } // namespace
 
 TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
@@ -401,7 +388,7 @@ TEST_F(FileAndViewCommandsWindow, AViewPaintedWhileASaveRunsShowsItsLastPicture)
     ASSERT_NE(document, nullptr);
     DocumentView& view = *document->GetFirstDocumentView();
     ASSERT_TRUE(WaitPainted(view));
-    const std::vector<unsigned char> before = PaintedBytes(view);
+    const std::vector<unsigned char> before = PaintedPageBytes(view);
     const Zelk::Document& engine = *document->GetEngineDocument();
 
     int paintsWhileSaving = 0;
@@ -413,7 +400,7 @@ TEST_F(FileAndViewCommandsWindow, AViewPaintedWhileASaveRunsShowsItsLastPicture)
         view.Refresh(false);
         view.wxWindow::Update();
         ++paintsWhileSaving;
-        kept = kept && !view.IsPaintCurrent() && PaintedBytes(view) == before;
+        kept = kept && !view.IsPaintCurrent() && PaintedPageBytes(view) == before;
     });
     timer.Start(2);
     document->Modify(true);

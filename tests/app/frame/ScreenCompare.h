@@ -5,9 +5,13 @@
 // zelktool's drawing at a resolution.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/view/DocumentView.h"
 #include "tests/support/EventPump.h"
@@ -30,6 +34,28 @@ inline bool WaitPainted(Zelk::Gui::DocumentView& view)
         std::chrono::seconds(10));
     Pump(std::chrono::milliseconds(300));
     return painted;
+}
+
+// The bytes of the view's last painted picture where it shows the first page. The rulers are
+// left out: their numbers are drawn again whenever the view lays out, and the toolkit's glyphs
+// may come out a shade apart from one drawing to the next.
+inline std::vector<unsigned char> PaintedPageBytes(Zelk::Gui::DocumentView& view)
+{
+    cairo_surface_t* surface = view.GetPaintedSurface();
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    const Zelk::WindowRect shown = view.GetPlacements().front().visibleRect;
+    const int left = std::clamp<int>(shown.left, 0, width);
+    const int right = std::clamp<int>(shown.right, left, width);
+    std::vector<unsigned char> bytes;
+    for (int y = std::clamp<int>(shown.top, 0, height); y < std::clamp<int>(shown.bottom, 0, height); ++y) {
+        const unsigned char* row = data + static_cast<size_t>(y) * stride;
+        bytes.insert(bytes.end(), row + static_cast<size_t>(left) * 4, row + static_cast<size_t>(right) * 4);
+    }
+    return bytes;
 }
 
 // Writes the part of the screen into the file; kept in ZELK_SCREENSHOT_FOLDER when that is set.
