@@ -12,6 +12,8 @@ namespace {
 
 constexpr uint32_t kOkText = 300;
 constexpr uint32_t kCancelText = 301;
+// The notice line takes this many dialog units under the password box; the buttons move down.
+constexpr int kNoticeHeight = 12;
 
 wxStaticText* Label(wxWindow* parent, int id, const wxString& text, const wxRect& rect)
 {
@@ -20,10 +22,11 @@ wxStaticText* Label(wxWindow* parent, int id, const wxString& text, const wxRect
 
 } // namespace
 
-AskPasswordDialog::AskPasswordDialog(wxWindow* parent, std::u16string_view prompt)
+AskPasswordDialog::AskPasswordDialog(wxWindow* parent, std::u16string_view prompt, std::u16string_view notice)
     : App::SkinDialog(parent, kTemplateId, App::ToWxString(App::LoadLocalizedCaption(kTemplateId)),
-                      App::DialogRect(0, 0, 186, 90).GetSize())
+                      App::DialogRect(0, 0, 186, 90 + (notice.empty() ? 0 : kNoticeHeight)).GetSize())
 {
+    const int buttonsTop = 70 + (notice.empty() ? 0 : kNoticeHeight);
     App::UseLayoutFont(*this);
     const wxRect promptRect = App::DialogRect(7, 7, 172, 26);
     wxStaticText* promptLabel = Label(this, kPromptId, App::ToWxString(prompt), promptRect);
@@ -33,11 +36,15 @@ AskPasswordDialog::AskPasswordDialog(wxWindow* parent, std::u16string_view promp
     m_edit = new wxTextCtrl(this, kEditId, wxString(), edit.GetPosition(), edit.GetSize(), wxTE_PASSWORD);
     m_edit->Bind(wxEVT_TEXT,
                  [this](wxCommandEvent&) { m_model.OnTextChanged(App::ToU16String(m_edit->GetValue())); });
-    const wxRect ok = App::DialogRect(75, 70, 50, 14);
+    if (!notice.empty()) {
+        wxStaticText* line = Label(this, kNoticeId, App::ToWxString(notice), App::DialogRect(7, 66, 172, 10));
+        line->SetForegroundColour(wxColour(192, 0, 0));
+    }
+    const wxRect ok = App::DialogRect(75, buttonsTop, 50, 14);
     auto* okButton = new wxButton(this, wxID_OK, App::ToWxString(App::LoadLocalizedString(kOkText)),
                                   ok.GetPosition(), ok.GetSize());
     okButton->SetDefault();
-    const wxRect cancel = App::DialogRect(129, 70, 50, 14);
+    const wxRect cancel = App::DialogRect(129, buttonsTop, 50, 14);
     new wxButton(this, wxID_CANCEL, App::ToWxString(App::LoadLocalizedString(kCancelText)),
                  cancel.GetPosition(), cancel.GetSize());
     UpdateFonts();

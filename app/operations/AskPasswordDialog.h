@@ -1,7 +1,8 @@
 #pragma once
 
 // AskPasswordDialog: "Document Password", the masked box that asks for a document's open or owner
-// password under the caller's prompt. Every change of the edit is copied into the password, and the
+// password under the caller's prompt, with a notice line under the box when the caller has one (a
+// password refused before). Every change of the edit is copied into the password, and the
 // edit is empty whenever the box shows, so OK on a box shown again without typing answers the text
 // typed before. The password lives as long as the dialog; the edit is emptied when a run ends.
 #include <wx/stattext.h>
@@ -22,8 +23,10 @@ public:
     static constexpr int kPromptId = 3201;
     static constexpr int kEditId = 3202;
     static constexpr int kLabelId = 3203;
+    static constexpr int kNoticeId = 3204;
 
-    AskPasswordDialog(wxWindow* parent, std::u16string_view prompt);
+    // An empty notice shows no notice line.
+    AskPasswordDialog(wxWindow* parent, std::u16string_view prompt, std::u16string_view notice = {});
 
     // Shows the box with an empty edit; the edit is emptied again when it ends.
     int ShowModal() override;

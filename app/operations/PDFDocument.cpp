@@ -46,6 +46,7 @@ namespace {
 
 constexpr uint32_t kOpenFailedText = 500;
 constexpr uint32_t kUnsupportedEncryptionText = 510;
+constexpr uint32_t kDamagedFileText = 60471;
 constexpr uint32_t kFileNotFoundText = 65542;
 // The range of the framework's File command ids.
 constexpr int kFirstFileCommand = 57600;
@@ -312,7 +313,7 @@ bool PDFDocument::OpenFile(std::string_view path, const DocumentInfoDefaults& de
     return true;
 }
 
-void ShowOpenFailure(App::OpenFailure failure)
+void ShowOpenFailure(App::OpenFailure failure, std::string_view reason)
 {
     wxString text;
     switch (failure) {
@@ -326,6 +327,11 @@ void ShowOpenFailure(App::OpenFailure failure)
         break;
     case App::OpenFailure::UnsupportedEncryption:
         text = ToWx(App::LoadLocalizedString(kUnsupportedEncryptionText));
+        break;
+    case App::OpenFailure::Damaged:
+        text = ToWx(App::LoadLocalizedString(kDamagedFileText));
+        if (!reason.empty())
+            text << "\n\n" << wxString::FromUTF8(reason.data(), reason.size());
         break;
     case App::OpenFailure::Failed:
         text = ToWx(App::LoadLocalizedString(kOpenFailedText));

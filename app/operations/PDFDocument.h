@@ -43,6 +43,7 @@ public:
     // the failure (ShowOpenFailure) once the document's window is gone.
     bool OpenFile(std::string_view path, const DocumentInfoDefaults& defaults);
     App::OpenFailure GetOpenFailure() const { return m_core.GetOpenFailure(); }
+    const std::string& GetOpenFailureReason() const { return m_core.GetOpenFailureReason(); }
     // The view window of the document's first view; null without one.
     DocumentView* GetFirstDocumentView() const;
     App::PDFDocument& Commands() { return m_commands; }
@@ -148,7 +149,8 @@ private:
 
 // Tells an open failure in an error box titled with the product name, on the main window: 65542
 // for a missing file, the framework's own message for a file it cannot read, 510 for an
-// encryption the engine cannot read, 500 for any other failure; nothing for None.
-void ShowOpenFailure(App::OpenFailure failure);
+// encryption the engine cannot read, 60471 for a damaged file followed by the engine's reason
+// (UTF-8) when there is one, 500 for any other failure; nothing for None.
+void ShowOpenFailure(App::OpenFailure failure, std::string_view reason = {});
 
 } // namespace Zelk::Gui

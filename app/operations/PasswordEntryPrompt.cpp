@@ -13,9 +13,10 @@ PasswordEntryPrompt& PasswordEntryPrompt::Shared()
     return prompt;
 }
 
-std::optional<std::string> PasswordEntryPrompt::AskPassword(std::u16string_view prompt)
+std::optional<std::string> PasswordEntryPrompt::AskPassword(std::u16string_view prompt,
+                                                            std::u16string_view notice)
 {
-    AskPasswordDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, prompt);
+    AskPasswordDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, prompt, notice);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     return CUString(dialog.GetPassword()).ToUtf8();

@@ -12,7 +12,7 @@ class PasswordEntryPrompt final : public App::PasswordPrompt
 public:
     static PasswordEntryPrompt& Shared();
 
-    std::optional<std::string> AskPassword(std::u16string_view prompt) override;
+    std::optional<std::string> AskPassword(std::u16string_view prompt, std::u16string_view notice) override;
 };
 
 } // namespace Zelk::Gui

@@ -69,8 +69,9 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
         if (!document->OnOpenDocument(name)) {
             // The half-made window goes first: nothing of the document stands behind the message.
             const App::OpenFailure failure = document->GetOpenFailure();
+            const std::string reason = document->GetOpenFailureReason();
             document->DeleteAllViews();
-            ShowOpenFailure(failure);
+            ShowOpenFailure(failure, reason);
             return nullptr;
         }
         document->SetTitle(wxFileName(name).GetFullName());
@@ -90,8 +91,9 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
     // Without the template file the open of an empty path fails with the open failure's message.
     if (!document->OpenFile(templatePath, App::MakeDocumentInfoDefaults())) {
         const App::OpenFailure failure = document->GetOpenFailure();
+        const std::string reason = document->GetOpenFailureReason();
         document->DeleteAllViews();
-        ShowOpenFailure(failure);
+        ShowOpenFailure(failure, reason);
         return nullptr;
     }
     ShowDocumentWindow(*document, visible);

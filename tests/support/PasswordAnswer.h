@@ -2,7 +2,8 @@
 
 // Answers a password prompt of the program (an AskPasswordDialog expected by wxTEST_DIALOG) with a
 // text typed into its edit, or cancels it; when asked to, notes the prompt's message and whether
-// its field hides what is typed (" [masked]" or " [plain]" after the message).
+// its field hides what is typed (" [masked]" or " [plain]" after the message) and, when the box
+// shows a notice line, that line (" / " and the notice after it).
 #include <wx/stattext.h>
 #include <wx/testing.h>
 #include <wx/textctrl.h>
@@ -34,7 +35,10 @@ protected:
             if (auto* label = dynamic_cast<wxStaticText*>(dialog->FindWindow(dialog->kPromptId)))
                 message = label->GetLabel().utf8_string();
             std::replace(message.begin(), message.end(), '\n', ' ');
-            m_prompts->push_back(message + (masked ? " [masked]" : " [plain]"));
+            message += masked ? " [masked]" : " [plain]";
+            if (auto* notice = dynamic_cast<wxStaticText*>(dialog->FindWindow(dialog->kNoticeId)))
+                message += " / " + notice->GetLabel().utf8_string();
+            m_prompts->push_back(message);
         }
         if (m_cancel)
             return wxID_CANCEL;

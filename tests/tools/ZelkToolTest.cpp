@@ -713,6 +713,52 @@ TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
     EXPECT_NE(refused.errorOutput.find("Password rejected"), std::string::npos);
 }
 
+// A file given a password to open needs it, whatever the revision, whether a password for the
+// permissions was given too, and whichever save writes it (the file's own writer, the document's
+// save, the optimised save): qpdf and poppler open it with that password only. Without a
+// permissions password the open password is also the permissions password.
+TEST(ZelkTool, APasswordToOpenIsAlwaysNeeded)
+{
+    ZelkTest::ScratchFolder folder("open-password");
+    const std::string source = ZelkTest::CorpusFolder() + "/pikepdf_pikepdf/fourpages.pdf";
+    const std::vector<std::vector<std::string>> saves = {
+        {}, {"--through-document"}, {"--through-document", "--optimise"}};
+    for (const char* revision : {"2", "3", "4", "5"}) {
+        for (const std::string owner : {"", "Own3r"}) {
+            for (const auto& save : saves) {
+                SCOPED_TRACE(std::string("R") + revision + " owner \"" + owner + "\" " +
+                             (save.empty() ? "file save" : save.back()));
+                const std::string output = (folder / "protected.pdf").string();
+                std::vector<std::string> args{"resave",          source,  output, "--encrypt", revision,
+                                              "--user-password", "s3cret"};
+                if (!owner.empty())
+                    args.insert(args.end(), {"--owner-password", owner});
+                args.insert(args.end(), save.begin(), save.end());
+                const ProcessResult written = Tool(args);
+                ASSERT_EQ(written.exitCode, 0) << written.errorOutput;
+
+                EXPECT_EQ(RunProcess({"qpdf", "--requires-password", output}).exitCode, 0);
+                EXPECT_NE(RunProcess({"pdfinfo", output}).exitCode, 0);
+                EXPECT_EQ(RunProcess({"pdfinfo", "-upw", "s3cret", output}).exitCode, 0);
+                const std::string ownerPassword = owner.empty() ? "s3cret" : owner;
+                const ProcessResult asOwner = RunProcess({"pdfinfo", "-opw", ownerPassword, output});
+                EXPECT_EQ(asOwner.exitCode, 0) << asOwner.errorOutput;
+                EXPECT_NE(asOwner.output.find("print:yes copy:yes change:yes addNotes:yes"),
+                          std::string::npos)
+                    << asOwner.output;
+                // The user password opens as the owner's only when there is no other.
+                const std::string shown =
+                    RunProcess({"qpdf", "--show-encryption", "--password=s3cret", output}).output;
+                EXPECT_NE(shown.find(owner.empty() ? "Supplied password is owner password"
+                                                   : "Supplied password is user password"),
+                          std::string::npos)
+                    << shown;
+                EXPECT_EQ(RunProcess({"qpdf", "--password=wrong", "--check", output}).exitCode, 2);
+            }
+        }
+    }
+}
+
 // An annotation entry holding a number no reader can represent costs that entry alone (an array
 // element reads as null): every save writes the file, qpdf finds it sound with its page, and the
 // annotation keeps the rest.
@@ -744,7 +790,8 @@ TEST(ZelkTool, AnUnrepresentableNumberInAnAnnotationCostsItsEntryAlone)
                              " /C [1 0 0] >>");
         const std::string in = PdfFixture::WriteFile(pdf.Build("/Root 1 0 R"), "unrepresentable.pdf");
         for (const std::vector<std::string>& options :
-             {std::vector<std::string>{}, std::vector<std::string>{"--through-document", "--rewrite-annotations"}}) {
+             {std::vector<std::string>{},
+              std::vector<std::string>{"--through-document", "--rewrite-annotations"}}) {
             const std::string out = in + ".out.pdf";
             std::vector<std::string> arguments{"resave", in, out};
             arguments.insert(arguments.end(), options.begin(), options.end());

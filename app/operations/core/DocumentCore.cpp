@@ -43,6 +43,7 @@ namespace {
 std::atomic<int32_t> g_createdCount{0};
 
 constexpr uint32_t kPasswordPromptText = 3204;
+constexpr uint32_t kWrongPasswordText = 60470;
 constexpr uint16_t kStartupScriptResource = 3392;
 
 void Log(const std::string& text)
@@ -63,13 +64,20 @@ bool CheckPassword(DocumentSecurity& security, const CAString& password)
     }
 }
 
-// An error's reason in one line: the engine's texts hold the message among lines of context.
-
+// What an error escaping the open means to the user: the engine refusing what the file holds (its
+// syntax, its structure) is a damaged file; a file that could not be read, or any other failure,
+// is told as the failed open of a file held elsewhere.
 OpenFailure FailureOf(const std::exception& error)
 {
     const auto* file = dynamic_cast<const CFile_Exception*>(&error);
     if (file && file->GetCode() == kErrorUnsupportedEncryption)
         return OpenFailure::UnsupportedEncryption;
+    if (dynamic_cast<const CBuffer_Exception*>(&error) ||
+        (file && (file->GetCode() == kErrorFileBlocked || file->GetCode() == kErrorNoEngineFolder)))
+        return OpenFailure::Failed;
+    if (dynamic_cast<const CFile_Level_Exception*>(&error) ||
+        dynamic_cast<const CDocument_Structure_Exception*>(&error))
+        return OpenFailure::Damaged;
     return OpenFailure::Failed;
 }
 
@@ -118,6 +126,7 @@ bool DocumentCore::OpenFile(std::string_view path, const DocumentInfoDefaults& d
 {
     m_loaded = false;
     m_failure = OpenFailure::None;
+    m_failureReason.clear();
     const std::string file(path);
     // A file that cannot be read costs no engine work.
     const int descriptor = file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -137,6 +146,8 @@ bool DocumentCore::OpenFile(std::string_view path, const DocumentInfoDefaults& d
         Log(std::string("Opening failed: ") + error.what());
         m_loaded = false;
         m_failure = FailureOf(error);
+        if (m_failure == OpenFailure::Damaged)
+            m_failureReason = OneLine(error.what());
     }
     if (!m_loaded)
         m_engine.reset();
@@ -151,9 +162,10 @@ bool DocumentCore::RequestPassword()
     if (!m_prompt)
         return false;
     const std::u16string prompt = LoadLocalizedCaption(kPasswordPromptText);
+    std::u16string notice;
     std::string typed;
     for (;;) {
-        const std::optional<std::string> answer = m_prompt->AskPassword(prompt);
+        const std::optional<std::string> answer = m_prompt->AskPassword(prompt, notice);
         if (!answer)
             return false;
         // OK without typing tries the text typed before.
@@ -161,6 +173,7 @@ bool DocumentCore::RequestPassword()
             typed = *answer;
         if (CheckPassword(security, CAString(PasswordBytesForRevision(typed, security.GetRevision()))))
             return true;
+        notice = LoadLocalizedString(kWrongPasswordText);
     }
 }
 

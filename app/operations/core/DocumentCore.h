@@ -30,7 +30,8 @@ enum class OpenFailure
     FileNotFound,          // no file at the path
     CannotRead,            // a file that cannot be opened for reading: the framework's own message
     UnsupportedEncryption, // an encryption the engine cannot read
-    Failed,                // any other failure of the engine or of the scripting start
+    Damaged,               // the engine refused what the file holds; GetOpenFailureReason tells what
+    Failed,                // the file could not be read (held elsewhere), or a failure outside the file
 };
 
 class DocumentCore
@@ -55,11 +56,13 @@ public:
     // answered. Whether it was loaded; GetOpenFailure tells why not. Called once.
     bool OpenFile(std::string_view path, const DocumentInfoDefaults& defaults);
     OpenFailure GetOpenFailure() const { return m_failure; }
+    // The engine's reason for a failed open, on one line; empty when it gave none.
+    const std::string& GetOpenFailureReason() const { return m_failureReason; }
 
     // The engine's open-password callback: the empty password first, silently; then the prompt,
     // again and again (each answer in the bytes of the handler's revision, an answer left empty
-    // meaning the text before) until a user or owner password opens the file, or the user
-    // cancels (false).
+    // meaning the text before; every prompt after a refused answer says the password was wrong)
+    // until a user or owner password opens the file, or the user cancels (false).
     bool RequestPassword();
 
     // The scripting start of an open: the document's context, the program's start-up script
@@ -78,8 +81,6 @@ public:
 private:
     class EngineDocument;
     friend bool ResaveConvertedPdf(std::string_view path);
-    // The engine's message of an error alone, on one line (its first).
-    std::string OneLine(std::string_view text);
 
     PasswordPrompt* m_prompt;
     ScriptHost& m_scripts;
@@ -88,6 +89,7 @@ private:
     bool m_loaded = false;
     bool m_hasContext = false;
     OpenFailure m_failure = OpenFailure::None;
+    std::string m_failureReason;
 };
 
 // The login name of the process's user, from the password database; empty without an entry.

@@ -13,9 +13,11 @@ class PasswordPrompt
 {
 public:
     virtual ~PasswordPrompt() = default;
-    // Shows the prompt text with an empty password box, modally. The text typed (UTF-8), empty
-    // when the user pressed OK without typing; nothing when the user cancelled.
-    virtual std::optional<std::string> AskPassword(std::u16string_view prompt) = 0;
+    // Shows the prompt text with an empty password box, modally, and the notice (empty for none)
+    // on a line of its own: why the box is shown again. The text typed (UTF-8), empty when the
+    // user pressed OK without typing; nothing when the user cancelled.
+    virtual std::optional<std::string> AskPassword(std::u16string_view prompt,
+                                                   std::u16string_view notice) = 0;
 };
 
 } // namespace Zelk::App

@@ -192,6 +192,8 @@ bool CEncoder_Revision_5::Make_Revision_5_Values(std::string_view userPassword,
                                                  bool encryptMetadata, CAString& u, CAString& ue, CAString& o,
                                                  CAString& oe, CAString& perms)
 {
+    if (ownerPassword.empty())
+        ownerPassword = userPassword;
     CAString newU, newUE, newO, newOE;
     if (!Make_U_And_UE(userPassword, newU, newUE) || !Make_O_And_OE(ownerPassword, newU.View(), newO, newOE))
         return false;

@@ -47,8 +47,10 @@ public:
     bool Make_O_And_OE(std::string_view ownerPassword, std::string_view u, CAString& o, CAString& oe);
     // The 16 bytes of Perms for the stored key; empty when there is no key.
     CAString Make_Perms(int32_t p, bool encryptMetadata);
-    // The three in a row: a new file key and all five values. False (values untouched) when
-    // any step fails.
+    // The three in a row: a new file key and all five values. An empty owner password makes O
+    // and OE from the user password, as the older revisions make O: a key made from the empty
+    // password would open a file that was given a password to open. False (values untouched)
+    // when any step fails.
     bool Make_Revision_5_Values(std::string_view userPassword, std::string_view ownerPassword, int32_t p,
                                 bool encryptMetadata, CAString& u, CAString& ue, CAString& o, CAString& oe,
                                 CAString& perms);

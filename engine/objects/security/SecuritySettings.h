@@ -63,7 +63,9 @@ public:
     // Remove_Encryption and nothing else changes. Otherwise a new handler for the revision
     // makes the values -- for revision 5 a new random 32-byte key, U, UE, O, OE and Perms from
     // the passwords given as UTF-8 text and prepared with SASLprep; for revisions 2 to 4 O and
-    // U from the password bytes -- and the state becomes New_Encryption. keyLength is 5 to 16
+    // U from the password bytes -- and the state becomes New_Encryption. With the owner password
+    // empty, O (and OE) are made from the user password in every revision, so only the user
+    // password opens the file; the owner password kept in the record stays empty. keyLength is 5 to 16
     // for revisions 2 to 4 (16 for revision 4) and ignored for revision 5 (32). Refused,
     // with the record unchanged: a password that SASLprep rejects (CFile_Exception 10
     // "Password rejected: ..."), a revision outside 2 to 5, an unusable key length, or no

@@ -1,6 +1,6 @@
 // The document's boxes on the main window: the open password asked again with an empty box after a
-// wrong one, and the refusal of a forbidden operation, which Enter leaves open and Escape ends,
-// its ticked box switching the operation's message off.
+// wrong one, saying the password was wrong, and the refusal of a forbidden operation, which Enter leaves open
+// and Escape ends, its ticked box switching the operation's message off.
 #include <gtest/gtest.h>
 #include <wx/modalhook.h>
 #include <wx/stattext.h>
@@ -53,7 +53,8 @@ public:
     struct Seen
     {
         std::string title;
-        std::string value; // the box's text when it showed
+        std::string value;  // the box's text when it showed
+        std::string notice; // the line under the box; empty without one
         bool prompted = false;
         bool onMainWindow = false;
     };
@@ -70,8 +71,10 @@ protected:
         }
         std::vector<std::string> texts;
         CollectTexts(*box, texts);
+        const auto* notice = dynamic_cast<wxStaticText*>(box->FindWindow(AskPasswordDialog::kNoticeId));
         seen.push_back(
             {box->GetTitle().utf8_string(), box->GetValue().utf8_string(),
+             notice && notice->IsShown() ? notice->GetLabel().utf8_string() : std::string(),
              std::find(texts.begin(), texts.end(),
                        "Document is protected. Please enter a Document Open Password") != texts.end(),
              box->GetParent() == &Frame()});
@@ -113,15 +116,19 @@ TEST_F(DocumentPrompts, AWrongPasswordBringsTheBoxBackEmpty)
     const fs::path file = folder / "secret.pdf";
     ASSERT_EQ(EncryptWithQpdf(kFourPages, file, "secret", "owner", "128", {"--use-aes=y"}), "");
     {
-        PasswordBoxes boxes({"wrong", "secret"});
+        PasswordBoxes boxes({"wrong", "wrong again", "secret"});
         ASSERT_NE(OpenFile(file), nullptr);
-        ASSERT_EQ(boxes.seen.size(), 2u);
+        ASSERT_EQ(boxes.seen.size(), 3u);
         for (const auto& box : boxes.seen) {
             EXPECT_EQ(box.title, "Document Password");
             EXPECT_EQ(box.value, "");
             EXPECT_TRUE(box.prompted);
             EXPECT_TRUE(box.onMainWindow);
         }
+        // The first box asks; the ones after a wrong password say so.
+        EXPECT_EQ(boxes.seen[0].notice, "");
+        EXPECT_EQ(boxes.seen[1].notice, "The password is incorrect. Please try again.");
+        EXPECT_EQ(boxes.seen[2].notice, "The password is incorrect. Please try again.");
         EXPECT_TRUE(boxes.others.empty());
         EXPECT_EQ(Frame().GetClientWindow()->GetPageCount(), 1u);
     }

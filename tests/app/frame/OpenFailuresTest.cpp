@@ -1,5 +1,6 @@
-// An open that fails says why, and nothing of the document stands behind its message: the tab
-// that was being made is gone before the message shows, and the window's title is the product's.
+// An open that fails says why -- a damaged file as damaged, with the engine's reason -- and nothing
+// of the document stands behind its message: the tab that was being made is gone before the message
+// shows, and the window's title is the product's.
 #include <gtest/gtest.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -53,26 +54,33 @@ TEST_F(OpenFailures, TheMessageSaysWhyWithNoTabBehindIt)
         const std::string whole(std::istreambuf_iterator<char>(in), {});
         std::ofstream(damaged, std::ios::binary) << whole.substr(0, whole.size() / 2);
     }
+    const std::string damagedText = "The file is damaged and could not be repaired.\n\n";
     const struct
     {
         fs::path file;
-        const char* text;
+        std::string text; // the message, or its first line for a damaged file (the engine's reason follows)
     } cases[] = {
         {kCorpus / "no-such-file.pdf", "File not found. Possibly it was moved or deleted."},
         {kCorpus / "qpdf_qpdf/nontrivial-crypt-filter.pdf",
          "This document is encrypted with a method that is not supported."},
-        {notPdf,
-         "There was an error opening this document. This file may be already open or in use by another "
-         "application."},
-        {damaged,
-         "There was an error opening this document. This file may be already open or in use by another "
-         "application."},
+        {notPdf, damagedText},
+        {damaged, damagedText},
+        // qpdf gives up on it too.
+        {kCorpus / "Hopding_pdf-lib/missing_xref_trailer_dict.pdf", damagedText},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.string());
         MessagesSeen seen;
         EXPECT_EQ(OpenFile(c.file), nullptr);
-        EXPECT_EQ(seen.texts, std::vector<std::string>{c.text});
+        ASSERT_EQ(seen.texts.size(), 1u);
+        if (c.text == damagedText) {
+            // Not the message of a file held elsewhere: the damage, then why the engine refused it.
+            EXPECT_EQ(seen.texts[0].rfind(c.text, 0), 0u) << seen.texts[0];
+            EXPECT_GT(seen.texts[0].size(), c.text.size() + 3) << seen.texts[0];
+            EXPECT_EQ(seen.texts[0].find('\n', c.text.size()), std::string::npos) << seen.texts[0];
+        } else {
+            EXPECT_EQ(seen.texts[0], c.text);
+        }
         EXPECT_EQ(seen.tabsBehind, std::vector<size_t>{0});
         EXPECT_EQ(Frame().GetClientWindow()->GetPageCount(), 0u);
         EXPECT_EQ(TheApp().GetFirstDocument(), nullptr);

@@ -399,6 +399,62 @@ TEST_F(SecurityDialogsWindow, ThePasswordSecurityCommandOpensChangePasswordOnThe
     EXPECT_FALSE(answer.has_value());
 }
 
+// As a person protects a file: "Password Security", the box ticked, the password typed twice,
+// 256-bit AES, Finish, Ctrl+S. Every reader then asks for the password (with none for the
+// permissions, the open password is that too), and the file opened again asks for it, says so
+// when a wrong one is given, and opens with the right one.
+TEST_F(SecurityDialogsWindow, AFileProtectedWithAnOpenPasswordNeedsIt)
+{
+    ScratchFolder folder("security-open-password");
+    const fs::path file = folder / "four.pdf";
+    fs::copy_file(kFourPages, file);
+    PDFDocument* document = OpenFile(file);
+    ASSERT_NE(document, nullptr);
+
+    Frame().CallAfter([&] {
+        CPassword_Security* dialog = nullptr;
+        PumpUntil([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* shown = dynamic_cast<CPassword_Security*>(window);
+                    shown && shown->IsShownOnScreen())
+                    dialog = shown;
+            return dialog != nullptr;
+        });
+        if (!dialog) {
+            ADD_FAILURE() << "\"Change Password\" did not show";
+            return;
+        }
+        Tick(*dialog, CPassword_Security::kRequireId, true);
+        Type(*dialog, CPassword_Security::kPasswordId, "s3cret");
+        Type(*dialog, CPassword_Security::kConfirmationId, "s3cret");
+        Choose(*dialog, 3413, 3);
+        Press(*dialog, CPassword_Security::kFinishId);
+    });
+    Zelk::App::ActionStore::Instance().Refresh(2365);
+    Zelk::App::ActionStore::Instance().Execute(2365);
+    ASSERT_TRUE(document->IsModified());
+    document->GetFirstDocumentView()->SetFocus();
+    Pump(std::chrono::milliseconds(50));
+    wxUIActionSimulator().Char('s', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return !document->IsModified(); })) << "Ctrl+S did not save";
+
+    EXPECT_TRUE(Has(QpdfEncryption(file, "s3cret"), "R = 5"));
+    EXPECT_EQ(RunProcess({"qpdf", "--requires-password", file.string()}, 60).exitCode, 0);
+    EXPECT_NE(RunProcess({"pdfinfo", file.string()}, 60).exitCode, 0);
+    EXPECT_EQ(RunProcess({"pdfinfo", "-upw", "s3cret", file.string()}, 60).exitCode, 0);
+    EXPECT_TRUE(Has(QpdfEncryption(file, "s3cret"), "Supplied password is owner password"));
+
+    CloseAllDocuments();
+    std::vector<std::string> prompts;
+    wxTEST_DIALOG(document = OpenFile(file), PasswordAnswer("wrong", false, &prompts),
+                  PasswordAnswer("s3cret", false, &prompts));
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->IsLoaded());
+    const std::string asked = "Document is protected. Please enter a Document Open Password [masked]";
+    EXPECT_EQ(prompts,
+              (std::vector<std::string>{asked, asked + " / The password is incorrect. Please try again."}));
+}
+
 namespace {
 
 // Notes that the permissions dialog was shown and cancels it.
@@ -463,7 +519,8 @@ TEST_F(SecurityCommandsWindow, PermissionsChangedByTheOwnerKeepTheOpenPassword)
         CPermissions_Pswd_Dlg* dialog = nullptr;
         PumpUntil([&] {
             for (wxWindow* window : wxTopLevelWindows)
-                if (auto* shown = dynamic_cast<CPermissions_Pswd_Dlg*>(window); shown && shown->IsShownOnScreen())
+                if (auto* shown = dynamic_cast<CPermissions_Pswd_Dlg*>(window);
+                    shown && shown->IsShownOnScreen())
                     dialog = shown;
             return dialog != nullptr;
         });

@@ -30,6 +30,7 @@ namespace {
 const fs::path kCorpus = ZELK_CORPUS_DIR;
 const fs::path kFourPages = kCorpus / "pikepdf_pikepdf/fourpages.pdf";
 const std::string kPrompt = "Document is protected. Please enter a Document Open Password";
+const std::string kWrongPassword = "The password is incorrect. Please try again.";
 // "pässwörd" in UTF-8.
 const std::string kUmlauts = "p\xC3\xA4ssw\xC3\xB6rd";
 
@@ -55,20 +56,23 @@ TEST(DocumentOpen, AsksForThePasswordUntilOneOpensTheFile)
     {
         const char* name;
         std::string user;
+        std::string owner;
         std::string bits;
         std::vector<std::string> options;
     } files[] = {
-        {"plain", "", "", {}},
-        {"r4-empty", "", "128", {"--use-aes=y"}},
-        {"r4-secret", "secret", "128", {"--use-aes=y"}},
-        {"r5-umlauts", kUmlauts, "256", {"--force-R5"}},
-        {"r3-umlauts", kUmlauts, "128", {}},
+        {"plain", "", "", "", {}},
+        {"r4-empty", "", "owner-of-it", "128", {"--use-aes=y"}},
+        {"r4-secret", "secret", "owner-of-it", "128", {"--use-aes=y"}},
+        {"r5-umlauts", kUmlauts, "owner-of-it", "256", {"--force-R5"}},
+        {"r3-umlauts", kUmlauts, "owner-of-it", "128", {}},
+        // As this program wrote revision 5 before: the owner's key made from the empty password.
+        {"r5-empty-owner", "secret", "", "256", {"--force-R5", "--allow-insecure"}},
     };
     for (const auto& file : files) {
         if (file.bits.empty())
             fs::copy_file(kFourPages, folder / file.name);
         else
-            ASSERT_EQ(EncryptWithQpdf(kFourPages, folder / file.name, file.user, "owner-of-it", file.bits,
+            ASSERT_EQ(EncryptWithQpdf(kFourPages, folder / file.name, file.user, file.owner, file.bits,
                                       file.options),
                       "");
     }
@@ -94,6 +98,8 @@ TEST(DocumentOpen, AsksForThePasswordUntilOneOpensTheFile)
         {"r3-umlauts", {kUmlauts}, true, 1, false},
         {"r3-umlauts", {std::nullopt}, false, 1, false},
         {"r5-umlauts", {"wrong", std::nullopt}, false, 2, false},
+        // Such a file still opens as it always did: nothing refuses it.
+        {"r5-empty-owner", {}, true, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " after " + std::to_string(c.answers.size()) + " answers");
@@ -104,6 +110,9 @@ TEST(DocumentOpen, AsksForThePasswordUntilOneOpensTheFile)
         EXPECT_EQ(prompt.prompts.size(), c.prompts);
         for (const std::u16string& text : prompt.prompts)
             EXPECT_EQ(Zelk::CUString(text).ToUtf8(), kPrompt);
+        // The first box asks; each one after a refused answer says the password was wrong.
+        for (size_t index = 0; index < prompt.notices.size(); ++index)
+            EXPECT_EQ(Zelk::CUString(prompt.notices[index]).ToUtf8(), index == 0 ? "" : kWrongPassword);
         // A cancelled prompt ends the open without anything to tell.
         EXPECT_EQ(core.GetOpenFailure(), OpenFailure::None);
         if (c.loaded) {
@@ -131,8 +140,9 @@ TEST(DocumentOpen, TellsWhyAnOpenFailed)
     } cases[] = {
         {folder / "missing.pdf", OpenFailure::FileNotFound},
         {"", OpenFailure::FileNotFound},
-        {truncated, OpenFailure::Failed},
-        {letter, OpenFailure::Failed},
+        {truncated, OpenFailure::Damaged},
+        {letter, OpenFailure::Damaged},
+        {kCorpus / "Hopding_pdf-lib/missing_xref_trailer_dict.pdf", OpenFailure::Damaged},
         {kCorpus / "qpdf_qpdf/nontrivial-crypt-filter.pdf", OpenFailure::UnsupportedEncryption},
     };
     for (const auto& c : cases) {
@@ -143,6 +153,10 @@ TEST(DocumentOpen, TellsWhyAnOpenFailed)
         DocumentCore core(&prompt, scripts, &kNoResources);
         EXPECT_FALSE(core.OpenFile(c.file.string(), MakeDocumentInfoDefaults()));
         EXPECT_EQ(core.GetOpenFailure(), c.failure);
+        // A damaged file comes with the engine's reason, on one line; nothing else has one.
+        const std::string& reason = core.GetOpenFailureReason();
+        EXPECT_EQ(reason.empty(), c.failure != OpenFailure::Damaged) << reason;
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
         EXPECT_EQ(core.GetEngineDocument(), nullptr);
         EXPECT_TRUE(prompt.prompts.empty());
         // A file that cannot be read costs no engine work and starts no scripting.

@@ -19,6 +19,7 @@
 namespace ZelkTest {
 
 // Answers each prompt with the next scripted answer (nothing: Cancel); cancels once they run out.
+// Notes each prompt and its notice.
 class ScriptedPasswordPrompt final : public Zelk::App::PasswordPrompt
 {
 public:
@@ -27,9 +28,10 @@ public:
     {
     }
 
-    std::optional<std::string> AskPassword(std::u16string_view prompt) override
+    std::optional<std::string> AskPassword(std::u16string_view prompt, std::u16string_view notice) override
     {
         prompts.emplace_back(prompt);
+        notices.emplace_back(notice);
         if (m_answers.empty())
             return std::nullopt;
         std::optional<std::string> answer = m_answers.front();
@@ -38,6 +40,7 @@ public:
     }
 
     std::vector<std::u16string> prompts;
+    std::vector<std::u16string> notices;
 
 private:
     std::deque<std::optional<std::string>> m_answers;

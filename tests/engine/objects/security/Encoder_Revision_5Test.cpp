@@ -15,8 +15,8 @@
 #include <string>
 
 #include "engine/objects/base/Bytes.h"
-#include "engine/objects/security/Encoder_Revision_5.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/security/Encoder_Revision_5.h"
 #include "engine/objects/security/SecuritySettings.h"
 #include "tests/support/PdfPeek.h"
 
@@ -152,6 +152,21 @@ TEST(Revision5Handler, PasswordsAuthenticateAndYieldTheFileKey)
     EXPECT_FALSE(shortValues.Authenticate_Owner_R5("owner", o, u.substr(0, 32)));
     EXPECT_TRUE(shortValues.Decrypt_UE(ue.substr(0, 16), "user", u).IsEmpty());
     EXPECT_TRUE(shortValues.Get_Key().empty());
+}
+
+// Without an owner password the owner's values are made from the user password: the empty
+// password opens nothing, as user or as owner.
+TEST(Revision5Handler, AnEmptyOwnerPasswordIsTheUserPassword)
+{
+    CEncoder_Revision_5 writer;
+    const NewValues v = MakeValues(writer, "s3cret", "", -1028, true);
+    const std::string key(writer.Get_Key());
+    CEncoder_Revision_5 reader;
+    EXPECT_FALSE(reader.Authenticate_User_R5("", v.u.View(), v.ue.View()));
+    EXPECT_FALSE(reader.Authenticate_Owner_R5("", v.o.View(), v.u.View(), v.oe.View()));
+    EXPECT_TRUE(reader.Get_Key().empty());
+    ASSERT_TRUE(reader.Authenticate_Owner_R5("s3cret", v.o.View(), v.u.View(), v.oe.View()));
+    EXPECT_EQ(reader.Get_Key(), key);
 }
 
 TEST(Revision5Handler, DataIsAES256UnderTheFileKeyWhateverTheObject)
