@@ -153,8 +153,8 @@ bool WaitReadable(int fd, int wakeFd, int timeoutMs)
     for (;;) {
         int wait = -1;
         if (timeoutMs >= 0) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             wait = static_cast<int>(std::max<int64_t>(0, left.count()));
         }
         pollfd ends[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
@@ -435,8 +435,8 @@ std::optional<PipeMessage> RecordSocketClient::Receive(std::chrono::milliseconds
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::vector<uint8_t> buffer(PipeMessage::kMaxMessageSize);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() < 0 || !WaitReadable(m_fd, -1, static_cast<int>(left.count())))
             return std::nullopt;
         size_t size = 0;
