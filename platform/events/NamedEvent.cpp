@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/com/Errors.h"
 #include "platform/pipes/PipeNames.h"
@@ -17,9 +18,6 @@ using namespace std::chrono_literals;
 // once; only a wait waits).
 constexpr auto kConnectLimit = 1000ms;
 constexpr auto kAnswerLimit = 5000ms;
-// A forwarded wait is answered at once when the event is set: its reply gets this long beyond the
-// caller's limit to travel back, so that a zero-time wait on a set event still says Signalled.
-constexpr auto kRoundTrip = 20ms;
 // Waits longer than this are waits without limit (and keep the clock's arithmetic in range).
 constexpr std::chrono::milliseconds kForever = std::chrono::hours(24 * 365);
 // How often a waiting host thread looks whether its client is still there.
@@ -100,14 +98,22 @@ std::optional<PipeMessage> NamedEvent::HostAnswer(const PipeMessage& request, co
 {
     std::unique_lock hold(m_lock);
     switch (static_cast<EventCommand>(request.Command())) {
-    case EventCommand::Wait:
+    case EventCommand::Wait: {
+        const std::optional<int32_t> limit = request.ResultValue();
+        const auto deadline = std::chrono::steady_clock::now() +
+                              std::clamp(std::chrono::milliseconds(limit.value_or(-1)), 0ms, kForever);
         while (!m_set) {
             // The client that gave up, and the host that ends, both release this thread.
             if (m_closing || peer.IsGone())
                 return std::nullopt;
-            m_changed.wait_for(hold, kPeerCheck);
+            const auto now = std::chrono::steady_clock::now();
+            if (limit && *limit >= 0 && now >= deadline)
+                break;
+            m_changed.wait_for(hold,
+                               std::min<std::chrono::steady_clock::duration>(kPeerCheck, deadline - now));
         }
         break;
+    }
     case EventCommand::Set:
         m_set = true;
         m_changed.notify_all();
@@ -123,7 +129,8 @@ std::optional<PipeMessage> NamedEvent::HostAnswer(const PipeMessage& request, co
     return PipeMessage::Result(request.Command(), m_set ? 1 : 0);
 }
 
-bool NamedEvent::Exchange(EventCommand command, std::chrono::milliseconds timeout, bool& set, bool& abandoned)
+bool NamedEvent::Exchange(EventCommand command, std::span<const uint8_t> payload,
+                          std::chrono::milliseconds timeout, bool& set, bool& abandoned)
 {
     set = false;
     abandoned = true;
@@ -132,7 +139,7 @@ bool NamedEvent::Exchange(EventCommand command, std::chrono::milliseconds timeou
         return false;
     Pipes::RecordSocketClient client;
     if (client.Connect(m_path, kConnectLimit) != Com::ERROR_SUCCESS ||
-        !client.Send(PipeMessage(1, static_cast<int32_t>(command), {})))
+        !client.Send(PipeMessage(1, static_cast<int32_t>(command), payload)))
         return false;
     const std::optional<PipeMessage> reply = client.Receive(timeout);
     if (!reply) {
@@ -159,7 +166,7 @@ bool NamedEvent::Set()
     }
     bool set = false;
     bool abandoned = false;
-    return Exchange(EventCommand::Set, kAnswerLimit, set, abandoned);
+    return Exchange(EventCommand::Set, {}, kAnswerLimit, set, abandoned);
 }
 
 bool NamedEvent::Reset()
@@ -171,7 +178,7 @@ bool NamedEvent::Reset()
     }
     bool set = false;
     bool abandoned = false;
-    return Exchange(EventCommand::Reset, kAnswerLimit, set, abandoned);
+    return Exchange(EventCommand::Reset, {}, kAnswerLimit, set, abandoned);
 }
 
 bool NamedEvent::IsSet()
@@ -182,7 +189,7 @@ bool NamedEvent::IsSet()
     }
     bool set = false;
     bool abandoned = false;
-    return Exchange(EventCommand::Query, kAnswerLimit, set, abandoned) && set;
+    return Exchange(EventCommand::Query, {}, kAnswerLimit, set, abandoned) && set;
 }
 
 NamedEvent::WaitResult NamedEvent::Wait(std::chrono::milliseconds timeout)
@@ -195,8 +202,12 @@ NamedEvent::WaitResult NamedEvent::Wait(std::chrono::milliseconds timeout)
     }
     bool set = false;
     bool abandoned = false;
-    if (Exchange(EventCommand::Wait, timeout + kRoundTrip, set, abandoned))
-        return set ? WaitResult::Signalled : WaitResult::Abandoned;
+    // The host keeps the time; the reply gets a while longer to arrive.
+    // A limit beyond what the request can say is no limit (-1).
+    const int64_t limitMs = timeout.count() <= std::numeric_limits<int32_t>::max() ? timeout.count() : -1;
+    const PipeMessage limit = PipeMessage::Result(0, static_cast<int32_t>(limitMs));
+    if (Exchange(EventCommand::Wait, limit.Payload(), timeout + kAnswerLimit, set, abandoned))
+        return set ? WaitResult::Signalled : WaitResult::TimedOut;
     return abandoned ? WaitResult::Abandoned : WaitResult::TimedOut;
 }
 

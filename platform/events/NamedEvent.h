@@ -7,15 +7,18 @@
 // it: waiters elsewhere return Abandoned at once, and the name can be created anew.
 //
 // Protocol on the event socket (spoken only by this class): requests are PipeMessage records
-// with expectsReply 1 and no payload; command 1 waits, 2 sets, 3 resets, 4 queries. Each reply
-// repeats the command and carries one little-endian i32: 1 when the event is set, 0 when not. A
-// wait is answered only when the event is (or becomes) set; a waiter that gives up closes its
+// with expectsReply 1; command 1 waits, 2 sets, 3 resets, 4 queries. Each reply repeats the
+// command and carries one little-endian i32: 1 when the event is set, 0 when not. A wait is
+// answered when the event is (or becomes) set; its optional payload, one little-endian i32, is a
+// limit in milliseconds at which the host answers 0 instead, so that the time a reply takes to
+// travel never turns a set event into a timed-out wait. A waiter that gives up closes its
 // connection.
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,7 +78,8 @@ private:
     std::optional<Pipes::PipeMessage> HostAnswer(const Pipes::PipeMessage& request,
                                                  const Pipes::RecordPeer& peer);
     // One exchange with the host; nothing when it cannot be reached or did not answer.
-    bool Exchange(EventCommand command, std::chrono::milliseconds timeout, bool& set, bool& abandoned);
+    bool Exchange(EventCommand command, std::span<const uint8_t> payload, std::chrono::milliseconds timeout,
+                  bool& set, bool& abandoned);
 
     std::string m_path;
     // Host side.
