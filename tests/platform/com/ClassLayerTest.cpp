@@ -2,6 +2,7 @@
 // by ProgID, aggregation, the error codes, and the result texts.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -177,7 +178,17 @@ TEST_F(ClassLayerTest, RegistersCreatesAndUnregistersAClassLibrary)
         EXPECT_EQ(outer.references, 2u);
     }
     EXPECT_EQ(outer.references, 1u);
+
+    // The library answers whether it could go while its objects live, and stays loaded.
+    void* loaded = ::dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(loaded, nullptr);
+    const auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(::dlsym(loaded, "DllCanUnloadNow"));
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_FALSE);
     inner.Reset();
+    byClass.Reset();
+    EXPECT_EQ(canUnload(), S_OK);
+    ::dlclose(loaded);
 
     const ZelkTest::ProcessResult unregistered = Regsvr({"-u", library});
     EXPECT_EQ(unregistered.exitCode, 0);

@@ -179,9 +179,26 @@ TEST_F(RecordSocketTest, ConnectTellsWhyItFailed)
     fs::rename(path + ".kept", path);
     EXPECT_EQ(client.Connect(path, 5s), Zelk::Com::ERROR_FILE_NOT_FOUND);
     // A new server takes the stale socket's place.
-    EchoServer echo(path);
-    EXPECT_TRUE(echo.listening);
-    EXPECT_EQ(client.Connect(path, 1s), 0u);
+    {
+        EchoServer echo(path);
+        EXPECT_TRUE(echo.listening);
+        EXPECT_EQ(client.Connect(path, 1s), 0u);
+    }
+
+    // A server that takes no connection in time: its backlog (one here) stays full.
+    const int busy = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(busy, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(busy, 0), 0);
+    RecordSocketClient waiting;
+    ASSERT_EQ(waiting.Connect(path, 1s), 0u);
+    RecordSocketClient refused;
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(refused.Connect(path, 100ms), Zelk::Com::ERROR_PIPE_BUSY);
+    EXPECT_GE(std::chrono::steady_clock::now() - before, 100ms);
+    ::close(busy);
 }
 
 TEST_F(RecordSocketTest, ASecondServerNeverTakesALiveServersSocket)
