@@ -127,11 +127,9 @@ int ListenAt(const std::string& path, ino_t& inode)
     const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    // Made closed to others from the start; the chmod below states it whatever the umask was.
-    const mode_t oldMask = ::umask(0177);
-    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    ::umask(oldMask);
-    if (bound != 0) {
+    // The folder is closed to others; the chmod below closes the socket too, whatever the umask
+    // (which is the whole process's and is not changed here).
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
