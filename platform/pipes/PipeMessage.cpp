@@ -70,6 +70,11 @@ std::optional<int32_t> PipeMessage::ResultValue() const
     return GetInt(m_payload.data());
 }
 
+std::vector<uint8_t> FlagPayload(bool value)
+{
+    return {static_cast<uint8_t>(value ? 1 : 0)};
+}
+
 std::vector<uint8_t> TextPayload(std::u16string_view text)
 {
     std::vector<uint8_t> bytes;

@@ -15,13 +15,25 @@
 
 namespace Zelk::Pipes {
 
-// The commands of the viewer pipe; the settings pipe's numbers (1 to 10, 15, 16) belong to the
-// print server.
+// The commands of both control pipes: the print server's settings pipe (1 to 10, 15, 16) and the
+// viewer pipe (11, 13, 14, 17).
 enum class PipeCommand : int32_t
 {
+    GetChooseFile = 1,
+    PutChooseFile = 2,
+    GetOpenResultingPDF = 3,
+    PutOpenResultingPDF = 4,
+    GetOutputFile = 5,
+    PutOutputFile = 6,
+    PutSendMail = 7,
+    SetPDFPrinterAsDefault = 8,
+    PutPrintingEndNotification = 9,
+    GetPrintingEndNotification = 10,
     OpenFile = 11,
     ShowMaximized = 13,
     GetMainWindow = 14,
+    ShellExecute = 15,
+    ShellPrint = 16,
     Exit = 17,
 };
 
@@ -31,6 +43,8 @@ public:
     static constexpr size_t kHeaderSize = 9;
     // One request is read, and one reply written, in one transfer of at most this many bytes.
     static constexpr size_t kMaxMessageSize = 4096;
+    // The largest payload that fits one transfer (a text of at most 2042 characters).
+    static constexpr size_t kMaxPayloadSize = kMaxMessageSize - kHeaderSize;
 
     // A zero record: no command, no payload, no raw bytes.
     PipeMessage() = default;
@@ -64,6 +78,10 @@ private:
     std::vector<uint8_t> m_raw;
 };
 
+inline constexpr size_t kMaxPayloadSize = PipeMessage::kMaxPayloadSize;
+
+// A one-byte flag payload: 1 for true, 0 for false.
+std::vector<uint8_t> FlagPayload(bool value);
 // A text as a payload: UTF-16LE code units followed by a zero unit.
 std::vector<uint8_t> TextPayload(std::u16string_view text);
 // The text of a payload: the units before the first zero unit. Nothing when the payload has an odd

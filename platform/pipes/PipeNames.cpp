@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "platform/paths/Paths.h"
+#include "platform/tempdir/PrivateTempFolder.h"
 
 namespace Zelk::Pipes {
 namespace {
@@ -42,10 +43,29 @@ std::optional<std::string> PlainPipeName(std::string_view name)
 
 std::string PipeSocketPath(std::string_view folder, std::string_view plainName)
 {
+    return SocketPathIn(folder, "pipe", plainName);
+}
+
+std::string SocketPathIn(std::string_view folder, std::string_view prefix, std::string_view plainName)
+{
     if (folder.empty() || plainName.empty())
         return {};
-    std::string path = Platform::JoinPath(folder, "pipe-" + std::string(plainName));
+    std::string path = Platform::JoinPath(folder, std::string(prefix) + "-" + std::string(plainName));
     return path.size() < sizeof(sockaddr_un{}.sun_path) ? path : std::string();
+}
+
+std::string RuntimeFolder()
+{
+    return Platform::PrivateTempRoot("Zelk PDF");
+}
+
+std::string RuntimeSocketPath(std::string_view prefix, std::string_view name)
+{
+    const std::optional<std::string> plain = PlainPipeName(name);
+    if (!plain)
+        return {};
+    const std::string folder = RuntimeFolder();
+    return folder.empty() ? std::string() : SocketPathIn(folder, prefix, *plain);
 }
 
 } // namespace Zelk::Pipes

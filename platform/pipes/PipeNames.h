@@ -19,5 +19,14 @@ std::optional<std::string> PlainPipeName(std::string_view name);
 // The socket of the plain name in the folder; empty when the folder is empty or the path would
 // not fit a socket address.
 std::string PipeSocketPath(std::string_view folder, std::string_view plainName);
+// The same for any kind of socket: "<folder>/<prefix>-<plain name>" ("pipe", "event").
+std::string SocketPathIn(std::string_view folder, std::string_view prefix, std::string_view plainName);
+
+// The user's private runtime folder of the program, where every socket lives (mode 0700; see
+// PrivateTempRoot), created when absent; empty when no safe folder can be had.
+std::string RuntimeFolder();
+// The socket "<prefix>-<plain name>" in the runtime folder for a name as a caller gives it; empty
+// when the name is not plain or no runtime folder can be had.
+std::string RuntimeSocketPath(std::string_view prefix, std::string_view name);
 
 } // namespace Zelk::Pipes

@@ -223,6 +223,17 @@ std::vector<std::u16string> KeyAndParents(const std::u16string& key)
     return keys;
 }
 
+bool InsertKeyAndParents(Database& db, const std::u16string& path)
+{
+    for (const std::u16string& each : KeyAndParents(path)) {
+        Statement insert(db.Handle(), "INSERT OR IGNORE INTO registry_keys(path) VALUES(?1)");
+        insert.BindText(1, each);
+        if (!insert.IsValid() || insert.Step() != SQLITE_DONE)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::string RegistryDatabasePath()
@@ -279,12 +290,8 @@ bool SetRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string
     if (root != RegistryRoot::CurrentUser || !db.OpenForWriting())
         return false;
     const std::u16string path = NormalizeRegistryKey(key);
-    for (const std::u16string& each : KeyAndParents(path)) {
-        Statement insert(db.Handle(), "INSERT OR IGNORE INTO registry_keys(path) VALUES(?1)");
-        insert.BindText(1, each);
-        if (!insert.IsValid() || insert.Step() != SQLITE_DONE)
-            return false;
-    }
+    if (!InsertKeyAndParents(db, path))
+        return false;
     // A name written again in another case keeps its first spelling.
     Statement upsert(db.Handle(),
                      "INSERT INTO registry_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
@@ -298,6 +305,15 @@ bool SetRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string
     if (upsert.Step() != SQLITE_DONE)
         return false;
     return db.Commit();
+}
+
+bool CreateRegistryKey(RegistryRoot root, std::u16string_view key)
+{
+    const std::u16string path = NormalizeRegistryKey(key);
+    Database db;
+    if (path.empty() || root != RegistryRoot::CurrentUser || !db.OpenForWriting())
+        return false;
+    return InsertKeyAndParents(db, path) && db.Commit();
 }
 
 bool RemoveRegistryKey(RegistryRoot root, std::u16string_view key)

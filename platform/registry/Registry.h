@@ -51,6 +51,9 @@ std::optional<RegistryValue> QueryRegistryValue(RegistryRoot root, std::u16strin
 bool SetRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string_view name, uint32_t type,
                       std::span<const uint8_t> data);
 
+// Creates the key, and every key above it, without a value. False when nothing was stored.
+bool CreateRegistryKey(RegistryRoot root, std::u16string_view key);
+
 // Removes the key with its values and every key below it, however deep. True when the key is gone
 // afterwards, also when it never existed; false for the root itself (an empty path) and when the
 // database cannot be changed.

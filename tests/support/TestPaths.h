@@ -16,6 +16,9 @@ const char* ScreenshotPath();  // the X screen grabber, where the application is
 const char* ShellPeerPath();   // the peer that plays a second instance of the shell
 const char* TextsPeerPath();   // the program that looks UI texts up before main and at exit
 const char* ViewDrivePath();   // the program that drives a transformer over a picture and saves
+const char* EventToolPath();   // zelkpdf-event
+const char* RegsvrPath();      // zelkpdf-regsvr
+const char* TestClassesPath(); // the class library of the class layer's tests
 
 } // namespace ZelkTestPaths
 
@@ -29,3 +32,6 @@ const char* ViewDrivePath();   // the program that drives a transformer over a p
 #define ZELK_SHELL_PEER_PATH (::ZelkTestPaths::ShellPeerPath())
 #define ZELK_TEXTS_PEER_PATH (::ZelkTestPaths::TextsPeerPath())
 #define ZELK_VIEW_DRIVE_PATH (::ZelkTestPaths::ViewDrivePath())
+#define ZELK_EVENT_TOOL_PATH (::ZelkTestPaths::EventToolPath())
+#define ZELK_REGSVR_PATH (::ZelkTestPaths::RegsvrPath())
+#define ZELK_TEST_CLASSES_PATH (::ZelkTestPaths::TestClassesPath())

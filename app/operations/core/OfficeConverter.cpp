@@ -64,29 +64,6 @@ std::string FileUrl(std::string_view folder)
     return url;
 }
 
-// Waits for the child until the time limit, then kills it; its exit status, or nothing when it
-// was killed.
-std::optional<int> WaitOrKill(pid_t child, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return status;
-        if (done < 0 && errno != EINTR)
-            return std::nullopt;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            // soffice runs its office process as a child of its own: the whole group goes.
-            kill(-child, SIGKILL);
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 // Puts the file at the target, replacing it: renamed within a file system, else copied beside the
 // target and renamed over it, so that the target is never seen half written.
 bool MoveReplacing(const fs::path& from, const fs::path& to)
@@ -188,7 +165,8 @@ int OfficeConverter::Convert(std::string_view input, std::string_view output, st
     const pid_t child = SpawnProcess(arguments, true);
     if (child < 0)
         return kCannotStart;
-    const std::optional<int> status = WaitOrKill(child, m_timeLimit);
+    // soffice runs its office process as a child of its own: at the limit the whole group goes.
+    const std::optional<int> status = Platform::WaitForExit(child, m_timeLimit);
     if (!status)
         return kTimedOut;
     // soffice answers 0 also when it could not read the input: the converted file is the answer.

@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/process/Process.h"
+
 namespace Zelk::App {
 
-// Starts arguments[0] (looked up on PATH) with the arguments, its standard input and outputs on
-// /dev/null; the child's process id, or -1 when it could not be started. ownGroup: the child leads
-// a process group of its own (its id), so that it can be ended with everything it started.
-pid_t SpawnProcess(const std::vector<std::string>& arguments, bool ownGroup = false);
+using Platform::SpawnProcess;
 
 class Spawner
 {

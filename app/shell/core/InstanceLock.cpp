@@ -8,13 +8,13 @@
 #include <cerrno>
 
 #include "platform/paths/Paths.h"
-#include "platform/tempdir/PrivateTempFolder.h"
+#include "platform/pipes/PipeNames.h"
 
 namespace Zelk::App {
 
 std::string InstanceRuntimeFolder()
 {
-    return Platform::PrivateTempRoot("Zelk PDF");
+    return Pipes::RuntimeFolder();
 }
 
 InstanceLock::~InstanceLock()

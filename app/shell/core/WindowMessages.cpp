@@ -87,14 +87,6 @@ uint32_t GetWord(const uint8_t* at)
 
 } // namespace
 
-bool IsOwnUser(int fd)
-{
-    ucred credentials{};
-    socklen_t size = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           size == sizeof credentials && credentials.uid == ::geteuid();
-}
-
 uint32_t CurrentWindowHandle()
 {
     return static_cast<uint32_t>(::getpid());

@@ -12,14 +12,15 @@
 #include <string>
 #include <thread>
 
+#include "platform/pipes/PeerUser.h"
+
 namespace Zelk::App {
 
 inline constexpr uint32_t kWmUser = 0x0400;
 // Open the file stored in the "File" value of the settings and bring the window to the front.
 inline constexpr uint32_t kOpenStoredFileMessage = kWmUser + 1;
 
-// Whether the process at the other end of a connected Unix socket runs as this process's user.
-bool IsOwnUser(int fd);
+using Pipes::IsOwnUser;
 // This process's window handle.
 uint32_t CurrentWindowHandle();
 // The socket of the handle's window; empty without a runtime folder, or when the path would not

@@ -114,3 +114,36 @@ TEST(PipeNames, OnlyPlainNamesAreTaken)
     EXPECT_EQ(PipeSocketPath("", "t1"), "");
     EXPECT_EQ(PipeSocketPath("/" + std::string(120, 'f'), "t1"), "");
 }
+
+TEST(PipeMessage, FullTransfersAndFlagsKeepTheirBytes)
+{
+    EXPECT_EQ(kMaxPayloadSize, 4087u);
+
+    // The longest text one transfer carries: 2042 characters and the zero, 4086 bytes.
+    const std::u16string longest(2042, u'\u00e9');
+    const std::vector<uint8_t> payload = TextPayload(longest);
+    ASSERT_EQ(payload.size(), 4086u);
+    const PipeMessage request(1, static_cast<int32_t>(PipeCommand::PutOutputFile), payload);
+    ASSERT_EQ(request.Raw().size(), 4095u);
+    EXPECT_EQ(std::vector<uint8_t>(request.Raw().begin(), request.Raw().begin() + 9),
+              (std::vector<uint8_t>{1, 6, 0, 0, 0, 0xF6, 0x0F, 0, 0}));
+    PipeMessage back = PipeMessage::Received(request.Raw());
+    ASSERT_TRUE(back.Parse());
+    EXPECT_EQ(back.Length(), 4086);
+    EXPECT_EQ(PayloadText(back.Payload()), longest);
+
+    // A flag request: 01 | 02000000 | 01000000 | 01.
+    const PipeMessage flag(1, static_cast<int32_t>(PipeCommand::PutChooseFile), FlagPayload(true));
+    const std::vector<uint8_t> flagBytes{0x01, 0x02, 0, 0, 0, 0x01, 0, 0, 0, 0x01};
+    EXPECT_EQ(std::vector<uint8_t>(flag.Raw().begin(), flag.Raw().end()), flagBytes);
+    PipeMessage flagBack = PipeMessage::Received(flagBytes);
+    ASSERT_TRUE(flagBack.Parse());
+    EXPECT_EQ(flagBack.ExpectsReply(), 1);
+    EXPECT_EQ(flagBack.Command(), 2);
+    EXPECT_EQ(std::vector<uint8_t>(flagBack.Payload().begin(), flagBack.Payload().end()),
+              std::vector<uint8_t>{1});
+    EXPECT_EQ(FlagPayload(false), std::vector<uint8_t>{0});
+
+    // The printer's name as command 8 carries it.
+    EXPECT_EQ(TextPayload(u"Zelk PDF").size(), 18u);
+}

@@ -1,8 +1,9 @@
-#include "app/shell/core/RegistryFunctions.h"
+#include "platform/registry/RegistryFunctions.h"
 
 #include <algorithm>
 
-namespace Zelk::App {
+namespace Zelk::Platform {
+
 std::u16string RegistryText(std::span<const uint8_t> bytes)
 {
     std::u16string text;
@@ -18,7 +19,7 @@ std::u16string RegistryText(std::span<const uint8_t> bytes)
 bool ReadRegistryDword(RegistryRoot root, std::u16string_view key, std::u16string_view name, uint32_t& value)
 {
     value = 0;
-    const auto stored = Platform::QueryRegistryValue(root, key, name);
+    const auto stored = QueryRegistryValue(root, key, name);
     if (!stored || stored->data.size() > 4)
         return false;
     uint32_t read = 0;
@@ -31,7 +32,7 @@ bool ReadRegistryDword(RegistryRoot root, std::u16string_view key, std::u16strin
 bool ReadRegistryString(RegistryRoot root, std::u16string_view key, std::u16string_view name,
                         std::u16string& text)
 {
-    const auto stored = Platform::QueryRegistryValue(root, key, name);
+    const auto stored = QueryRegistryValue(root, key, name);
     if (!stored || stored->data.empty())
         return false;
     text = RegistryText(stored->data);
@@ -41,7 +42,7 @@ bool ReadRegistryString(RegistryRoot root, std::u16string_view key, std::u16stri
 bool ReadRegistryData(RegistryRoot root, std::u16string_view key, std::u16string_view name,
                       std::span<uint8_t> buffer)
 {
-    const auto stored = Platform::QueryRegistryValue(root, key, name);
+    const auto stored = QueryRegistryValue(root, key, name);
     if (!stored || stored->data.size() > buffer.size())
         return false;
     std::copy(stored->data.begin(), stored->data.end(), buffer.begin());
@@ -51,7 +52,7 @@ bool ReadRegistryData(RegistryRoot root, std::u16string_view key, std::u16string
 bool ReadRegistryBinary(RegistryRoot root, std::u16string_view key, std::u16string_view name,
                         std::vector<uint8_t>& bytes)
 {
-    auto stored = Platform::QueryRegistryValue(root, key, name);
+    auto stored = QueryRegistryValue(root, key, name);
     if (!stored || stored->data.empty())
         return false;
     bytes = std::move(stored->data);
@@ -72,7 +73,7 @@ bool WriteRegistryDword(RegistryRoot root, std::u16string_view key, std::u16stri
 {
     const uint8_t bytes[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
                               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
-    return Platform::SetRegistryValue(root, key, name, Platform::REG_DWORD, bytes);
+    return SetRegistryValue(root, key, name, REG_DWORD, bytes);
 }
 
 bool WriteRegistryString(RegistryRoot root, std::u16string_view key, std::u16string_view name,
@@ -86,18 +87,18 @@ bool WriteRegistryString(RegistryRoot root, std::u16string_view key, std::u16str
         bytes.push_back(static_cast<uint8_t>(unit >> 8));
     }
     bytes.insert(bytes.end(), {0, 0});
-    return Platform::SetRegistryValue(root, key, name, Platform::REG_SZ, bytes);
+    return SetRegistryValue(root, key, name, REG_SZ, bytes);
 }
 
 bool WriteRegistryBinary(RegistryRoot root, std::u16string_view key, std::u16string_view name,
                          std::span<const uint8_t> bytes)
 {
-    return Platform::SetRegistryValue(root, key, name, Platform::REG_BINARY, bytes);
+    return SetRegistryValue(root, key, name, REG_BINARY, bytes);
 }
 
 bool DeleteRegistryKey(RegistryRoot root, std::u16string_view key)
 {
-    return Platform::RemoveRegistryKey(root, key);
+    return RemoveRegistryKey(root, key);
 }
 
-} // namespace Zelk::App
+} // namespace Zelk::Platform
