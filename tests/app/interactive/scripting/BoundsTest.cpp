@@ -1,0 +1,79 @@
+// Scripts that run too long or take too much memory are stopped; the program goes on. The bound is
+// 300 ms here; each test checks the outcome, with a hang guard only (the process's timeout).
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/app/interactive/scripting/ScriptEval.h"
+
+using namespace ZelkTest;
+
+namespace {
+
+const char* const kTimeStop = "Scripts: a script ran longer than 0.3 s and was stopped";
+
+} // namespace
+
+TEST(ScriptBounds, ALoopWithoutEndIsStoppedAndTheNextScriptRuns)
+{
+    const LogMark mark;
+    // The open runs "a" (stopped), then "b".
+    ScriptedDocument document(ScriptHostForTests(), FormPath("runaway"));
+    EXPECT_EQ(ScriptHostForTests().GetStoppedCount(document.Core()), 1);
+    EXPECT_EQ(mark.Count(kTimeStop), 1u);
+    EXPECT_EQ(Eval(document, "b"), "1");
+    // A stop cannot be caught.
+    EXPECT_EQ(
+        Eval(document, "var caught = false; try { for (;;) {} } catch (e) { caught = true } 'finished'"),
+        "<nothing>");
+    EXPECT_EQ(Eval(document, "caught"), "false");
+    EXPECT_EQ(ScriptHostForTests().GetStoppedCount(document.Core()), 2);
+    EXPECT_EQ(mark.Count(kTimeStop), 2u);
+}
+
+TEST(ScriptBounds, AnAllocationWithoutEndIsStopped)
+{
+    const LogMark mark;
+    // The time bound must not come first here.
+    ScriptHostForTests().SetBudget(std::chrono::seconds(60));
+    ScriptedDocument document(ScriptHostForTests(), FormPath("hog"));
+    ScriptHostForTests().SetBudget(std::chrono::milliseconds(kTestBudgetMs));
+    EXPECT_EQ(mark.Count("Scripts: a script used more than 256 MiB and was stopped"), 1u);
+    EXPECT_EQ(ScriptHostForTests().GetStoppedCount(document.Core()), 1);
+    EXPECT_EQ(Eval(document, "new Array(1000).fill(2).length"), "1000");
+}
+
+TEST(ScriptBounds, ACalculationPassSharesOneBound)
+{
+    const LogMark mark;
+    ScriptedDocument document(ScriptHostForTests(), FormPath("storm"));
+    document.Core().RunCalculations();
+    int computed = 0;
+    for (int i = 0; i < 1000; ++i)
+        computed += document.Value("f" + std::to_string(i)) == "done";
+    EXPECT_GT(computed, 0);
+    EXPECT_LT(computed, 1000);
+    // The fields after the stop were not touched: the last one is still empty.
+    EXPECT_EQ(document.Value("f999"), "");
+    EXPECT_EQ(mark.Count(kTimeStop), 1u);
+    EXPECT_EQ(ScriptHostForTests().GetStoppedCount(document.Core()), 1);
+}
+
+TEST(ScriptBounds, ADocumentStoppedThreeTimesRunsNoMoreScripts)
+{
+    const LogMark mark;
+    ScriptedDocument hostile(ScriptHostForTests(), FormPath("runaway"));
+    Eval(hostile, "for (;;) {}");
+    Eval(hostile, "while (true) {}");
+    EXPECT_EQ(ScriptHostForTests().GetStoppedCount(hostile.Core()), 3);
+    EXPECT_EQ(mark.Count("its scripts no longer run"), 1u);
+    EXPECT_EQ(Eval(hostile, "1 + 1"), "<nothing>");
+    // Its calculation pass computes nothing, and its event reports the stop.
+    ScriptHostForTests().BeginEvent(hostile.Core(), MakeEvent(u"Calculate", nullptr));
+    const Zelk::App::ScriptEventResult result = ScriptHostForTests().EndEvent(hostile.Core());
+    EXPECT_FALSE(result.rc);
+    EXPECT_TRUE(result.stopped);
+    // Another document's scripts still run.
+    ScriptedDocument other(ScriptHostForTests(), FormPath("calc"));
+    EXPECT_EQ(Eval(other, "1 + 1"), "2");
+}
