@@ -1,5 +1,6 @@
-// Scripts that run too long or take too much memory are stopped; the program goes on. The bound is
-// 300 ms here; each test checks the outcome, with a hang guard only (the process's timeout).
+// Scripts that run too long or take too much memory are stopped; the program goes on. The time
+// bound is 300 ms here; each test checks the outcome, with a hang guard only (the process's
+// timeout).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@ const char* const kTimeStop = "Scripts: a script ran longer than 0.3 s and was s
 
 TEST(ScriptBounds, ALoopWithoutEndIsStoppedAndTheNextScriptRuns)
 {
+    const ShortBudget budget;
     const LogMark mark;
     // The open runs "a" (stopped), then "b".
     ScriptedDocument document(ScriptHostForTests(), FormPath("runaway"));
@@ -34,10 +36,8 @@ TEST(ScriptBounds, ALoopWithoutEndIsStoppedAndTheNextScriptRuns)
 TEST(ScriptBounds, AnAllocationWithoutEndIsStopped)
 {
     const LogMark mark;
-    // The time bound must not come first here.
-    ScriptHostForTests().SetBudget(std::chrono::seconds(60));
+    // The generous time bound: the heap's comes first.
     ScriptedDocument document(ScriptHostForTests(), FormPath("hog"));
-    ScriptHostForTests().SetBudget(std::chrono::milliseconds(kTestBudgetMs));
     EXPECT_EQ(mark.Count("Scripts: a script used more than 256 MiB and was stopped"), 1u);
     EXPECT_EQ(ScriptHostForTests().GetStoppedCount(document.Core()), 1);
     EXPECT_EQ(Eval(document, "new Array(1000).fill(2).length"), "1000");
@@ -45,6 +45,7 @@ TEST(ScriptBounds, AnAllocationWithoutEndIsStopped)
 
 TEST(ScriptBounds, ACalculationPassSharesOneBound)
 {
+    const ShortBudget budget;
     const LogMark mark;
     ScriptedDocument document(ScriptHostForTests(), FormPath("storm"));
     document.Core().RunCalculations();
@@ -61,6 +62,7 @@ TEST(ScriptBounds, ACalculationPassSharesOneBound)
 
 TEST(ScriptBounds, ADocumentStoppedThreeTimesRunsNoMoreScripts)
 {
+    const ShortBudget budget;
     const LogMark mark;
     ScriptedDocument hostile(ScriptHostForTests(), FormPath("runaway"));
     Eval(hostile, "for (;;) {}");

@@ -43,7 +43,7 @@ public:
         g_host = std::make_unique<Zelk::App::V8ScriptHost>();
         g_host->Initialize();
         const auto started = std::chrono::steady_clock::now();
-        g_host->SetBudget(std::chrono::milliseconds(kTestBudgetMs));
+        g_host->SetBudget(std::chrono::milliseconds(kGenerousBudgetMs));
         std::cout << "[scripting] V8 platform and isolate with the templates: "
                   << std::chrono::duration<double, std::milli>(started - start).count() << " ms\n";
     }
@@ -74,6 +74,16 @@ std::filesystem::path FormFolder()
 std::string FormPath(const std::string& name)
 {
     return (FormFolder() / (name + ".pdf")).string();
+}
+
+ShortBudget::ShortBudget()
+{
+    g_host->SetBudget(std::chrono::milliseconds(kTestBudgetMs));
+}
+
+ShortBudget::~ShortBudget()
+{
+    g_host->SetBudget(std::chrono::milliseconds(kGenerousBudgetMs));
 }
 
 LogMark::LogMark() : m_size(ReadFile(LogPath()).size()) {}
