@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
+
+#include "app/interactive/scripting/core/ScriptUi.h"
 
 #include "tests/app/interactive/scripting/ScriptEval.h"
 
@@ -78,4 +81,34 @@ TEST(ScriptBounds, ADocumentStoppedThreeTimesRunsNoMoreScripts)
     // Another document's scripts still run.
     ScriptedDocument other(ScriptHostForTests(), FormPath("calc"));
     EXPECT_EQ(Eval(other, "1 + 1"), "2");
+}
+
+namespace {
+
+// A person who takes longer than the bound to choose a file.
+class SlowPerson final : public Zelk::App::ScriptUi
+{
+public:
+    std::optional<std::string> ChooseFileToSubmit() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3 * kTestBudgetMs / 2));
+        return "/chosen/file";
+    }
+};
+
+} // namespace
+
+TEST(ScriptBounds, TimeInADialogDoesNotCount)
+{
+    const ShortBudget budget;
+    SlowPerson person;
+    ScriptHostForTests().SetScriptUi(&person);
+    ScriptedDocument document(ScriptHostForTests(), FormPath("fields"));
+    ScriptHostForTests().BeginEvent(document.Core(), MakeEvent(u"Focus", &document.Field("p.a")));
+    EXPECT_EQ(Eval(document, "event.target.browseForFileToSubmit(); 'after ' + event.target.value"),
+              "after /chosen/file");
+    const Zelk::App::ScriptEventResult result = ScriptHostForTests().EndEvent(document.Core());
+    EXPECT_FALSE(result.stopped);
+    EXPECT_EQ(ScriptHostForTests().GetStoppedCount(document.Core()), 0);
+    ScriptHostForTests().SetScriptUi(nullptr);
 }
