@@ -109,16 +109,20 @@ TEST(ScriptHost, DocumentScriptsReachNothingOutside)
 TEST(ScriptHost, ContextsComeAndGoWithTheirDocuments)
 {
     auto& host = ScriptHostForTests();
-    const auto start = std::chrono::steady_clock::now();
-    constexpr int kDocuments = 20;
-    for (int i = 0; i < kDocuments; ++i) {
+    {
         ScriptedDocument document(host, FormPath("fields"));
-        EXPECT_EQ(Eval(document, "typeof app"), "object");
+        // A new context replaces the document's old one: its globals are gone.
+        EXPECT_EQ(Eval(document, "var old = 1; old"), "1");
+        constexpr int kContexts = 50;
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kContexts; ++i)
+            host.CreateContext(document.Core(), document.Core().GetFirstView());
+        const double each =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+            kContexts;
+        std::cout << "[scripting] a document context, made and the one before dropped: " << each << " ms\n";
+        EXPECT_EQ(Eval(document, "typeof old + ' ' + typeof app"), "undefined object");
     }
-    const double each =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
-        kDocuments;
-    std::cout << "[scripting] open with a document context and close, each: " << each << " ms\n";
     // A Field kept on the shared app object outlives its document and is then bound to nothing.
     {
         ScriptedDocument document(host, FormPath("fields"));
