@@ -129,7 +129,8 @@ void Application::StartScripting()
     // A document shown inside another program's window, and the window-less re-save, run no
     // document scripts: their documents keep the host that only logs.
     if (m_info.Cc() || (m_info.HideMode() && m_info.StartServerPipe())) {
-        WriteExecutionLog(CAString("Scripts: documents embedded in another program or re-saved run no scripts"));
+        WriteExecutionLog(
+            CAString("Scripts: documents embedded in another program or re-saved run no scripts"));
         return;
     }
     try {

@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "app/commands/core/CommandHost.h"
+#include "app/interactive/scripting/core/ScriptUi.h"
+#include "app/interactive/scripting/core/V8ScriptHost.h"
 #include "app/operations/AppCommandDialogs.h"
 #include "app/operations/FileDialogs.h"
 #include "app/operations/OpenManager.h"
@@ -20,8 +22,6 @@
 #include "app/shell/core/FrameMessages.h"
 #include "app/shell/core/RecentFileList.h"
 #include "app/shell/core/ServerPipe.h"
-#include "app/interactive/scripting/core/V8ScriptHost.h"
-#include "app/interactive/scripting/core/ScriptUi.h"
 #include "app/shell/core/WindowMessages.h"
 
 namespace Zelk::Gui {
