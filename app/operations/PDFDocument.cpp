@@ -280,7 +280,7 @@ private:
 };
 
 PDFDocument::WindowCore::WindowCore(Gui::PDFDocument& document)
-    : App::DocumentCore(&PasswordEntryPrompt::Shared(), App::LoggingScriptHost::Shared()),
+    : App::DocumentCore(&PasswordEntryPrompt::Shared(), App::GetDocumentScriptHost()),
       m_document(document)
 {
 }

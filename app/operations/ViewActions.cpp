@@ -91,7 +91,7 @@ void RunViewActions(App::DocumentView& view, PDFDocument& document, const Zelk::
     App::ProcessSpawner spawner;
     MessageBoxPrompter prompter;
     App::ActionRunner runner({document.Core(), document.GetFilename().utf8_string(), navigation, documents,
-                              spawner, prompter, App::LoggingScriptHost::Shared()});
+                              spawner, prompter, App::GetDocumentScriptHost()});
     runner.Execute(actions, userInitiated);
 }
 

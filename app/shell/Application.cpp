@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/interactive/scripting/WxScriptUi.h"
 #include "app/operations/CertificateViewDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/shell/MainFrameWindow.h"
@@ -98,6 +99,10 @@ Application::Application() : m_info(g_startupInfo)
 
 Application::~Application()
 {
+    if (m_scripts) {
+        App::SetDocumentScriptHost(nullptr);
+        m_scripts->Shutdown();
+    }
     App::SetCommandHost(nullptr);
     SetCertificateViewer({});
     if (m_engineStarted)
@@ -116,6 +121,28 @@ void Application::InitSettings()
         std::move(fonts.fontFace));
     m_engineStarted = true;
     InstallCertificateViewer();
+    StartScripting();
+}
+
+void Application::StartScripting()
+{
+    // A document shown inside another program's window, and the window-less re-save, run no
+    // document scripts: their documents keep the host that only logs.
+    if (m_info.Cc() || (m_info.HideMode() && m_info.StartServerPipe())) {
+        WriteExecutionLog(
+            CAString("Scripts: documents embedded in another program or re-saved run no scripts"));
+        return;
+    }
+    try {
+        auto scripts = std::make_unique<App::V8ScriptHost>();
+        scripts->Initialize();
+        m_scriptUi = std::make_unique<WxScriptUi>();
+        scripts->SetScriptUi(m_scriptUi.get());
+        App::SetDocumentScriptHost(scripts.get());
+        m_scripts = std::move(scripts);
+    } catch (const std::exception& error) {
+        WriteExecutionLog(CAString("Scripts: the script engine did not start: ") + CAString(error.what()));
+    }
 }
 
 bool Application::InitInstance()

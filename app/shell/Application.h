@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "app/commands/core/CommandHost.h"
+#include "app/interactive/scripting/core/ScriptUi.h"
+#include "app/interactive/scripting/core/V8ScriptHost.h"
 #include "app/operations/AppCommandDialogs.h"
 #include "app/operations/FileDialogs.h"
 #include "app/operations/OpenManager.h"
@@ -45,6 +47,8 @@ public:
     bool InitInstance();
     int ExitInstance();
     void InitSettings();
+    // The document scripts' engine, except where documents run no scripts (see the .cpp).
+    void StartScripting();
     bool ProcessShellCommand(const App::CommandLineInfoEx& info);
     void RestoreWindowPlacement();
     // Serves the viewer pipe of that name (see ServerPipe); a name that is not plain, or a pipe
@@ -77,6 +81,9 @@ public:
 
 private:
     App::CommandLineInfoEx m_info;
+    // Before the documents, which borrow it, so that it goes after them.
+    std::unique_ptr<App::V8ScriptHost> m_scripts;
+    std::unique_ptr<App::ScriptUi> m_scriptUi;
     bool m_empty = false;
     bool m_hideMode = false;
     std::unique_ptr<wxDocManager> m_docManager;

@@ -334,10 +334,12 @@ void ActionRunner::JavaScript(const PDFAction& action)
     const auto* script = dynamic_cast<const PDFActionJavaScript*>(&action);
     if (!script || !m_env.document.IsLoaded())
         return;
+    // The script is a PDF text string: UTF-16BE after its byte-order mark, PDFDocEncoding else.
     const CAString bytes = script->GetScript();
-    const std::string text =
-        AnsiToUtf8(std::string_view(bytes.GetData(), static_cast<size_t>(std::max(0, bytes.GetLength()))));
-    const std::u16string source = CUString::FromUtf8(text).Str();
+    const std::u16string source =
+        CUString::Create_Text_String(
+            std::string_view(bytes.GetData(), static_cast<size_t>(std::max(0, bytes.GetLength()))))
+            .Str();
     const bool enter = !m_env.scripts.IsContextEntered();
     if (enter)
         m_env.scripts.EnterContext(m_env.document);

@@ -216,17 +216,39 @@ void DocumentCore::RunCalculations()
         return;
     const std::vector<std::shared_ptr<FormField>> order = engine->GetAcroForm()->GetCalculationOrder();
     DocumentView* view = GetFirstView();
+    // One time bound for the whole pass: once it runs out, the fields after keep their values.
+    struct Batch
+    {
+        ScriptHost& scripts;
+        DocumentCore& document;
+        ~Batch() { scripts.EndBatch(document); }
+    } batch{m_scripts, *this};
+    m_scripts.BeginBatch(*this);
     for (const std::shared_ptr<FormField>& field : order) {
         const std::shared_ptr<PDFActionTree>& calculate =
             field ? field->GetAdditionalActions().calculate : nullptr;
         if (!calculate || !calculate->GetFirstAction())
             continue;
-        m_scripts.BeginEvent(*this, u"Field", u"Calculate", *field);
-        if (view)
-            view->ExecuteAction(*calculate);
-        const ScriptEventResult result = m_scripts.EndEvent(*this);
+        // The event starts from the field's value, so that a script that sets it only under a
+        // condition leaves it as it was otherwise.
+        FormEvent event;
+        event.name = u"Calculate";
+        event.target = field.get();
+        event.value = field->GetValue();
+        m_scripts.BeginEvent(*this, event);
+        ScriptEventResult result;
+        try {
+            if (view)
+                view->ExecuteAction(*calculate);
+        } catch (...) {
+            m_scripts.EndEvent(*this);
+            throw;
+        }
+        result = m_scripts.EndEvent(*this);
         if (result.rc)
             field->SetValueFrom(result.value, nullptr);
+        if (result.stopped)
+            break;
     }
 }
 

@@ -71,8 +71,9 @@ public:
     // there; any other action of a named script is skipped and logged.
     void InitJavaScript();
     // Runs the Calculate action of each field of the form's calculation order, in an event of
-    // type "Field", name "Calculate" targeting the field; the field takes the event's value
-    // unless a script set rc to false. Nothing while not loaded.
+    // type "Field", name "Calculate" targeting the field, whose value starts as the field's; the
+    // field takes the event's value unless a script set rc to false. The pass shares one time
+    // bound: when it runs out, the fields after keep their values. Nothing while not loaded.
     void RunCalculations();
 
     // The document's first view; null without one. The framework document answers its own.

@@ -10,6 +10,20 @@ LoggingScriptHost& LoggingScriptHost::Shared()
     return host;
 }
 
+namespace {
+ScriptHost* g_documentHost = nullptr;
+}
+
+ScriptHost& GetDocumentScriptHost()
+{
+    return g_documentHost ? *g_documentHost : LoggingScriptHost::Shared();
+}
+
+void SetDocumentScriptHost(ScriptHost* host)
+{
+    g_documentHost = host;
+}
+
 void LoggingScriptHost::CreateContext(DocumentCore&, DocumentView*)
 {
     WriteExecutionLog(CAString("Scripts: no script engine; the document's scripts do not run"));

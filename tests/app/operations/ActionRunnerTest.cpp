@@ -120,8 +120,10 @@ public:
         if (script == u"outer" && nested)
             nested();
     }
-    void BeginEvent(DocumentCore&, std::u16string_view, std::u16string_view, Zelk::FormField&) override {}
+    void BeginEvent(DocumentCore&, const Zelk::App::FormEvent&) override {}
     ScriptEventResult EndEvent(DocumentCore&) override { return {}; }
+    void BeginBatch(DocumentCore&) override {}
+    void EndBatch(DocumentCore&) override {}
     void DisposeContext(DocumentCore&) override {}
     bool IsContextEntered() const override { return m_entered; }
     void EnterContext(DocumentCore&) override

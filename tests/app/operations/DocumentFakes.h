@@ -89,12 +89,10 @@ public:
     {
         m_journal.push_back("RunScript " + Zelk::CUString(script).ToUtf8());
     }
-    void BeginEvent(Zelk::App::DocumentCore&, std::u16string_view type, std::u16string_view name,
-                    Zelk::FormField& target) override
+    void BeginEvent(Zelk::App::DocumentCore&, const Zelk::App::FormEvent& event) override
     {
-        m_field = target.GetFullName().GetData();
-        m_journal.push_back("BeginEvent " + Zelk::CUString(type).ToUtf8() + " " +
-                            Zelk::CUString(name).ToUtf8() + " " + m_field);
+        m_field = event.target->GetFullName().GetData();
+        m_journal.push_back("BeginEvent Field " + Zelk::CUString(event.name).ToUtf8() + " " + m_field);
     }
     Zelk::App::ScriptEventResult EndEvent(Zelk::App::DocumentCore&) override
     {
@@ -103,6 +101,8 @@ public:
         return found == results.end() ? Zelk::App::ScriptEventResult{} : found->second;
     }
     void DisposeContext(Zelk::App::DocumentCore&) override { m_journal.push_back("DisposeContext"); }
+    void BeginBatch(Zelk::App::DocumentCore&) override {}
+    void EndBatch(Zelk::App::DocumentCore&) override {}
 
     std::map<std::string, Zelk::App::ScriptEventResult> results;
 

@@ -121,8 +121,8 @@ TEST(Calculations, EachCalculatedFieldTakesItsEventsValueUnlessRcIsFalse)
     ScratchFolder folder("core-calculations");
     const fs::path file = WriteForm(folder);
     Opened opened;
-    opened.scripts.results["A"] = {true, Zelk::CUString(u"10")};
-    opened.scripts.results["C"] = {false, Zelk::CUString(u"99")};
+    opened.scripts.results["A"] = {true, Zelk::CUString(u"10"), {}, false};
+    opened.scripts.results["C"] = {false, Zelk::CUString(u"99"), {}, false};
     ViewedCore core(nullptr, opened.scripts, &kNoResources, &opened.view);
     ASSERT_TRUE(core.OpenFile(file.string(), MakeDocumentInfoDefaults()));
     opened.journal.clear();

@@ -6,7 +6,8 @@
 // (ViewDriveRetain.cpp), "clip" and "multi" drive the clipping mode and the group frame
 // (ViewDriveGroups.cpp), "type" replays keys at a caret placed in the text (ViewDriveType.cpp),
 // "make" makes an annotation or form field through the view's tools (ViewDriveMake.cpp), "click"
-// drives the pointer through the interaction modes (ViewDriveClick.cpp).
+// drives the pointer through the interaction modes (ViewDriveClick.cpp), "script" opens a file with
+// the script host and runs its scripts (ViewDriveScript.cpp).
 // Each opens a file, edits it as the view would, prints what it did and saves.
 
 #include <cstdint>
@@ -28,6 +29,7 @@ int RunMulti(int argc, char** argv);
 int RunType(int argc, char** argv);
 int RunMake(int argc, char** argv);
 int RunClick(int argc, char** argv);
+int RunScript(int argc, char** argv);
 
 // "X,Y" as two numbers; false for anything else.
 bool ParsePoint(const std::string& text, Zelk::Point& point);

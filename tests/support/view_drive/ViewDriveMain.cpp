@@ -18,5 +18,7 @@ int main(int argc, char** argv)
         return RunMake(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "click")
         return RunClick(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "script")
+        return RunScript(argc, argv);
     return RunDrag(argc, argv);
 }

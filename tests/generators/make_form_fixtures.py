@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Writes small PDF forms with scripts for the scripting tests: make_form_fixtures.py OUTDIR [NAME...]
+writes every form, or only the named ones (NAME is the file name without .pdf), into OUTDIR.
+
+calc      text fields with Calculate scripts: one computes 6 * 7, one clears rc, one sets its value only
+          under a condition that does not hold, one script stored as UTF-16BE ("Zoë") and one in
+          PDFDocEncoding holding byte 0x80 (a bullet)
+runaway   the named scripts "a" (a loop without end) and "b" (a harmless one)
+hog       a named script that allocates without end
+storm     1,000 text fields in the calculation order, each Calculate spinning 20 ms then setting its value
+fields    a text field with three widgets, a parent "p" with kids "p.a" and "p.b", a choice field, a check
+          box, and text fields whose values read as numbers or not
+
+Standard library only; the tests run it at test time."""
+
+import os
+import sys
+
+
+def pdf_string(data):
+    """A literal string of the bytes, escaped."""
+    out = bytearray(b"(")
+    for byte in data:
+        if byte in b"()\\":
+            out += b"\\" + bytes([byte])
+        elif byte < 32 or byte > 126:
+            out += b"\\%03o" % byte
+        else:
+            out.append(byte)
+    return bytes(out + b")")
+
+
+def utf16(text):
+    return b"\xfe\xff" + text.encode("utf-16-be")
+
+
+class Builder:
+    def __init__(self):
+        self.objects = {}
+
+    def add(self, body):
+        number = len(self.objects) + 1
+        self.objects[number] = body
+        return number
+
+    def reserve(self):
+        return self.add(b"null")
+
+    def set(self, number, body):
+        self.objects[number] = body
+
+    def write(self, path, root):
+        out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+        offsets = {}
+        for number in sorted(self.objects):
+            offsets[number] = len(out)
+            out += b"%d 0 obj\n" % number + self.objects[number] + b"\nendobj\n"
+        size = max(self.objects) + 1
+        table = len(out)
+        out += b"xref\n0 %d\n" % size
+        out += b"0000000000 65535 f\r\n"
+        for number in range(1, size):
+            out += b"%010d 00000 n\r\n" % offsets[number]
+        out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, table)
+        with open(path, "wb") as handle:
+            handle.write(bytes(out))
+
+
+def js_action(builder, script):
+    return builder.add(b"<< /Type /Action /S /JavaScript /JS " + pdf_string(script) + b" >>")
+
+
+def form_file(path, fields_of, named=None, order_of=None):
+    """A one-page file whose form fields fields_of(builder, page) makes (their numbers); named:
+    [(name, script bytes)] document scripts; order_of(fields): the calculation order."""
+    b = Builder()
+    catalog = b.reserve()
+    pages = b.reserve()
+    page = b.reserve()
+    font = b.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    fields, widgets = fields_of(b, page)
+    b.set(pages, b"<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    annots = b" ".join(b"%d 0 R" % w for w in widgets)
+    b.set(page, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Annots [%s] >>" % (pages, annots))
+    form = b"<< /Fields [%s] /DR << /Font << /Helv %d 0 R >> >> /DA (/Helv 12 Tf 0 g)" % (
+        b" ".join(b"%d 0 R" % f for f in fields), font)
+    if order_of:
+        form += b" /CO [%s]" % b" ".join(b"%d 0 R" % f for f in order_of(fields))
+    form += b" >>"
+    entries = b"/Type /Catalog /Pages %d 0 R /AcroForm %s" % (pages, form)
+    if named:
+        names = b" ".join(pdf_string(name) + b" %d 0 R" % js_action(b, script) for name, script in named)
+        entries += b" /Names << /JavaScript << /Names [%s] >> >>" % names
+    b.set(catalog, b"<< " + entries + b" >>")
+    b.write(path, catalog)
+
+
+def text_field(b, page, name, value, y, calculate=None, da=b"/Helv 12 Tf 0 g", extra=b""):
+    """A text field merged with its one widget."""
+    entries = b"/FT /Tx /T %s /V %s /DA %s /Type /Annot /Subtype /Widget /P %d 0 R /Rect [72 %d 272 %d] /F 4 " % (
+        pdf_string(name), pdf_string(value), pdf_string(da), page, y, y + 20)
+    if calculate is not None:
+        entries += b"/AA << /C %d 0 R >> " % js_action(b, calculate)
+    return b.add(b"<< " + entries + extra + b" >>")
+
+
+def calc(path):
+    def fields(b, page):
+        made = [
+            text_field(b, page, b"answer", b"1", 700, b"event.value = 6 * 7"),
+            text_field(b, page, b"refused", b"keep", 670, b'event.value = "no"; event.rc = false'),
+            text_field(b, page, b"conditional", b"old", 640, b'if (xfa_version > 100) event.value = "changed"'),
+            text_field(b, page, b"utf16", b"", 610, utf16('event.value = "Zo\u00eb"')),
+            text_field(b, page, b"pdfdoc", b"", 580, b'event.value = "\x80"'),
+        ]
+        return made, made
+
+    form_file(path, fields, order_of=lambda made: made)
+
+
+def runaway(path):
+    def fields(b, page):
+        return [], []
+
+    form_file(path, fields, named=[(b"a", b"for(;;){}"), (b"b", b"var b = 1")])
+
+
+def hog(path):
+    def fields(b, page):
+        return [], []
+
+    script = b"(function () { var kept = []; for (;;) kept.push(new Array(100000).fill(1.5)); })()"
+    form_file(path, fields, named=[(b"hog", script)])
+
+
+def storm(path):
+    def fields(b, page):
+        script = b'var t = Date.now(); while (Date.now() - t < 20) {} event.value = "done"'
+        made = [text_field(b, page, b"f%d" % i, b"", 700 - (i % 30) * 20, script) for i in range(1000)]
+        return made, made
+
+    form_file(path, fields, order_of=lambda made: made)
+
+
+def fields_form(path):
+    def fields(b, page):
+        made = []
+        widgets = []
+        # "multi": one text field drawn in red, three widgets; the first in 12 points, the others in 9.
+        multi = b.reserve()
+        kids = []
+        for i, da in enumerate([b"/Helv 12 Tf 1 0 0 rg", b"/Helv 9 Tf 0 g", b"/Helv 9 Tf 0 g"]):
+            kids.append(b.add(b"<< /Type /Annot /Subtype /Widget /Parent %d 0 R /P %d 0 R /Rect [72 %d 272 %d] /F 4 "
+                              b"/DA %s /BS << /W 1 /S /S >> /MK << /CA (old) >> >>" % (
+                                  multi, page, 700 - 30 * i, 720 - 30 * i, pdf_string(da))))
+        b.set(multi, b"<< /FT /Tx /T (multi) /V (x) /DA (/Helv 12 Tf 1 0 0 rg) /Kids [%s] >>" % b" ".join(
+            b"%d 0 R" % k for k in kids))
+        made.append(multi)
+        widgets += kids
+        # "p" with the kids "a" and "b", each merged with its widget.
+        parent = b.reserve()
+        pkids = [b.add(b"<< /FT /Tx /T (%s) /V (%s) /Parent %d 0 R /Type /Annot /Subtype /Widget /P %d 0 R "
+                       b"/Rect [72 %d 272 %d] /F 4 /DA (/Helv 12 Tf 0 g) >>" % (n, n, parent, page, y, y + 20))
+                 for n, y in ((b"a", 580), (b"b", 550))]
+        b.set(parent, b"<< /T (p) /Kids [%s] >>" % b" ".join(b"%d 0 R" % k for k in pkids))
+        made.append(parent)
+        widgets += pkids
+        # A text field drawn in 128, 64, 0.
+        brown = text_field(b, page, b"brown", b"", 520, da=b"/Helv 12 Tf 0.50196 0.25098 0 rg")
+        made.append(brown)
+        widgets.append(brown)
+        # Values that read as numbers, or not.
+        for name, value, y in ((b"n12", b"12", 490), (b"n1e3", b"1e3", 460), (b"empty", b"", 430),
+                               (b"abc", b"abc", 400), (b"spaces", b"  ", 370)):
+            field = text_field(b, page, name, value, y)
+            made.append(field)
+            widgets.append(field)
+        choice = b.add(b"<< /FT /Ch /Ff 131072 /T (choice) /V (7) /Opt [(7) (eight)] /Type /Annot /Subtype /Widget "
+                       b"/P %d 0 R /Rect [72 340 272 360] /F 4 /DA (/Helv 12 Tf 0 g) >>" % page)
+        made.append(choice)
+        widgets.append(choice)
+        on = b.add(b"<< /Length 0 >>\nstream\n\nendstream")
+        off = b.add(b"<< /Length 0 >>\nstream\n\nendstream")
+        check = b.add(b"<< /FT /Btn /T (check) /V /Yes /AS /Yes /Type /Annot /Subtype /Widget /P %d 0 R "
+                      b"/Rect [72 310 92 330] /F 4 /AP << /N << /Yes %d 0 R /Off %d 0 R >> >> >>" % (page, on, off))
+        made.append(check)
+        widgets.append(check)
+        return made, widgets
+
+    form_file(path, fields)
+
+
+FORMS = {"calc": calc, "runaway": runaway, "hog": hog, "storm": storm, "fields": fields_form}
+
+
+def main(argv):
+    if len(argv) < 2:
+        sys.stderr.write(__doc__)
+        return 2
+    out = argv[1]
+    names = argv[2:] or list(FORMS)
+    unknown = [name for name in names if name not in FORMS]
+    if unknown:
+        sys.stderr.write("make_form_fixtures: no form named %s\n" % ", ".join(unknown))
+        return 2
+    os.makedirs(out, exist_ok=True)
+    for name in names:
+        FORMS[name](os.path.join(out, name + ".pdf"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
