@@ -87,7 +87,8 @@ bool ReadAt(int fd, std::vector<uint8_t>& bytes, off_t offset)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        const ssize_t got =
+            ::pread(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
         if (got <= 0)
             return false;
         done += static_cast<size_t>(got);
@@ -218,9 +219,9 @@ Com::HRESULT ShellPrinter::Print(std::string_view path)
         const std::string soffice = FindProgramOnPath("soffice");
         if (soffice.empty())
             return notFound;
-        std::vector<std::string> arguments = {soffice,        "--headless",  "--norestore",
-                                              "--nologo",     "--nodefault", "-env:UserInstallation=" +
-                                                                                  FileUrl(m_profileFolder)};
+        std::vector<std::string> arguments = {
+            soffice,    "--headless",  "--norestore",
+            "--nologo", "--nodefault", "-env:UserInstallation=" + FileUrl(m_profileFolder)};
         if (route == PrintRoute::OfficeText)
             arguments.push_back("--infilter=Text (encoded):UTF8,LF,,,");
         arguments.insert(arguments.end(), {"-p", file});

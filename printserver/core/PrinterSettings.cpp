@@ -48,7 +48,8 @@ bool RegistryReadable()
     struct stat info
     {
     };
-    return ::stat(database.c_str(), &info) != 0 || (S_ISREG(info.st_mode) && ::access(database.c_str(), R_OK) == 0);
+    return ::stat(database.c_str(), &info) != 0 ||
+           (S_ISREG(info.st_mode) && ::access(database.c_str(), R_OK) == 0);
 }
 
 // The argument vector of the viewer's switches as a client sends them: the words between blanks
@@ -120,7 +121,8 @@ void PrinterSettings::Load()
         }
     }
     if (!RegistryReadable()) {
-        std::fputs("drennick: the registry cannot be read; the printer's settings keep their values\n", stderr);
+        std::fputs("drennick: the registry cannot be read; the printer's settings keep their values\n",
+                   stderr);
         m_applicationFolder.Set(m_programFolder);
         return;
     }

@@ -87,7 +87,10 @@ public:
     // The queue that was the user's default before SetPDFPrinterAsDefault changed it: nothing
     // when none is saved, the empty text when there was no default at all.
     std::optional<std::string> SavedDefaultPrinter() const { return m_savedDefaultPrinter.Get(); }
-    void SetSavedDefaultPrinter(std::optional<std::string> value) { m_savedDefaultPrinter.Set(std::move(value)); }
+    void SetSavedDefaultPrinter(std::optional<std::string> value)
+    {
+        m_savedDefaultPrinter.Set(std::move(value));
+    }
 
     uint8_t PrintingEndNotification() const;
     // Stores the flag; nonzero resets the end-of-job event, zero signals it, under the flag's lock.

@@ -47,7 +47,8 @@ ServerCommandLine ParseServerCommandLine(const std::vector<std::string>& argumen
         return kind == ServerSwitch::RegServer || kind == ServerSwitch::UnregServer ||
                kind == ServerSwitch::UnloadServer;
     };
-    line.runsServer = !line.switches.empty() && std::none_of(line.switches.begin(), line.switches.end(), stops);
+    line.runsServer =
+        !line.switches.empty() && std::none_of(line.switches.begin(), line.switches.end(), stops);
     return line;
 }
 

@@ -40,9 +40,10 @@ std::string SettingsPipeServer::DefaultSocketPath()
 bool SettingsPipeServer::Start()
 {
     const std::string path = DefaultSocketPath();
-    return !path.empty() && m_server.Listen(path, [this](const PipeMessage& request, const Pipes::RecordPeer&) {
-        return Answer(request);
-    });
+    return !path.empty() &&
+           m_server.Listen(path, [this](const PipeMessage& request, const Pipes::RecordPeer&) {
+               return Answer(request);
+           });
 }
 
 void SettingsPipeServer::Stop()
@@ -105,7 +106,8 @@ std::optional<PipeMessage> SettingsPipeServer::Answer(const PipeMessage& request
             m_settings.SetOutputFile(*text);
             return done;
         case PipeCommand::SetPDFPrinterAsDefault:
-            return PipeMessage::Result(command, Com::HResultFromWin32(m_settings.SetPDFPrinterAsDefault(*text)));
+            return PipeMessage::Result(command,
+                                       Com::HResultFromWin32(m_settings.SetPDFPrinterAsDefault(*text)));
         case PipeCommand::ShellExecute:
             return PipeMessage::Result(command, m_settings.LaunchApplication(*text));
         default:

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "platform/paths/WindowsForms.h"
+#include "platform/shell/ShellPrint.h"
 #include "printserver/core/PrinterSettings.h"
 #include "printserver/core/ServerCommandLine.h"
 #include "printserver/core/ServerLock.h"
 #include "printserver/core/SettingsPipeServer.h"
-#include "platform/shell/ShellPrint.h"
 
 using namespace Zelk::PrintServer;
 

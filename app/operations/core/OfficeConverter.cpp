@@ -17,15 +17,17 @@
 #include <vector>
 
 #include "app/operations/core/Spawner.h"
+#include "engine/objects/startup/PDFZelk.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/Process.h"
-#include "engine/objects/startup/PDFZelk.h"
 
 namespace fs = std::filesystem;
 
 namespace Zelk::App {
 
 namespace {
+
+using Platform::FileUrl;
 
 // One user profile serves one soffice at a time: conversions of the process take turns.
 std::mutex g_conversionLock;
@@ -120,7 +122,7 @@ int OfficeConverter::Convert(std::string_view input, std::string_view output, st
 
     std::vector<std::string> arguments = {m_soffice,     "--headless",
                                           "--norestore", "--nologo",
-                                          "--nodefault", "-env:UserInstallation=" + Platform::FileUrl(profile)};
+                                          "--nodefault", "-env:UserInstallation=" + FileUrl(profile)};
     if (LowerExtension(source) == ".txt")
         arguments.push_back("--infilter=Text (encoded):UTF8,LF,,,");
     arguments.insert(arguments.end(),
