@@ -219,6 +219,8 @@ Com::HRESULT ShellPrinter::Print(std::string_view path)
         const std::string soffice = FindProgramOnPath("soffice");
         if (soffice.empty())
             return notFound;
+        if (m_profileFolder.empty())
+            return Com::E_FAIL;
         std::vector<std::string> arguments = {
             soffice,    "--headless",  "--norestore",
             "--nologo", "--nodefault", "-env:UserInstallation=" + FileUrl(m_profileFolder)};

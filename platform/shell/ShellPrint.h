@@ -41,7 +41,7 @@ public:
     static constexpr std::chrono::minutes kOfficeTimeLimit{3};
 
     // profileFolder: LibreOffice's profile for this printer's runs; soffice fills it on its first
-    // run and it is removed with the printer.
+    // run and it is removed with the printer. Without one, office files are refused (E_FAIL).
     explicit ShellPrinter(std::string profileFolder);
     ~ShellPrinter();
     ShellPrinter(const ShellPrinter&) = delete;

@@ -89,15 +89,15 @@ std::optional<std::vector<std::string>> ViewerArguments(std::u16string_view para
     return words;
 }
 
-// LibreOffice's profile for the print verb: in the user's private folder of the print server, in
-// this process's own subfolder (those of ended processes are removed first).
+// LibreOffice's profile for the print verb: this process's own subfolder of the user's private
+// folder for printing (the subfolders of ended processes are removed first).
 std::string OfficeProfileFolder()
 {
     const std::string root = Platform::PrivateTempRoot("Zelk PDF Printing");
     if (root.empty())
         return {};
     Platform::RemoveStaleProcessFolders(root);
-    return Platform::JoinPath(Platform::JoinPath(root, Platform::ProcessFolderName()), "office-profile");
+    return Platform::JoinPath(root, Platform::ProcessFolderName());
 }
 
 } // namespace
