@@ -2,14 +2,11 @@
 // that get none, the end-of-job event seen from other processes, parallel clients, another user.
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <future>
 #include <set>
 #include <thread>
@@ -19,6 +16,7 @@
 #include "platform/pipes/PipeNames.h"
 #include "platform/process/Process.h"
 #include "tests/printserver/core/SettingsFixture.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestPaths.h"
 
@@ -238,35 +236,9 @@ TEST_F(SettingsPipeServerTest, AnotherUsersClientIsClosedUnread)
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user";
     Serve();
-    // The test's folders let others through, as a mistaken setup might.
-    for (fs::path folder = fs::path(server->SocketPath()).parent_path();
-         folder != scratch.Path().parent_path(); folder = folder.parent_path())
-        ASSERT_EQ(::chmod(folder.c_str(), 0711), 0) << folder;
-    ASSERT_EQ(::chmod(server->SocketPath().c_str(), 0666), 0);
-
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, server->SocketPath().c_str(), server->SocketPath().size() + 1);
-    const Bytes request = Request(2, {0});
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // As nobody: 0 when the server closed the connection without a word, 1 when it answered,
-        // 2 when the socket could not be reached at all.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(3);
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            ::_exit(2);
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        uint8_t reply[64];
-        const ssize_t got = ::recv(fd, reply, sizeof reply, 0);
-        ::_exit(got > 0 ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: answered, 2: not reached, 3: could not become nobody";
+    OpenFoldersTo(server->SocketPath(), scratch.Path());
+    EXPECT_EQ(NobodysRequest(server->SocketPath(), Request(2, {0})), 0)
+        << "1: answered, 2: not reached, 99: could not become nobody";
 
     // Nothing was changed, and the user's own client is still served.
     EXPECT_EQ(Ask(Request(1)), Hex("00 01000000 01000000 01"));
