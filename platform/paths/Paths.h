@@ -13,4 +13,7 @@ inline constexpr char kPathSeparator = '/';
 // Folder and name joined by exactly one separator; an empty folder gives the name alone.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// An absolute path as a file URL: every byte but the unreserved ones and "/" percent-encoded.
+std::string FileUrl(std::string_view path);
+
 } // namespace Zelk::Platform

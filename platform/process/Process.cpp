@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -96,6 +98,31 @@ std::optional<int> WaitForExit(pid_t child, std::chrono::milliseconds limit)
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     return std::nullopt;
+}
+
+std::string FindProgramOnPath(std::string_view program)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || program.empty() || program.find('/') != std::string_view::npos)
+        return {};
+    std::string_view rest(path);
+    for (;;) {
+        const size_t colon = rest.find(':');
+        const std::string_view folder = rest.substr(0, colon);
+        if (!folder.empty()) {
+            const std::string candidate = std::string(folder) + "/" + std::string(program);
+            struct stat info
+            {
+            };
+            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (colon == std::string_view::npos)
+            break;
+        rest.remove_prefix(colon + 1);
+    }
+    return {};
 }
 
 void ReapInBackground(pid_t child)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Zelk::Platform {
@@ -22,6 +23,10 @@ pid_t SpawnProcess(const std::vector<std::string>& arguments, bool ownGroup = fa
 // the child is killed (with its group when it leads one) and collected, and nothing is returned;
 // nothing also when the child cannot be waited for (not ours, or collected already).
 std::optional<int> WaitForExit(pid_t child, std::chrono::milliseconds limit);
+
+// The absolute path of the program (a plain name) in the first folder of PATH that holds it as an
+// executable file; empty when there is none.
+std::string FindProgramOnPath(std::string_view program);
 
 // Collects the child in the background when it ends, for a caller that does not wait for it.
 void ReapInBackground(pid_t child);

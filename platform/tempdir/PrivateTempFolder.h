@@ -35,4 +35,11 @@ void RemoveStaleProcessFolders(const std::string& root);
 // descriptor, or -1 with errno set (EEXIST when the name is taken).
 int CreateExclusiveFile(const std::string& path);
 
+// Opens (creating, mode 0600, no link followed) a lock file of the user's and locks it with flock
+// without waiting. The descriptor, which holds the lock until it is closed (the kernel drops it
+// with the process, however it ends); -1 with held true when another process holds the lock, -1
+// with held false when no lock can be had (the file cannot be made, or is no regular file of the
+// user's).
+int LockUserFile(const std::string& path, bool& held);
+
 } // namespace Zelk::Platform

@@ -2,12 +2,13 @@
 
 // A private CUPS scheduler for the printing tests: cupsd with its configuration, spool, cache,
 // state and logs all inside a scratch folder, listening only on a domain socket there, with the
-// queue "ZelkTest" (our PPD, PDF passed through unchanged to <folder>/out/job.pdf) as the default
-// and a stopped queue "ZelkStopped". The default paper is A4 whatever the scheduler's locale. CUPS_SERVER
-// points at its socket while it lives; the scheduler is ended by its process id. Never the system's
-// scheduler. Under root the scheduler runs as "lp", which then owns the folder. The scheduler's own
-// file: devices finish a job without writing it when no filter program runs, so the queues print
-// through a backend of the tests (support/cups/zelkfile) in the folder's own program folder.
+// queue "ZelkTest" (our PPD, PDF passed through unchanged to <folder>/out/job.pdf) as the default,
+// a stopped queue "ZelkStopped" and the virtual printer's queue "Zelk_PDF" on the same backend. The default
+// paper is A4 whatever the scheduler's locale. CUPS_SERVER points at its socket while it lives; the scheduler
+// is ended by its process id. Never the system's scheduler. Under root the scheduler runs as "lp", which then
+// owns the folder. The scheduler's own file: devices finish a job without writing it when no filter program
+// runs, so the queues print through a backend of the tests (support/cups/zelkfile) in the folder's own
+// program folder.
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -35,6 +36,7 @@ public:
     static constexpr const char* kCupsd = "/usr/sbin/cupsd";
     static constexpr const char* kQueue = "ZelkTest";
     static constexpr const char* kStoppedQueue = "ZelkStopped";
+    static constexpr const char* kVirtualPrinterQueue = "Zelk_PDF";
 
     static bool IsInstalled() { return std::filesystem::exists(kCupsd); }
 
@@ -131,6 +133,8 @@ public:
                          "PageSize=A4"}) &&
                   Admin({"lpadmin", "-h", m_socket, "-p", kStoppedQueue, "-E", "-v",
                          "zelkfile:" + (root / "out/stopped.pdf").string(), "-P", ppd}) &&
+                  Admin({"lpadmin", "-h", m_socket, "-p", kVirtualPrinterQueue, "-E", "-v",
+                         "zelkfile:" + (root / "out/virtual.pdf").string(), "-P", ppd}) &&
                   Admin({"lpadmin", "-h", m_socket, "-d", kQueue}) &&
                   Admin({"cupsdisable", "-h", m_socket, kStoppedQueue});
         ::setenv("CUPS_SERVER", m_socket.c_str(), 1);
@@ -139,11 +143,18 @@ public:
     ~CupsScheduler()
     {
         ::unsetenv("CUPS_SERVER");
+        Stop();
+    }
+
+    // Ends the scheduler (CUPS_SERVER still names its socket, which nobody answers then).
+    void Stop()
+    {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
             int status = 0;
             ::waitpid(m_pid, &status, 0);
         }
+        m_pid = 0;
     }
 
     CupsScheduler(const CupsScheduler&) = delete;

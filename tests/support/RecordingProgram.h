@@ -37,6 +37,8 @@ public:
     RecordingProgram& operator=(const RecordingProgram&) = delete;
 
     std::filesystem::path Record() const { return m_folder / "argv"; }
+    // The folder that holds the program.
+    std::filesystem::path Folder() const { return m_folder / "bin"; }
     // The arguments of the next start, once the program has written them (the record is then
     // removed); {"(not started)"} when none came within ten seconds.
     std::vector<std::string> WaitForArguments() const

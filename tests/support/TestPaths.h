@@ -19,6 +19,7 @@ const char* ViewDrivePath();   // the program that drives a transformer over a p
 const char* EventToolPath();   // zelkpdf-event
 const char* RegsvrPath();      // zelkpdf-regsvr
 const char* TestClassesPath(); // the class library of the class layer's tests
+const char* DrennickPath();    // the print server
 
 } // namespace ZelkTestPaths
 
@@ -35,3 +36,4 @@ const char* TestClassesPath(); // the class library of the class layer's tests
 #define ZELK_EVENT_TOOL_PATH (::ZelkTestPaths::EventToolPath())
 #define ZELK_REGSVR_PATH (::ZelkTestPaths::RegsvrPath())
 #define ZELK_TEST_CLASSES_PATH (::ZelkTestPaths::TestClassesPath())
+#define ZELK_DRENNICK_PATH (::ZelkTestPaths::DrennickPath())

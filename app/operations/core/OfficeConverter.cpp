@@ -18,12 +18,16 @@
 
 #include "app/operations/core/Spawner.h"
 #include "engine/objects/startup/PDFZelk.h"
+#include "platform/paths/Paths.h"
+#include "platform/process/Process.h"
 
 namespace fs = std::filesystem;
 
 namespace Zelk::App {
 
 namespace {
+
+using Platform::FileUrl;
 
 // One user profile serves one soffice at a time: conversions of the process take turns.
 std::mutex g_conversionLock;
@@ -43,25 +47,6 @@ const std::string& ProfileFolder()
     static const std::string folder =
         PDFZelk::GetTempDirectory().ToUtf8() + "/office-profile-" + PDFZelk::NewGuidName().ToUtf8();
     return folder;
-}
-
-// The folder as a file URL: every byte but the unreserved ones and "/" percent-encoded (the
-// private temporary folder's name holds spaces).
-std::string FileUrl(std::string_view folder)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (const char c : folder) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
-            url += c;
-        } else {
-            url += '%';
-            url += kHex[byte >> 4];
-            url += kHex[byte & 0xF];
-        }
-    }
-    return url;
 }
 
 // Puts the file at the target, replacing it: renamed within a file system, else copied beside the
@@ -98,27 +83,7 @@ std::unique_ptr<PDFUtilities> PDFUtilities::Create()
 
 std::string OfficeConverter::FindOnPath(std::string_view program)
 {
-    const char* path = std::getenv("PATH");
-    if (!path || program.empty() || program.find('/') != std::string_view::npos)
-        return {};
-    std::string_view rest(path);
-    for (;;) {
-        const size_t colon = rest.find(':');
-        const std::string_view folder = rest.substr(0, colon);
-        if (!folder.empty()) {
-            const std::string candidate = std::string(folder) + "/" + std::string(program);
-            struct stat info
-            {
-            };
-            if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-                access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (colon == std::string_view::npos)
-            break;
-        rest.remove_prefix(colon + 1);
-    }
-    return {};
+    return Platform::FindProgramOnPath(program);
 }
 
 int OfficeConverter::Print(std::string_view input, std::string_view output)

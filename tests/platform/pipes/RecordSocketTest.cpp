@@ -19,6 +19,7 @@
 
 #include "platform/com/Errors.h"
 #include "platform/pipes/RecordSocket.h"
+#include "tests/support/OtherUser.h"
 #include "tests/support/PipeClient.h"
 #include "tests/support/Polling.h"
 #include "tests/support/ScratchFolder.h"
@@ -235,54 +236,16 @@ TEST_F(RecordSocketTest, ShutdownWakesABlockedReceive)
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
 }
 
-namespace {
-
-// Opens the test's folders to everyone, as a mistaken setup might, so that another user's process
-// reaches the socket and the peer check is what stops it.
-void OpenFoldersTo(const fs::path& socket, const fs::path& top)
-{
-    for (fs::path folder = socket.parent_path(); folder != top.parent_path(); folder = folder.parent_path())
-        ASSERT_EQ(::chmod(folder.c_str(), 0711), 0) << folder;
-    ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
-}
-
-// Runs the body in a child that has become nobody (65534); its exit code.
-template <typename Body> int AsNobody(Body body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(99);
-        ::_exit(body());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
-} // namespace
-
 TEST_F(RecordSocketTest, AnotherUsersClientIsClosedUnread)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user";
     EchoServer echo(path);
     ASSERT_TRUE(echo.listening);
-    OpenFoldersTo(path, folder.Path());
+    ZelkTest::OpenFoldersTo(path, folder.Path());
     const std::vector<uint8_t> request = RecordOfSize(9, 4);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
     // 0: closed without a word; 1: answered; 2: not reached at all.
-    const int outcome = AsNobody([&] {
-        const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-            return 2;
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-        uint8_t reply[64];
-        return ::recv(fd, reply, sizeof reply, 0) > 0 ? 1 : 0;
-    });
+    const int outcome = ZelkTest::NobodysRequest(path, request);
     EXPECT_EQ(outcome, 0);
     EXPECT_TRUE(echo.Seen().empty());
 
