@@ -49,7 +49,7 @@ inline std::filesystem::path AnnotatedPages(const std::filesystem::path& folder,
 struct AnnotatedView
 {
     AnnotatedView(const std::filesystem::path& folder, const std::vector<std::vector<std::string>>& pages)
-        : edited(AnnotatedPages(folder, pages)), host(edited.app)
+        : path(AnnotatedPages(folder, pages)), edited(path), host(edited.app)
     {
         std::vector<int32_t> all;
         for (int32_t i = 0; i < static_cast<int32_t>(pages.size()); ++i)
@@ -57,6 +57,7 @@ struct AnnotatedView
         host.LayOut(all);
     }
 
+    std::filesystem::path path;
     EditedDocument edited;
     FakeWrapperHost host;
 };
