@@ -112,7 +112,7 @@ private:
     struct NoLinks final : App::GUILinkAnnotationManager
     {
         bool DeleteContextAnnotation() override { return false; }
-        void EditContextLink() override {}
+        int32_t EditContextLink() override { return -1; }
     };
     struct NoWidgets final : App::GUIWidgetAnnotationsManager
     {

@@ -428,15 +428,17 @@ bool AnnotationsManager::RemoveWidgetAnnotation(const std::shared_ptr<WidgetAnno
     return true;
 }
 
+std::mutex& AnnotationsManager::DrawingLock()
+{
+    static std::mutex drawing;
+    return drawing;
+}
+
 void AnnotationsManager::Draw(Canvas& canvas, DrawRule rule) const
 {
     if (rule == DrawRule::None)
         return;
-    // An appearance element may be shared (the built-in note icons serve every note of the
-    // document) and drawing places it by its own matrix: pages drawn at once on several threads
-    // draw their annotations one after another.
-    static std::mutex drawing;
-    std::lock_guard lock(drawing);
+    std::lock_guard lock(DrawingLock());
     for (const auto& annotation : m_drawn) {
         if (canvas.IsStopped())
             return;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Zelk {
@@ -110,6 +111,10 @@ public:
     // Draws the annotations the rule shows, in /Annots order and added ones last, each through its
     // normal appearance fitted onto its rectangle. Popups and deleted annotations are not drawn.
     void Draw(Canvas& canvas, DrawRule rule) const;
+    // Held while an annotation is drawn: an appearance element may be shared (the built-in note
+    // icons serve every note of the document) and drawing places it by its own matrix, so pages
+    // and views drawn at once on several threads draw their annotations one after another.
+    static std::mutex& DrawingLock();
 
 private:
     // The render thread held off the page for the length of one change, the page drawn again

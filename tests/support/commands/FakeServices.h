@@ -75,7 +75,11 @@ public:
         Record("DeleteContextAnnotation");
         return deletes;
     }
-    void EditContextLink() override { Record("EditContextLink"); }
+    int32_t EditContextLink() override
+    {
+        Record("EditContextLink");
+        return 0;
+    }
     bool HasContextAnnotation() const override { return hasContext; }
 
     bool deletes = false;

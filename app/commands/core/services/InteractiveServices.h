@@ -2,6 +2,8 @@
 
 // What the commands and the start-up use of the interactive layer: the script host and the view's
 // managers of annotations and form widgets (each belongs to its view).
+#include <cstdint>
+
 namespace Zelk::App {
 
 class JsHost
@@ -44,8 +46,9 @@ class GUIInkAnnotationsManager : public GUIAnnotationsManager
 class GUILinkAnnotationManager : public GUIAnnotationsManager
 {
 public:
-    // The link dialog for the context link; its page is flagged modified on OK.
-    virtual void EditContextLink() = 0;
+    // The link dialog for the context link; its page is flagged modified on OK. -1 without a
+    // loaded document or context link, else 0.
+    virtual int32_t EditContextLink() = 0;
 };
 
 class GUIWidgetAnnotationsManager

@@ -1,12 +1,14 @@
 #pragma once
 
 // A canvas that draws nothing and records the texts handed to it with the place of their
-// top-left corner (the transform's translation when drawn); a text measures 6 pixels a
-// character by 12. Saved states keep the transform.
+// top-left corner (the transform's translation when drawn), and the rectangles and lines stroked
+// with their pens and matrices; a text measures 6 pixels a character by 12. Saved states keep the
+// transform.
 #include <string>
 #include <vector>
 
 #include "engine/content/canvas/Canvas.h"
+#include "engine/content/canvas/Pen.h"
 #include "engine/content/canvas/Region.h"
 #include "engine/objects/base/UString.h"
 
@@ -25,7 +27,20 @@ public:
 
     RecordingCanvas() : Canvas(1000.0f, 1000.0f) {}
 
+    struct Stroke
+    {
+        bool line = false;
+        Zelk::Point from;
+        Zelk::Point to;
+        Zelk::Rectangle rect;
+        uint32_t argb = 0;
+        float width = 0.0f;
+        std::vector<float> dashes;
+        Zelk::Matrix matrix;
+    };
+
     std::vector<Text> texts;
+    std::vector<Stroke> strokes;
 
     void MatrixChanged() override {}
     std::unique_ptr<Canvas> CreateCompatible(float, float) override { return nullptr; }
@@ -45,7 +60,11 @@ public:
     {
     }
     void FillRectangle(const Zelk::Rectangle&, const Zelk::Brush&, const Zelk::Matrix&) override {}
-    void StrokeRectangle(const Zelk::Rectangle&, const Zelk::Pen&, const Zelk::Matrix&) override {}
+    void StrokeRectangle(const Zelk::Rectangle& rect, const Zelk::Pen& pen,
+                         const Zelk::Matrix& matrix) override
+    {
+        strokes.push_back({false, {}, {}, rect, pen.GetColor(), pen.GetWidth(), pen.GetDashArray(), matrix});
+    }
     void DrawRectangleCurrent(const Zelk::Rectangle&) override {}
     void DrawEllipse(const Zelk::Rectangle&, const Zelk::Pen&, const Zelk::Brush&,
                      const Zelk::Matrix&) override
@@ -58,7 +77,11 @@ public:
     {
     }
     void StrokeQuadrangle(const Zelk::Quadrangle&, const Zelk::Pen&, const Zelk::Matrix&) override {}
-    void StrokeLine(const Zelk::Point&, const Zelk::Point&, const Zelk::Pen&, const Zelk::Matrix&) override {}
+    void StrokeLine(const Zelk::Point& from, const Zelk::Point& to, const Zelk::Pen& pen,
+                    const Zelk::Matrix& matrix) override
+    {
+        strokes.push_back({true, from, to, {}, pen.GetColor(), pen.GetWidth(), pen.GetDashArray(), matrix});
+    }
     void DrawLineCurrent(const Zelk::Point&, const Zelk::Point&) override {}
     void FillPolygon(std::span<const Zelk::Point>, const Zelk::Brush&, const Zelk::Matrix&) override {}
     void StrokePolygon(std::span<const Zelk::Point>, const Zelk::Pen&, const Zelk::Matrix&) override {}

@@ -1,0 +1,112 @@
+#pragma once
+
+// The view as the annotation wrappers see it, over a real document: every page laid out one above
+// the other at 1 pixel a point (72 dpi, no rotation), each page's top-left corner where its
+// placement says; the calls that reach the view are counted.
+#include <string>
+#include <vector>
+
+#include "app/interactive/annotations/core/WrapperHost.h"
+#include "engine/document/document/Zelk_Document.h"
+#include "engine/document/pages/Page.h"
+#include "engine/editing/undo/UndoHistory.h"
+#include "tests/support/commands/FakeServices.h"
+
+namespace ZelkTest {
+
+class FakeWrapperHost final : public Zelk::Gui::WrapperHost
+{
+public:
+    struct Tip
+    {
+        Zelk::WindowRect rect;
+        Zelk::Gui::ClientPoint point;
+        std::u16string title;
+        std::u16string text;
+    };
+
+    explicit FakeWrapperHost(FakePDFDocument& document) : m_document(document) {}
+
+    // Lays out the pages of the indices one below the other, 10 pixels apart.
+    void LayOut(const std::vector<int32_t>& pages)
+    {
+        placements.clear();
+        int32_t top = 0;
+        for (int32_t index : pages) {
+            Zelk::PageRendering* page = m_document.engineDocument->GetPage(index);
+            const Zelk::Rectangle box = page->GetPageBox();
+            const auto height = static_cast<int32_t>(box.Height());
+            Zelk::Gui::PagePlacement placement;
+            placement.pageIndex = index;
+            placement.pageRect = {0, top, static_cast<int32_t>(box.Width()), top + height};
+            placement.visibleRect = placement.pageRect;
+            placements.push_back(placement);
+            top += height + 10;
+        }
+    }
+
+    Zelk::App::PDFDocument* GetDocument() const override { return &m_document; }
+    std::vector<Zelk::Gui::PagePlacement> GetPlacements() const override { return placements; }
+    bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
+    {
+        Zelk::Document* engine = m_document.engineDocument;
+        if (!engine || pageIndex < 0 || pageIndex >= engine->GetPageCount())
+            return false;
+        const Zelk::Rectangle box = engine->GetPage(pageIndex)->GetPageBox();
+        matrix.SetValues(1.0f, 0.0f, 0.0f, -1.0f, 0.0f, std::max(box.y1, box.y2));
+        return true;
+    }
+    int32_t GetMode() const override { return mode; }
+    bool AreCommentsHidden() const override { return commentsHidden; }
+    Zelk::WindowRect GetClientRect() const override { return client; }
+    void Invalidate() override { ++invalidated; }
+    void InvalidateRect(const Zelk::WindowRect& rect) override { invalidatedRects.push_back(rect); }
+    void Update() override { ++updated; }
+    bool IsToolTipVisible() const override { return !tips.empty(); }
+    void ShowToolTip(const Zelk::WindowRect& rect, const Zelk::Gui::ClientPoint& point,
+                     const std::u16string& title, const std::u16string& text) override
+    {
+        tips.push_back({rect, point, title, text});
+    }
+    Zelk::Gui::ClientPoint PagePointToClient(const Zelk::Point& point,
+                                             const Zelk::Gui::PagePlacement& placement) const override
+    {
+        Zelk::Matrix matrix;
+        GetPageDeviceMatrix(placement.pageIndex, matrix);
+        Zelk::Point mapped = point;
+        matrix.TransformPoint(mapped);
+        return {placement.pageRect.left + static_cast<int32_t>(mapped.x),
+                placement.pageRect.top + static_cast<int32_t>(mapped.y)};
+    }
+    void ExecuteAction(const Zelk::PDFActionTree&, bool userInitiated) override
+    {
+        actionsRun.push_back(userInitiated);
+    }
+    void GoToDestination(const Zelk::CPDF_Destination&) override { ++destinationsShown; }
+    void DeleteTransformer() override { ++transformersDeleted; }
+    int32_t EditLink(const Zelk::Gui::PagePlacement&, Zelk::LinkAnnotation&) override
+    {
+        ++linksEdited;
+        return 0;
+    }
+    Zelk::UndoHistory* GetEditRecord() override { return &record; }
+
+    std::vector<Zelk::Gui::PagePlacement> placements;
+    int32_t mode = 1;
+    bool commentsHidden = false;
+    Zelk::WindowRect client{0, 0, 1000, 1000};
+    int32_t invalidated = 0;
+    std::vector<Zelk::WindowRect> invalidatedRects;
+    int32_t updated = 0;
+    std::vector<Tip> tips;
+    std::vector<bool> actionsRun;
+    int32_t destinationsShown = 0;
+    int32_t transformersDeleted = 0;
+    int32_t linksEdited = 0;
+    Zelk::UndoHistory record;
+
+private:
+    FakePDFDocument& m_document;
+};
+
+} // namespace ZelkTest
