@@ -4,12 +4,15 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <filesystem>
+
 #include "app/commands/core/services/DocumentView.h"
 #include "app/operations/ActionEditors.h"
 #include "app/operations/CreateLinkDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/SignDlg.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/dialogs/ReplaceQuestion.h"
 #include "app/shell/dialogs/WxText.h"
 #include "engine/interactive/signatures/DigitalId.h"
 
@@ -47,11 +50,18 @@ std::optional<SignerChoice> ViewCreationDialogs::AskSigner(Document& document)
 
 std::optional<std::string> ViewCreationDialogs::AskSignedCopyPath()
 {
-    wxFileDialog dialog(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                        "PDF Files (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
+    const std::string path = App::SettleSavePath(
+        [](const std::string& proposed) {
+            const std::filesystem::path last(proposed);
+            wxFileDialog dialog(
+                nullptr, wxFileSelectorPromptStr, wxString::FromUTF8(last.parent_path().string()),
+                wxString::FromUTF8(last.filename().string()), "PDF Files (*.pdf)|*.pdf", wxFD_SAVE);
+            return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
+        },
+        [](const std::string& typed) { return WithPdfExtension(typed); }, std::string(), nullptr);
+    if (path.empty())
         return std::nullopt;
-    return WithPdfExtension(dialog.GetPath().utf8_string());
+    return path;
 }
 
 void ViewCreationDialogs::TakeSignedCopyPath(const std::string& path)

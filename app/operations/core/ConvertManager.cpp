@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "app/operations/core/PageImageExport.h"
+#include "app/operations/core/WordFontNames.h"
 #include "app/operations/core/WordSink.h"
 #include "app/shell/core/texts/ReadingOrder.h"
 #include "engine/content/colour/Color.h"
@@ -66,7 +67,7 @@ FormattedRun RunOfPhrase(const CPhrase& phrase)
     run.colour = state.fillColor ? state.fillColor->ToARGB(state.fillAlpha) : 0xFF000000u;
     const auto& font = phrase.GetTextState().GetFont().GetFont();
     if (font)
-        run.fontName = std::string(font->GetDisplayName().View());
+        run.fontName = WordFontFamily(font->GetBaseFont().View());
     return run;
 }
 
