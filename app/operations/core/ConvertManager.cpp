@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 
+#include "app/operations/core/FormPictures.h"
 #include "app/operations/core/PageImageExport.h"
 #include "app/operations/core/WordFontNames.h"
 #include "app/operations/core/WordSink.h"
@@ -401,15 +402,24 @@ void ConvertManager::WriteRuns(const std::vector<FormattedRun>& pieces)
 
 bool ConvertManager::ExportImage(PageElement& image, int32_t pageRotation)
 {
-    const std::shared_ptr<Image> picture = Page::CopyImageAtOwnSize(image);
+    std::shared_ptr<Image> picture = Page::CopyImageAtOwnSize(image);
+    // A figure drawn as a form (vector drawings, pictures and text inside it, which the page's
+    // text blocks do not hold) is placed as its picture.
+    constexpr float kFormDpi = 150.0f;
+    Rectangle formBox;
+    const bool form = !picture && IsFormElement(image);
+    if (form)
+        picture = DrawFormPicture(image, kFormDpi, formBox);
     if (!picture)
-        return Step(
-            &ConvertProgress::ItemDone); // a form, or a picture that cannot be decoded: nothing to place
+        return Step(&ConvertProgress::ItemDone); // a picture that cannot be decoded: nothing to place
     const std::string path = PDFZelk::MakeTempFileName(u"png").ToUtf8();
     if (!WritePageImage(picture, path, "png"))
         return false;
     if (WordShape* shape = m_sink.AddPicture(path)) {
-        const Matrix& ctm = static_cast<const GraphicsObject&>(image).GetCtm();
+        // A picture's unit square as the page places it; a form's picture is its box, upright.
+        const Matrix ctm = form ? Matrix(std::fabs(formBox.x2 - formBox.x1), 0.0f, 0.0f,
+                                         std::fabs(formBox.y2 - formBox.y1), 0.0f, 0.0f)
+                                : static_cast<const GraphicsObject&>(image).GetCtm();
         Point origin{0.0f, 0.0f}, up{0.0f, 1.0f}, corner{1.0f, 1.0f};
         ctm.TransformPoint(origin);
         ctm.TransformPoint(up);
