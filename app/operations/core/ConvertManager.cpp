@@ -77,27 +77,6 @@ float Distance(const Point& a, const Point& b)
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
-// A stable merge sort that needs no strict weak order: the reading order's tolerance makes
-// "level with" intransitive, and the result must not depend on the library's algorithm.
-template <typename T, typename Before> void MergeSort(std::vector<T>& items, Before before)
-{
-    std::vector<T> buffer(items.size());
-    for (size_t width = 1; width < items.size(); width *= 2) {
-        for (size_t low = 0; low < items.size(); low += 2 * width) {
-            const size_t middle = std::min(low + width, items.size());
-            const size_t high = std::min(low + 2 * width, items.size());
-            size_t left = low, right = middle, out = low;
-            while (left < middle && right < high)
-                buffer[out++] = before(items[right], items[left]) ? items[right++] : items[left++];
-            while (left < middle)
-                buffer[out++] = items[left++];
-            while (right < high)
-                buffer[out++] = items[right++];
-        }
-        items.swap(buffer);
-    }
-}
-
 // Holds a page for reading while it lives.
 class PageReading
 {
@@ -348,23 +327,19 @@ std::vector<ConvertManager::Entry> ConvertManager::CollectEntries(Page& page)
         // A page whose text cannot be built gives its images only.
     }
 
-    struct Placed
-    {
-        Entry entry;
-        ReadingOrderPlace place;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(entries.size());
+    std::vector<ReadingOrderPlace> places;
+    places.reserve(entries.size());
     for (const Entry& entry : entries) {
         ExportItem item;
         item.textBlock = entry.textBlock;
         item.graphics = entry.image ? static_cast<const GraphicsObject*>(entry.image) : nullptr;
-        placed.push_back({entry, ReadingOrderPlaceOf(item)});
+        places.push_back(ReadingOrderPlaceOf(item));
     }
-    MergeSort(placed,
-              [](const Placed& a, const Placed& b) { return IsBeforeInReadingOrder(a.place, b.place); });
-    for (size_t index = 0; index < placed.size(); ++index)
-        entries[index] = placed[index].entry;
+    std::vector<Entry> ordered;
+    ordered.reserve(entries.size());
+    for (const size_t index : ReadingOrderOf(places))
+        ordered.push_back(entries[index]);
+    entries.swap(ordered);
     return entries;
 }
 

@@ -1,6 +1,7 @@
-// Figures drawn as form XObjects in the Word export: placed as pictures at their size on the
-// page, drawn as the page shows them, a form that wraps a whole page's content among them (its
-// text is in no text block, so the picture is all that keeps it).
+// The page's layout in the Word export: figures drawn as form XObjects placed as pictures at their
+// size on the page, drawn as the page shows them, a form that wraps a whole page's content among
+// them (its text is in no text block, so the picture is all that keeps it); the columns of a
+// two-column page one after the other.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -84,4 +85,38 @@ TEST(WordExportFigures, FormsArePlacedAsTheirPicturesAtTheirSize)
         << ::testing::PrintToString(sink.log);
     const auto caption = std::find(sink.log.begin(), sink.log.end(), "text Caption ");
     EXPECT_LT(caption, std::find(sink.log.begin(), sink.log.end(), "add picture"));
+}
+
+// A title over two columns of two paragraphs each, the lines of both columns on the same
+// baselines, then a centred page number: the left column's text comes before the right column's.
+TEST(WordExportLayout, TwoColumnsReadOneAfterTheOther)
+{
+    std::string content = "BT /F1 18 Tf 200 780 Td (Title) Tj ET ";
+    for (int line = 0; line < 10; ++line) {
+        // Five lines a paragraph, a gap of two lines between them.
+        const std::string y = std::to_string(740 - 14 * line - (line >= 5 ? 28 : 0));
+        content += "BT /F1 11 Tf 56 " + y + " Td (Left" + std::to_string(line) +
+                   " words in the first column) Tj ET ";
+        content += "BT /F1 11 Tf 310 " + y + " Td (Right" + std::to_string(line) +
+                   " words in the second one) Tj ET ";
+    }
+    content += "BT /F1 10 Tf 292 40 Td (7) Tj ET";
+    ScratchFolder scratch("word-columns");
+    WriteWordTestPdf(scratch / "columns.pdf", {{595.0f, 842.0f, content, 0}});
+    OpenedWordTestDocument document(scratch / "columns.pdf");
+    ASSERT_TRUE(document.loaded);
+    RecordingWordSink sink;
+    RecordingConvertHost host;
+    ConvertManager manager(document.Engine(), sink, host, (scratch / "out.docx").string());
+    EXPECT_EQ(manager.Run(), 1);
+    std::string words;
+    for (const std::string& line : sink.Lines("text "))
+        words += line.substr(5);
+    const size_t lastLeft = words.find("Left9");
+    const size_t firstRight = words.find("Right0");
+    ASSERT_NE(lastLeft, std::string::npos) << words;
+    ASSERT_NE(firstRight, std::string::npos) << words;
+    EXPECT_LT(words.find("Title"), words.find("Left0")) << words;
+    EXPECT_LT(lastLeft, firstRight) << words;
+    EXPECT_LT(words.find("Right9"), words.rfind("7")) << words;
 }
