@@ -6,7 +6,6 @@
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/dirdlg.h>
-#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -98,11 +97,7 @@ BatchDialog::BatchDialog(wxWindow* parent, App::PDFUtilities* utilities, Opener 
     m_chooseOutput = [](const std::string& proposedName) {
         return App::SettleSavePath(
             [](const std::string& proposed) {
-                const std::filesystem::path last(proposed);
-                wxFileDialog box(
-                    nullptr, wxFileSelectorPromptStr, wxString::FromUTF8(last.parent_path().string()),
-                    wxString::FromUTF8(last.filename().string()), "PDF Files (*.pdf)|*.pdf", wxFD_SAVE);
-                return box.ShowModal() == wxID_OK ? box.GetPath().utf8_string() : std::string();
+                return App::ShowSaveDialog(nullptr, wxString(), proposed, "PDF Files (*.pdf)|*.pdf");
             },
             [](std::string path) {
                 if (std::filesystem::path(path).extension().empty())

@@ -46,15 +46,10 @@ std::pair<wxString, wxString> SplitProposal(const std::string& proposed)
     return {wxString::FromUTF8(proposed.substr(0, slash)), wxString::FromUTF8(proposed.substr(slash + 1))};
 }
 
-// The toolkit's save dialog. It asks nothing about an existing file: the name typed may still
-// get its extension, and the question is asked about the path that is written.
+// The toolkit's save dialog; the question about an existing file comes once the name is complete.
 std::string ChooseSavePath(const std::string& proposed, const std::u16string& filter)
 {
-    const auto [folder, name] = SplitProposal(proposed);
-    wxFileDialog dialog(DialogParent(), wxFileSelectorPromptStr, folder, name, ToWx(filter), wxFD_SAVE);
-    if (dialog.ShowModal() != wxID_OK)
-        return {};
-    return dialog.GetPath().utf8_string();
+    return App::ShowSaveDialog(DialogParent(), wxString(), proposed, ToWx(filter));
 }
 
 // The toolkit's open dialog for one existing file.

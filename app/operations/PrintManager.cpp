@@ -1,7 +1,6 @@
 #include "app/operations/PrintManager.h"
 
 #include <wx/app.h>
-#include <wx/filedlg.h>
 
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/PermissionGate.h"
@@ -44,14 +43,7 @@ std::string AskPrintFile()
     const wxString extension = Text(kPrintFileExtensionText);
     return App::SettleSavePath(
         [&](const std::string& proposed) {
-            const size_t slash = proposed.rfind('/');
-            const wxString folder =
-                slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
-            wxFileDialog dialog(
-                MainWindow(), Text(kPrintFileTitleText), folder,
-                wxString::FromUTF8(proposed.substr(slash == std::string::npos ? 0 : slash + 1)), filter,
-                wxFD_SAVE);
-            return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
+            return App::ShowSaveDialog(MainWindow(), Text(kPrintFileTitleText), proposed, filter);
         },
         [&](const std::string& typed) {
             wxString path = wxString::FromUTF8(typed);

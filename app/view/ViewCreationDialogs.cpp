@@ -1,10 +1,7 @@
 #include "app/view/ViewCreationDialogs.h"
 
 #include <wx/app.h>
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-
-#include <filesystem>
 
 #include "app/commands/core/services/DocumentView.h"
 #include "app/operations/ActionEditors.h"
@@ -52,11 +49,7 @@ std::optional<std::string> ViewCreationDialogs::AskSignedCopyPath()
 {
     const std::string path = App::SettleSavePath(
         [](const std::string& proposed) {
-            const std::filesystem::path last(proposed);
-            wxFileDialog dialog(
-                nullptr, wxFileSelectorPromptStr, wxString::FromUTF8(last.parent_path().string()),
-                wxString::FromUTF8(last.filename().string()), "PDF Files (*.pdf)|*.pdf", wxFD_SAVE);
-            return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
+            return App::ShowSaveDialog(nullptr, wxString(), proposed, "PDF Files (*.pdf)|*.pdf");
         },
         [](const std::string& typed) { return WithPdfExtension(typed); }, std::string(), nullptr);
     if (path.empty())

@@ -1,5 +1,6 @@
 #include "app/shell/dialogs/ReplaceQuestion.h"
 
+#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include <filesystem>
@@ -23,6 +24,17 @@ bool Exists(const std::string& path)
 }
 
 } // namespace
+
+std::string ShowSaveDialog(wxWindow* parent, const wxString& title, const std::string& proposed,
+                           const wxString& filter)
+{
+    const size_t slash = proposed.rfind('/');
+    const wxString folder = slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
+    const wxString name = wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
+    wxFileDialog dialog(parent, title.empty() ? wxString(wxFileSelectorPromptStr) : title, folder, name, filter,
+                        wxFD_SAVE);
+    return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
+}
 
 bool AskReplaceFile(const std::string& path, wxWindow* parent)
 {

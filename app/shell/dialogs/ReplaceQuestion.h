@@ -7,12 +7,21 @@
 #include <functional>
 #include <string>
 
+#include <wx/string.h>
+
 class wxWindow;
 
 namespace Zelk::App {
 
 // "<path> already exists. Do you want to replace it?" with Yes and No; whether Yes was chosen.
 bool AskReplaceFile(const std::string& path, wxWindow* parent);
+
+// The toolkit's save dialog over the parent, with the title (the toolkit's own when empty),
+// proposing the path (UTF-8: its folder and its file name) and offering the filter
+// ("description|pattern|..."); the path chosen as typed, or empty when cancelled. It asks nothing
+// about an existing file: SettleSavePath does, once the name is complete.
+std::string ShowSaveDialog(wxWindow* parent, const wxString& title, const std::string& proposed,
+                           const wxString& filter);
 
 // Runs a save dialog until its choice is settled. show runs the dialog proposing a path and
 // answers the path typed (empty when cancelled); complete turns that into the path that will be

@@ -305,6 +305,8 @@ TEST_F(PrintThroughCups, TheCommandLineOpensEncryptedFilesAndKeepsTheirPrintPerm
         EXPECT_NE(result.errorOutput.find(run.said), std::string::npos) << result.errorOutput;
         EXPECT_EQ(ZelkTest::NewestCupsJob(queue).id, before);
     }
+    // The last job, of the file that allows only low quality, asked the queue for draft quality.
+    EXPECT_EQ(ZelkTest::CupsJobAttributes(ZelkTest::NewestCupsJob(queue).id).at("print-quality"), "draft");
 }
 
 // With paper by page size each page prints on its own paper: the job's PDF holds each page at
