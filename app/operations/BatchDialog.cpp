@@ -6,7 +6,6 @@
 #include <wx/choice.h>
 #include <wx/dataview.h>
 #include <wx/dirdlg.h>
-#include <wx/filedlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -20,6 +19,7 @@
 #include "app/operations/core/BatchWork.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/ProgressDialog.h"
+#include "app/shell/dialogs/ReplaceQuestion.h"
 #include "app/shell/dialogs/WxText.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/base/Thread.h"
@@ -95,14 +95,16 @@ BatchDialog::BatchDialog(wxWindow* parent, App::PDFUtilities* utilities, Opener 
 {
     m_worker = std::make_unique<Worker>();
     m_chooseOutput = [](const std::string& proposedName) {
-        wxFileDialog box(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxString::FromUTF8(proposedName),
-                         "PDF Files (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (box.ShowModal() != wxID_OK)
-            return std::string();
-        std::string path = box.GetPath().utf8_string();
-        if (std::filesystem::path(path).extension().empty())
-            path += ".pdf";
-        return path;
+        return App::SettleSavePath(
+            [](const std::string& proposed) {
+                return App::ShowSaveDialog(nullptr, wxString(), proposed, "PDF Files (*.pdf)|*.pdf");
+            },
+            [](std::string path) {
+                if (std::filesystem::path(path).extension().empty())
+                    path += ".pdf";
+                return path;
+            },
+            proposedName, nullptr);
     };
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);

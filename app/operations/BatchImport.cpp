@@ -1,7 +1,5 @@
 #include "app/operations/BatchImport.h"
 
-#include <wx/utils.h>
-
 #include "app/shell/dialogs/ProgressDialog.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/base/Thread.h"
@@ -16,12 +14,12 @@ void RunBatchImport(BatchImportDialog& dialog)
     Zelk::Thread& worker = dialog.GetWorker();
     {
         App::ProgressDialog progress(&worker, &ready, true, nullptr);
+        // Escape stops the conversions and waits for them, as Stop does: the window never waits
+        // on a worker that goes on after its dialog has gone.
+        progress.SetEscapeStops(true);
         dialog.Start(ready, progress.GetLink());
         progress.ShowModal();
     }
-    // Escape leaves the worker running: the results are opened once it has ended.
-    while (worker.IsRunning())
-        wxMilliSleep(10);
     worker.Stop();
     dialog.OpenResults();
 }

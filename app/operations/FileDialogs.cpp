@@ -4,15 +4,15 @@
 #include <wx/docview.h>
 #include <wx/filedlg.h>
 #include <wx/filedlgcustomize.h>
-#include <wx/filefn.h>
-#include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 
 #include "app/operations/BatchDialog.h"
 #include "app/operations/CombineFilesDialog.h"
 #include "app/operations/PDFDocument.h"
+#include "app/operations/core/SaveAsChoices.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/dialogs/ReplaceQuestion.h"
 #include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
@@ -36,20 +36,20 @@ wxWindow* DialogParent()
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 
-// The toolkit's save dialog, which asks before a file of the name as typed is replaced.
+// The folder and the name of a proposed path: everything after its last "/" is the name as it
+// stands, with or without extension.
+std::pair<wxString, wxString> SplitProposal(const std::string& proposed)
+{
+    const size_t slash = proposed.rfind('/');
+    if (slash == std::string::npos)
+        return {wxString(), wxString::FromUTF8(proposed)};
+    return {wxString::FromUTF8(proposed.substr(0, slash)), wxString::FromUTF8(proposed.substr(slash + 1))};
+}
+
+// The toolkit's save dialog; the question about an existing file comes once the name is complete.
 std::string ChooseSavePath(const std::string& proposed, const std::u16string& filter)
 {
-    // Everything after the proposal's last "/" is the name as it stands, with or without extension.
-    const size_t slash = proposed.rfind('/');
-    const wxString folder =
-        slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
-    const wxString name =
-        wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
-    wxFileDialog dialog(DialogParent(), wxFileSelectorPromptStr, folder, name, ToWx(filter),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return {};
-    return dialog.GetPath().utf8_string();
+    return App::ShowSaveDialog(DialogParent(), wxString(), proposed, ToWx(filter));
 }
 
 // The toolkit's open dialog for one existing file.
@@ -94,18 +94,12 @@ private:
     wxFileDialogButton* m_button = nullptr;
 };
 
-} // namespace
-
-App::SaveAsAnswer FileDialogs::AskSaveAs(const App::SaveAsRequest& request)
+// The Save As dialog with its type list and the "Settings" button.
+App::SaveAsAnswer ChooseSaveAsPath(const App::SaveAsRequest& request, const std::string& proposed)
 {
-    const std::string& proposed = request.proposedName;
-    const size_t slash = proposed.rfind('/');
-    const wxString folder =
-        slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
-    const wxString name =
-        wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
+    const auto [folder, name] = SplitProposal(proposed);
     wxFileDialog dialog(DialogParent(), wxFileSelectorPromptStr, folder, name,
-                        wxString::FromUTF8(request.filter), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+                        wxString::FromUTF8(request.filter), wxFD_SAVE);
     SaveSettingsHook hook(dialog, request.openSettings);
     dialog.SetCustomizeHook(hook);
     if (dialog.ShowModal() != wxID_OK)
@@ -113,7 +107,30 @@ App::SaveAsAnswer FileDialogs::AskSaveAs(const App::SaveAsRequest& request)
     return {dialog.GetPath().utf8_string(), dialog.GetFilterIndex() + 1};
 }
 
-FileDialogs::FileDialogs() : m_chooseSave(ChooseSavePath), m_chooseOpen(ChooseOpenPath) {}
+} // namespace
+
+App::SaveAsAnswer FileDialogs::AskSaveAs(const App::SaveAsRequest& request)
+{
+    if (!m_chooseSaveAs)
+        return FileCommandServices::AskSaveAs(request);
+    int32_t typeIndex = App::kSaveAsPdf;
+    const std::string path = App::SettleSavePath(
+        [&](const std::string& proposed) {
+            const App::SaveAsAnswer answer = m_chooseSaveAs(request, proposed);
+            typeIndex = answer.typeIndex;
+            return answer.path;
+        },
+        [&](const std::string& typed) { return App::CompletePdfPath(typed, typeIndex); },
+        request.proposedName, DialogParent());
+    if (path.empty())
+        return {};
+    return {path, typeIndex};
+}
+
+FileDialogs::FileDialogs()
+    : m_chooseSave(ChooseSavePath), m_chooseSaveAs(ChooseSaveAsPath), m_chooseOpen(ChooseOpenPath)
+{
+}
 
 std::string FileDialogs::AskOpenPath(std::string_view filter)
 {
@@ -123,25 +140,10 @@ std::string FileDialogs::AskOpenPath(std::string_view filter)
 std::string FileDialogs::AskSavePath(const App::SaveFileRequest& request)
 {
     const std::u16string filter = request.filterDescription + u"|" + request.filterPattern;
-    std::string proposed = request.proposedName;
-    for (;;) {
-        const std::string typed = m_chooseSave(proposed, filter);
-        if (typed.empty())
-            return {};
-        const std::string path = App::WithDefaultExtension(typed, request.defaultExtension);
-        // The dialog asked about the name as typed; a file that the added extension names is
-        // asked about here, and a No goes back to the dialog.
-        if (path == typed || !wxFileExists(wxString::FromUTF8(path)))
-            return path;
-        wxMessageDialog question(
-            DialogParent(),
-            wxString::Format(_("File '%s' already exists, do you really want to overwrite it?"),
-                             wxString::FromUTF8(path)),
-            _("Confirm"), wxYES_NO | wxICON_QUESTION);
-        if (question.ShowModal() == wxID_YES)
-            return path;
-        proposed = path;
-    }
+    return App::SettleSavePath(
+        [&](const std::string& proposed) { return m_chooseSave(proposed, filter); },
+        [&](const std::string& typed) { return App::WithDefaultExtension(typed, request.defaultExtension); },
+        request.proposedName, DialogParent());
 }
 
 void FileDialogs::ShowMessage(uint32_t textId)

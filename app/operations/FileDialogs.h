@@ -17,23 +17,30 @@ public:
     // ("description|pattern"); the path chosen as typed, or empty when cancelled.
     using SaveChooser = std::function<std::string(const std::string& proposed, const std::u16string& filter)>;
 
+    // Shows the Save As dialog that proposes the path (UTF-8) with the request's types; the path
+    // chosen as typed and the type chosen, or an empty path when cancelled.
+    using SaveAsChooser =
+        std::function<App::SaveAsAnswer(const App::SaveAsRequest& request, const std::string& proposed)>;
+
     // Shows an open dialog offering the filter's types; the path chosen, or empty when cancelled.
     using OpenChooser = std::function<std::string(const std::string& filter)>;
 
     // With the toolkit's save and open dialogs.
     FileDialogs();
     explicit FileDialogs(SaveChooser chooser) : m_chooseSave(std::move(chooser)) {}
-    // Tests answer the open dialog through their own chooser.
+    // Tests answer the open and the Save As dialogs through their own choosers.
     void SetOpenChooser(OpenChooser chooser) { m_chooseOpen = std::move(chooser); }
+    void SetSaveAsChooser(SaveAsChooser chooser) { m_chooseSaveAs = std::move(chooser); }
 
     // The toolkit's open dialog for one existing file, the filter's first type chosen.
     std::string AskOpenPath(std::string_view filter) override;
 
-    // The name chosen in the save dialog with the default extension added; when that extension
-    // names a file that exists, asks before it is replaced (No shows the dialog again).
+    // The name chosen in the save dialog with the default extension added; when that names a
+    // file that exists, asks before it is replaced (No shows the dialog again).
     std::string AskSavePath(const App::SaveFileRequest& request) override;
     // The toolkit's save dialog with the type list and a "Settings" button, enabled while the
-    // second type is selected, that runs the request's settings.
+    // second type is selected, that runs the request's settings. The name chosen with ".pdf"
+    // added for a PDF type, asked about as above when it names a file that exists.
     App::SaveAsAnswer AskSaveAs(const App::SaveAsRequest& request) override;
     void ShowMessage(uint32_t textId) override;
     void RunPrintSetup() override;
@@ -44,6 +51,7 @@ public:
 
 private:
     SaveChooser m_chooseSave;
+    SaveAsChooser m_chooseSaveAs;
     OpenChooser m_chooseOpen;
 };
 

@@ -48,6 +48,7 @@ constexpr uint32_t kOpenFailedText = 500;
 constexpr uint32_t kUnsupportedEncryptionText = 510;
 constexpr uint32_t kDamagedFileText = 60471;
 constexpr uint32_t kFileNotFoundText = 65542;
+constexpr uint32_t kSaveCommandId = 57603;
 // The range of the framework's File command ids.
 constexpr int kFirstFileCommand = 57600;
 constexpr int kLastFileCommand = 57615;
@@ -536,8 +537,12 @@ bool PDFDocument::CommandFace::RetainAsHeader(int32_t pageIndex, std::span<Zelk:
     Zelk::CCaret* caret = view ? view->GetTextCaret() : nullptr;
     if (!manager || !caret)
         return false;
+    // A block made changes the document: Save is offered and closing asks.
     return RetainHeaders(*manager, *caret, pageIndex, {elements.begin(), elements.end()},
-                         {ranges.begin(), ranges.end()}, view, nullptr);
+                         {ranges.begin(), ranges.end()}, view, [this] {
+                             m_document.Modify(true);
+                             App::ActionStore::Instance().Refresh(kSaveCommandId);
+                         });
 }
 
 Zelk::PendingSecuritySettings& PDFDocument::CommandFace::GetPasswordSettings()

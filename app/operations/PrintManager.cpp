@@ -1,7 +1,6 @@
 #include "app/operations/PrintManager.h"
 
 #include <wx/app.h>
-#include <wx/filedlg.h>
 
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/PermissionGate.h"
@@ -10,6 +9,7 @@
 #include "app/operations/core/PrintCommand.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/ProgressDialog.h"
+#include "app/shell/dialogs/ReplaceQuestion.h"
 #include "app/shell/dialogs/WxText.h"
 
 namespace Zelk::Gui {
@@ -40,15 +40,18 @@ std::string AskPrintFile()
     // The framework's filter ends with "||"; the toolkit's takes none.
     while (filter.EndsWith("|"))
         filter.RemoveLast();
-    wxFileDialog dialog(MainWindow(), Text(kPrintFileTitleText), wxString(), Text(kPrintFileNameText), filter,
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return {};
-    wxString path = dialog.GetPath();
     const wxString extension = Text(kPrintFileExtensionText);
-    if (!path.AfterLast('/').Contains("."))
-        path += "." + extension;
-    return path.utf8_string();
+    return App::SettleSavePath(
+        [&](const std::string& proposed) {
+            return App::ShowSaveDialog(MainWindow(), Text(kPrintFileTitleText), proposed, filter);
+        },
+        [&](const std::string& typed) {
+            wxString path = wxString::FromUTF8(typed);
+            if (!path.AfterLast('/').Contains("."))
+                path += "." + extension;
+            return path.utf8_string();
+        },
+        Text(kPrintFileNameText).utf8_string(), MainWindow());
 }
 
 } // namespace
@@ -159,9 +162,9 @@ namespace {
 class FilePrinter final : public Zelk::Thread
 {
 public:
-    FilePrinter(std::string_view path, std::string_view queue, App::PrinterCatalogue& catalogue,
-                Zelk::ManualResetEvent& start)
-        : m_path(path), m_queue(queue), m_catalogue(catalogue), m_start(start)
+    FilePrinter(std::string_view path, std::string_view queue, std::string_view password,
+                App::PrinterCatalogue& catalogue, Zelk::ManualResetEvent& start)
+        : m_path(path), m_queue(queue), m_password(password), m_catalogue(catalogue), m_start(start)
     {
     }
     ~FilePrinter() override { Stop(); }
@@ -176,7 +179,7 @@ public:
     uint32_t Run() override
     {
         if (m_start.Wait(GetStopFlag()))
-            m_printed = App::PrintFile(m_path, m_queue, m_catalogue, *m_monitor, m_error);
+            m_printed = App::PrintFile(m_path, m_queue, m_password, m_catalogue, *m_monitor, m_error);
         m_monitor->Close();
         return 0;
     }
@@ -184,6 +187,7 @@ public:
 private:
     std::string m_path;
     std::string m_queue;
+    std::string m_password;
     App::PrinterCatalogue& m_catalogue;
     Zelk::ManualResetEvent& m_start;
     std::unique_ptr<PrintManager::Monitor> m_monitor;
@@ -193,11 +197,11 @@ private:
 
 } // namespace
 
-bool PrintFileUnderProgress(std::string_view path, std::string_view queue, App::PrinterCatalogue& catalogue,
-                            std::string& error)
+bool PrintFileUnderProgress(std::string_view path, std::string_view queue, std::string_view password,
+                            App::PrinterCatalogue& catalogue, std::string& error)
 {
     Zelk::ManualResetEvent start;
-    FilePrinter worker(path, queue, catalogue, start);
+    FilePrinter worker(path, queue, password, catalogue, start);
     {
         App::ProgressDialog progress(&worker, &start, true, nullptr);
         progress.SetEscapeStops(true);

@@ -55,9 +55,10 @@ private:
 };
 
 // The command line's print: the whole file on the queue (empty: the default one) under a progress
-// dialog of its own, without the print dialog. Whether the job was handed to the scheduler;
-// otherwise the reason in one line. Needs the toolkit started.
-bool PrintFileUnderProgress(std::string_view path, std::string_view queue, App::PrinterCatalogue& catalogue,
-                            std::string& error);
+// dialog of its own, without the print dialog, an encrypted file opened with the password as
+// App::PrintFile does. Whether the job was handed to the scheduler; otherwise the reason in one
+// line. Needs the toolkit started.
+bool PrintFileUnderProgress(std::string_view path, std::string_view queue, std::string_view password,
+                            App::PrinterCatalogue& catalogue, std::string& error);
 
 } // namespace Zelk::Gui

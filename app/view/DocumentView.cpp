@@ -161,6 +161,20 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
                                         m_snapshotTool);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     GetPermissionGate().SetPrompt(&PermissionPromptDialog::Shared());
+    // Every edit recorded for Undo marks the document changed, whoever recorded it, so that
+    // closing asks to save it; a worker's record (the header retain's) is marked on the UI thread.
+    m_history.SetRecordedHandler([this] {
+        const auto mark = [this] {
+            if (m_document && !m_document->IsModified()) {
+                m_document->Modify(true);
+                App::ActionStore::Instance().Refresh(kSaveCommand);
+            }
+        };
+        if (wxIsMainThread())
+            mark();
+        else
+            CallAfter(mark);
+    });
     Bind(wxEVT_PAINT, &DocumentView::OnPaint, this);
     Bind(wxEVT_SIZE, &DocumentView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &DocumentView::OnMouseWheel, this);

@@ -1,7 +1,6 @@
 #include "app/view/ViewCreationDialogs.h"
 
 #include <wx/app.h>
-#include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include "app/commands/core/services/DocumentView.h"
@@ -10,6 +9,7 @@
 #include "app/operations/PDFDocument.h"
 #include "app/operations/SignDlg.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/dialogs/ReplaceQuestion.h"
 #include "app/shell/dialogs/WxText.h"
 #include "engine/interactive/signatures/DigitalId.h"
 
@@ -47,11 +47,14 @@ std::optional<SignerChoice> ViewCreationDialogs::AskSigner(Document& document)
 
 std::optional<std::string> ViewCreationDialogs::AskSignedCopyPath()
 {
-    wxFileDialog dialog(nullptr, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
-                        "PDF Files (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
+    const std::string path = App::SettleSavePath(
+        [](const std::string& proposed) {
+            return App::ShowSaveDialog(nullptr, wxString(), proposed, "PDF Files (*.pdf)|*.pdf");
+        },
+        [](const std::string& typed) { return WithPdfExtension(typed); }, std::string(), nullptr);
+    if (path.empty())
         return std::nullopt;
-    return WithPdfExtension(dialog.GetPath().utf8_string());
+    return path;
 }
 
 void ViewCreationDialogs::TakeSignedCopyPath(const std::string& path)

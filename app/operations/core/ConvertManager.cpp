@@ -8,7 +8,9 @@
 #include <cmath>
 #include <exception>
 
+#include "app/operations/core/FormPictures.h"
 #include "app/operations/core/PageImageExport.h"
+#include "app/operations/core/WordFontNames.h"
 #include "app/operations/core/WordSink.h"
 #include "app/shell/core/texts/ReadingOrder.h"
 #include "engine/content/colour/Color.h"
@@ -66,34 +68,13 @@ FormattedRun RunOfPhrase(const CPhrase& phrase)
     run.colour = state.fillColor ? state.fillColor->ToARGB(state.fillAlpha) : 0xFF000000u;
     const auto& font = phrase.GetTextState().GetFont().GetFont();
     if (font)
-        run.fontName = std::string(font->GetDisplayName().View());
+        run.fontName = WordFontFamily(font->GetBaseFont().View());
     return run;
 }
 
 float Distance(const Point& a, const Point& b)
 {
     return std::hypot(b.x - a.x, b.y - a.y);
-}
-
-// A stable merge sort that needs no strict weak order: the reading order's tolerance makes
-// "level with" intransitive, and the result must not depend on the library's algorithm.
-template <typename T, typename Before> void MergeSort(std::vector<T>& items, Before before)
-{
-    std::vector<T> buffer(items.size());
-    for (size_t width = 1; width < items.size(); width *= 2) {
-        for (size_t low = 0; low < items.size(); low += 2 * width) {
-            const size_t middle = std::min(low + width, items.size());
-            const size_t high = std::min(low + 2 * width, items.size());
-            size_t left = low, right = middle, out = low;
-            while (left < middle && right < high)
-                buffer[out++] = before(items[right], items[left]) ? items[right++] : items[left++];
-            while (left < middle)
-                buffer[out++] = items[left++];
-            while (right < high)
-                buffer[out++] = items[right++];
-        }
-        items.swap(buffer);
-    }
 }
 
 // Holds a page for reading while it lives.
@@ -346,23 +327,19 @@ std::vector<ConvertManager::Entry> ConvertManager::CollectEntries(Page& page)
         // A page whose text cannot be built gives its images only.
     }
 
-    struct Placed
-    {
-        Entry entry;
-        ReadingOrderPlace place;
-    };
-    std::vector<Placed> placed;
-    placed.reserve(entries.size());
+    std::vector<ReadingOrderPlace> places;
+    places.reserve(entries.size());
     for (const Entry& entry : entries) {
         ExportItem item;
         item.textBlock = entry.textBlock;
         item.graphics = entry.image ? static_cast<const GraphicsObject*>(entry.image) : nullptr;
-        placed.push_back({entry, ReadingOrderPlaceOf(item)});
+        places.push_back(ReadingOrderPlaceOf(item));
     }
-    MergeSort(placed,
-              [](const Placed& a, const Placed& b) { return IsBeforeInReadingOrder(a.place, b.place); });
-    for (size_t index = 0; index < placed.size(); ++index)
-        entries[index] = placed[index].entry;
+    std::vector<Entry> ordered;
+    ordered.reserve(entries.size());
+    for (const size_t index : ReadingOrderOf(places))
+        ordered.push_back(entries[index]);
+    entries.swap(ordered);
     return entries;
 }
 
@@ -400,15 +377,24 @@ void ConvertManager::WriteRuns(const std::vector<FormattedRun>& pieces)
 
 bool ConvertManager::ExportImage(PageElement& image, int32_t pageRotation)
 {
-    const std::shared_ptr<Image> picture = Page::CopyImageAtOwnSize(image);
+    std::shared_ptr<Image> picture = Page::CopyImageAtOwnSize(image);
+    // A figure drawn as a form (vector drawings, pictures and text inside it, which the page's
+    // text blocks do not hold) is placed as its picture.
+    constexpr float kFormDpi = 150.0f;
+    Rectangle formBox;
+    const bool form = !picture && IsFormElement(image);
+    if (form)
+        picture = DrawFormPicture(image, kFormDpi, formBox);
     if (!picture)
-        return Step(
-            &ConvertProgress::ItemDone); // a form, or a picture that cannot be decoded: nothing to place
+        return Step(&ConvertProgress::ItemDone); // a picture that cannot be decoded: nothing to place
     const std::string path = PDFZelk::MakeTempFileName(u"png").ToUtf8();
     if (!WritePageImage(picture, path, "png"))
         return false;
     if (WordShape* shape = m_sink.AddPicture(path)) {
-        const Matrix& ctm = static_cast<const GraphicsObject&>(image).GetCtm();
+        // A picture's unit square as the page places it; a form's picture is its box, upright.
+        const Matrix ctm = form ? Matrix(std::fabs(formBox.x2 - formBox.x1), 0.0f, 0.0f,
+                                         std::fabs(formBox.y2 - formBox.y1), 0.0f, 0.0f)
+                                : static_cast<const GraphicsObject&>(image).GetCtm();
         Point origin{0.0f, 0.0f}, up{0.0f, 1.0f}, corner{1.0f, 1.0f};
         ctm.TransformPoint(origin);
         ctm.TransformPoint(up);

@@ -4,8 +4,11 @@
 
 #include "app/commands/core/services/PermissionGate.h"
 #include "app/operations/core/DocumentCore.h"
+#include "app/operations/core/PasswordBytes.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/security/DocumentSecurity.h"
 
 namespace Zelk::App {
 
@@ -29,20 +32,56 @@ private:
     bool m_highQuality;
 };
 
+// The file opened with the password of the command line, without asking anybody: as the user's,
+// then as the owner's.
+class PasswordDocument final : public Document
+{
+public:
+    explicit PasswordDocument(std::string_view password) : m_password(password) {}
+    bool RequestPassword() override
+    {
+        DocumentSecurity& security = GetSecurity();
+        const CAString bytes(PasswordBytesForRevision(m_password, security.GetRevision()));
+        try {
+            return security.CheckUserPassword(bytes) || security.CheckOwnerPassword(bytes);
+        } catch (const CFile_Exception& error) {
+            // A text the preparation of revision 5 refuses opens nothing, as a wrong one.
+            if (error.GetCode() != kErrorPasswordRejected)
+                throw;
+            return false;
+        }
+    }
+
+private:
+    std::string m_password;
+};
+
 } // namespace
 
-bool PrintFile(std::string_view path, std::string_view queue, PrinterCatalogue& catalogue,
-               PrintMonitor& monitor, std::string& error)
+bool PrintFile(std::string_view path, std::string_view queue, std::string_view password,
+               PrinterCatalogue& catalogue, PrintMonitor& monitor, std::string& error)
 {
     const std::string shown(path);
-    Document document;
+    PasswordDocument document(password);
     try {
-        if (!document.Load(CUString::FromUtf8(shown), {}) || document.GetPageCount() == 0) {
+        if (!document.Load(CUString::FromUtf8(shown), {})) {
+            error = password.empty() ? shown + " needs a password to open (give it with --password)"
+                                     : "the password does not open " + shown;
+            return false;
+        }
+        if (document.GetPageCount() == 0) {
             error = "cannot open " + shown;
             return false;
         }
     } catch (const std::exception& failure) {
         error = "cannot open " + shown + ": " + OneLine(failure.what());
+        return false;
+    }
+    const auto& security = document.GetSecurity();
+    const bool fullAccess = !security.IsEncrypted() || security.HasOwnerAccess();
+    if (!fullAccess && !PermissionGate::PermitsOperation(security.GetPermissions(),
+                                                         static_cast<int32_t>(PermissionOperation::Print))) {
+        error = "the permissions of " + shown + " do not allow printing";
         return false;
     }
 
@@ -70,8 +109,6 @@ bool PrintFile(std::string_view path, std::string_view queue, PrinterCatalogue& 
         error = "no pages to print in " + shown;
         return false;
     }
-    const auto& security = document.GetSecurity();
-    const bool fullAccess = !security.IsEncrypted() || security.HasOwnerAccess();
     const bool highQuality = fullAccess || PermissionGate::PermitsOperation(
                                                security.GetPermissions(),
                                                static_cast<int32_t>(PermissionOperation::PrintHighQuality));

@@ -11,9 +11,13 @@
 
 namespace Zelk::App {
 
-// Whether the job was handed to the scheduler; otherwise the reason in one line (no such queue,
-// no scheduler or printer, a file that does not open, a job the scheduler refused or stopped).
-bool PrintFile(std::string_view path, std::string_view queue, PrinterCatalogue& catalogue,
-               PrintMonitor& monitor, std::string& error);
+// An encrypted file opens with the password (UTF-8, tried as the user's and then the owner's; an
+// empty one opens a file whose open password is empty), and prints only when its permissions
+// allow printing (at low quality when they allow only that). Whether the job was handed to the
+// scheduler; otherwise the reason in one line (no such queue, no scheduler or printer, a file
+// that does not open, a password missing or wrong, printing not permitted, a job the scheduler
+// refused or stopped).
+bool PrintFile(std::string_view path, std::string_view queue, std::string_view password,
+               PrinterCatalogue& catalogue, PrintMonitor& monitor, std::string& error);
 
 } // namespace Zelk::App

@@ -148,7 +148,41 @@ bool PrintJob::Begin(const std::string& title, bool highQualityPermitted)
     // A refused high-quality print prints at low quality: the queue is told so with the job.
     if (!highQualityPermitted)
         m_settings.quality = PrintQuality::Draft;
+    // The queue takes one medium for the whole job and fits every page onto it: with paper by
+    // page size that medium is the first printed page's own, never the dialog's paper. Each sheet
+    // keeps its page's size as well.
+    PrintPageInfo first;
+    if (const int32_t index = FirstPrintedPage();
+        m_options.paperByPageSize && index >= 0 && m_pages.IsLoaded() && m_pages.GetPageInfo(index, first))
+        UsePageAsPaper(first);
     return m_sink.Begin(title, m_settings);
+}
+
+int32_t PrintJob::FirstPrintedPage() const
+{
+    const auto& ranges = m_options.ranges;
+    const bool reverse = m_options.reversePages;
+    for (size_t r = 0; r < ranges.size(); ++r) {
+        const PageRange& range = ranges[reverse ? ranges.size() - 1 - r : r];
+        const int32_t pages = std::max(0, range.last - range.first + 1);
+        for (int32_t i = 0; i < pages; ++i) {
+            const int32_t index = reverse ? range.last - i : range.first + i;
+            const int32_t number = index + 1;
+            if (m_options.pageSubset == 0 || (m_options.pageSubset == 1 && number % 2 == 1) ||
+                (m_options.pageSubset == 2 && number % 2 == 0))
+                return index;
+        }
+    }
+    return -1;
+}
+
+void PrintJob::UsePageAsPaper(const PrintPageInfo& info)
+{
+    // The paper is the page: its size in tenths of a millimetre.
+    m_settings.paperCode = 0;
+    m_settings.mediaName.clear();
+    m_settings.paperWidth = static_cast<int32_t>(info.width / kPointsPerMM * 10.0);
+    m_settings.paperLength = static_cast<int32_t>(info.height / kPointsPerMM * 10.0);
 }
 
 PrintOutcome PrintJob::Run(PrintMonitor& monitor, std::string_view pageWord, std::string_view ofWord)
@@ -208,11 +242,8 @@ bool PrintJob::PrintPage(int32_t index)
     double sheetWidth = 0.0;
     double sheetHeight = 0.0;
     if (m_options.paperByPageSize) {
-        // The paper is the page: its size in tenths of a millimetre, and the sheet the page's box.
-        m_settings.paperCode = 0;
-        m_settings.mediaName.clear();
-        m_settings.paperWidth = static_cast<int32_t>(info.width / kPointsPerMM * 10.0);
-        m_settings.paperLength = static_cast<int32_t>(info.height / kPointsPerMM * 10.0);
+        // The paper is the page, and the sheet the page's box.
+        UsePageAsPaper(info);
         sheetWidth = info.width;
         sheetHeight = info.height;
     } else {

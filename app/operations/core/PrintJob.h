@@ -94,7 +94,8 @@ public:
     PrintJob(PrintPages& pages, PrintSink& sink, PrintOptions options, PrintSettings settings,
              double resolution = kDefaultResolution);
 
-    // Begins the job on the sink, at low quality when high-quality printing is not permitted.
+    // Begins the job on the sink, at low quality when high-quality printing is not permitted; with
+    // paper by page size on the first printed page's own paper.
     bool Begin(const std::string& title, bool highQualityPermitted);
     // The walk; the status reads "<label>" (<pageWord><n><ofWord><total>) with the page's
     // number for an empty label, n counting the pages walked.
@@ -117,6 +118,11 @@ public:
     int32_t GetTotal() const;
 
 private:
+    // The index of the first page the walk prints; -1 when it prints none.
+    int32_t FirstPrintedPage() const;
+    // The settings' paper becomes the page's own size.
+    void UsePageAsPaper(const PrintPageInfo& info);
+
     PrintPages& m_pages;
     PrintSink& m_sink;
     PrintOptions m_options;

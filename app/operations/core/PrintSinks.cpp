@@ -80,7 +80,8 @@ std::string Millimetres(int32_t tenths)
 }
 
 // The job's options from the settings: the medium by its PWG name (a table paper's, the queue's
-// own medium's, else custom_<w>x<h>mm), the orientation, colour, quality, copies and collation.
+// own medium's, the table paper an own size matches, else custom_<w>x<h>mm), the orientation, colour,
+// quality, copies and collation.
 int AddJobOptions(const PrintSettings& settings, cups_option_t** options)
 {
     int count = 0;
@@ -94,7 +95,13 @@ int AddJobOptions(const PrintSettings& settings, cups_option_t** options)
         const PaperSizeMM size = settings.GetPaperSizeMM();
         const auto width = paper ? static_cast<int32_t>(size.width * 10.0 + 0.5) : settings.paperWidth;
         const auto length = paper ? static_cast<int32_t>(size.length * 10.0 + 0.5) : settings.paperLength;
-        if (width > 0 && length > 0)
+        // An own size that is a standard paper's (a page's Letter box) goes by that paper's name,
+        // which the queue finds among its media.
+        const std::optional<PaperInfo> standard =
+            paper ? std::nullopt : FindPaperBySize({width / 10.0, length / 10.0});
+        if (standard && !standard->pwgName.empty())
+            media = std::string(standard->pwgName);
+        else if (width > 0 && length > 0)
             media = "custom_" + Millimetres(width) + "x" + Millimetres(length) + "mm";
     }
     if (!media.empty())

@@ -4,7 +4,8 @@
 // window is never shown by start-up), "empty" (no untitled document), "newInstance" (no
 // single-instance test), "startServerPipe" followed by the viewer pipe's name, and "cc" (re-save
 // the named file without a window, then end). The words are compared exactly; a plain parameter
-// with the same text counts as the switch.
+// with the same text counts as the switch. "--password" takes the parameter after it, whatever
+// it is, as the open password of the file printed by "p" and "pt".
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ public:
     bool Cc() const { return m_cc; }
     // The plain parameter that followed "startServerPipe", as given.
     const std::string& PipeName() const { return m_pipeName; }
+    // The parameter that followed "--password", as given; empty without one.
+    const std::string& Password() const { return m_password; }
 
 private:
     bool m_hideMode = false;
@@ -35,6 +38,8 @@ private:
     bool m_startServerPipe = false;
     bool m_cc = false;
     std::string m_pipeName;
+    std::string m_password;
+    bool m_pendingPassword = false;
     // Set by "startServerPipe" until the next plain parameter has been taken as the pipe name.
     bool m_pendingPipeName = false;
 };

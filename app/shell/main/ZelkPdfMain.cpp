@@ -42,7 +42,8 @@ public:
 };
 
 // "p" and "pt": the whole file on the default or the named queue, under a progress dialog when
-// there is a display; 0 once the scheduler has the job, else 1 with one line on standard error.
+// there is a display, an encrypted file opened with "--password"; 0 once the scheduler has the
+// job, else 1 with one line on standard error.
 int PrintAndEnd(const Zelk::App::CommandLineInfoEx& info, char* program)
 {
     if (info.FileName().empty()) {
@@ -58,11 +59,13 @@ int PrintAndEnd(const Zelk::App::CommandLineInfoEx& info, char* program)
     int toolkitArgc = 1;
     char* toolkitArgv[] = {program, nullptr};
     if (((display && *display) || (wayland && *wayland)) && wxEntryStart(toolkitArgc, toolkitArgv)) {
-        printed = Zelk::Gui::PrintFileUnderProgress(info.FileName(), info.PrinterName(), *catalogue, error);
+        printed = Zelk::Gui::PrintFileUnderProgress(info.FileName(), info.PrinterName(), info.Password(),
+                                                    *catalogue, error);
         wxEntryCleanup();
     } else {
         SilentMonitor monitor;
-        printed = Zelk::App::PrintFile(info.FileName(), info.PrinterName(), *catalogue, monitor, error);
+        printed = Zelk::App::PrintFile(info.FileName(), info.PrinterName(), info.Password(), *catalogue,
+                                       monitor, error);
     }
     Zelk::PDFZelk::Shutdown();
     if (!printed)

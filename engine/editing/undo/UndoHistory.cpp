@@ -13,6 +13,8 @@ int32_t UndoHistory::Push(std::unique_ptr<RollableAction> action)
     DeleteDownTo(m_current + 1);
     m_actions.push_back(std::move(action));
     m_top = m_current = m_current + 1;
+    if (m_recorded)
+        m_recorded();
     return m_current;
 }
 

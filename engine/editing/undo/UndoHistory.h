@@ -4,6 +4,7 @@
 // the actions; recording never performs (the recorder has made the change already, or calls Do
 // itself). Undo and Redo move the position by one and perform the action there.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,12 @@ public:
     UndoHistory& operator=(const UndoHistory&) = delete;
 
     // Records an action that is in its done state, discarding the undone actions above the
-    // current one; returns the new current index.
+    // current one, then tells the recorded handler; returns the new current index.
     int32_t Push(std::unique_ptr<RollableAction> action);
+    // Runs after every action recorded, on the recording thread: the owner marks its document
+    // changed there, so that no recorder can leave a change that Undo takes back unsaved and
+    // unasked about. Empty: nobody is told.
+    void SetRecordedHandler(std::function<void()> handler) { m_recorded = std::move(handler); }
     // Undoes the current action and steps back; {−1, UnsetPoint} and no change when nothing is
     // done. An exception of the action leaves the position as it was.
     ActionLocation Undo(Document* document);
@@ -56,6 +61,7 @@ private:
     // The position at the last save or load; kUnreachable once that state is gone.
     static constexpr int32_t kUnreachable = -2;
     int32_t m_saved = -1;
+    std::function<void()> m_recorded;
 };
 
 } // namespace Zelk

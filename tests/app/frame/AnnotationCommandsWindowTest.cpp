@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/commands/bars/RibbonBarCreator.h"
@@ -344,4 +346,71 @@ TEST_F(AnnotationCommandsWindow, RetainAsHeaderMakesABlockOfAPictureEveryPageSho
         ASSERT_NE(reopened.GetPage(page), nullptr);
     ASSERT_NE(again->Commands().GetColontitleMng(), nullptr);
     EXPECT_EQ(again->Commands().GetColontitleMng()->GetBlockCount(), 1);
+}
+
+namespace {
+
+// An edit recorded by a recorder that says nothing else about it.
+class SilentEdit final : public Zelk::RollableAction
+{
+public:
+    SilentEdit() : RollableAction(true, 0) {}
+    void Do(Zelk::Document*) override {}
+    void Undo(Zelk::Document*) override {}
+};
+
+} // namespace
+
+// Whatever records an edit that Undo can take back marks the document changed, so that closing
+// asks to save it: the header retain (whose worker records it), the page commands, and a record
+// made on another thread by a recorder that marks nothing itself.
+TEST_F(AnnotationCommandsWindow, EveryEditUndoCanTakeBackMarksTheDocumentChanged)
+{
+    constexpr uint32_t kRetainAsHeader = 2574;
+    ScratchFolder folder("undo-marks-changed");
+    std::vector<std::string> contents;
+    for (int i = 0; i < 4; ++i)
+        contents.push_back("BT /F1 10 Tf 1 0 0 1 90 100 Tm (" + std::to_string(i + 1) +
+                           ") Tj ET q 40 0 0 30 100 150 cm /Im1 Do Q");
+    PDFDocument* document = OpenFile(HeaderPagesPdf(folder / "four.pdf", contents));
+    ASSERT_NE(document, nullptr);
+    DocumentView& view = *document->GetFirstDocumentView();
+    Zelk::Document& engine = *document->GetEngineDocument();
+    ASSERT_NE(document->Commands().GetColontitleMng(), nullptr);
+    Zelk::ZelkColontitleMng& manager = *document->Commands().GetColontitleMng();
+    ASSERT_NE(manager.GetUndoHistory(), nullptr);
+    Zelk::UndoHistory& history = *manager.GetUndoHistory();
+
+    const struct
+    {
+        const char* edit;
+        std::function<void()> run;
+    } edits[] = {
+        {"retain as header",
+         [&] {
+             Zelk::RasterImage* picture =
+                 ElementsOf<Zelk::RasterImage>(*engine.GetPage(0), Zelk::kElementRasterImage).at(0);
+             auto frame = std::make_unique<GraphicObjectsTransformer>(view.GetDocument(), 0, *picture);
+             frame->SetEditable(true);
+             view.GetCore().SetTransformer(std::move(frame));
+             Store().Refresh(kRetainAsHeader);
+             Store().Execute(kRetainAsHeader);
+         }},
+        {"rotate a page",
+         [&] {
+             view.RotatePages(std::vector<Zelk::App::PageRange>{{1, 1}}, 90);
+         }},
+        {"a record made on another thread",
+         [&] { std::thread([&] { history.Push(std::make_unique<SilentEdit>()); }).join(); }},
+        {"a record made on this thread", [&] { history.Push(std::make_unique<SilentEdit>()); }},
+    };
+    for (const auto& edit : edits) {
+        SCOPED_TRACE(edit.edit);
+        document->Modify(false);
+        const int32_t recorded = history.Count();
+        edit.run();
+        ASSERT_GT(history.Count(), recorded) << "the edit recorded no step";
+        EXPECT_TRUE(PumpUntil([&] { return document->IsModified(); }, std::chrono::seconds(5)));
+        EXPECT_TRUE(view.CanUndo());
+    }
 }

@@ -16,11 +16,14 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
@@ -638,6 +641,59 @@ private:
     wxString* m_text;
 };
 
+// Answers every message box with the answer given, noting its text; lets the other dialogs run.
+class MessageAnswers final : public wxModalDialogHook
+{
+public:
+    explicit MessageAnswers(int answer) : m_answer(answer) { Register(); }
+    ~MessageAnswers() override { Unregister(); }
+
+    std::vector<std::string> texts;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* message = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!message)
+            return wxID_NONE;
+        texts.push_back(message->GetMessage().utf8_string());
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+};
+
+// A batch whose worker converts until it is stopped, or gives up after a while on its own.
+class EndlessBatchDialog final : public BatchImportDialog
+{
+public:
+    bool Run() override { return true; }
+    Zelk::Thread& GetWorker() override { return m_worker; }
+    void Start(Zelk::ManualResetEvent& ready, std::shared_ptr<Zelk::App::ProgressLink>) override
+    {
+        m_ready = &ready;
+        m_worker.Start();
+    }
+    void OpenResults() override { openedWhileRunning = m_worker.IsRunning(); }
+
+    std::atomic<bool> stopped{false};
+    bool openedWhileRunning = false;
+
+private:
+    Zelk::ManualResetEvent* m_ready = nullptr;
+    ZelkTest::Worker m_worker{[this](ZelkTest::Worker& self) -> uint32_t {
+        if (!m_ready->Wait(self.GetStopFlag()))
+            return 1;
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!self.IsStopRequested() && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        stopped = self.IsStopRequested();
+        return 0;
+    }};
+};
+
 } // namespace
 
 TEST(SaveDialog, AsksBeforeTheAddedExtensionNamesAFileThatExists)
@@ -682,6 +738,58 @@ TEST(SaveDialog, AsksBeforeTheAddedExtensionNamesAFileThatExists)
     EXPECT_EQ(ReadFile(folder / "copy.pdf"), "kept");
 }
 
+// Save As of a name typed without extension where the name with ".pdf" is a file: the question
+// names that file; No keeps it byte for byte and shows the dialog again, Yes replaces it.
+TEST_F(FileAndViewCommandsWindow, SaveAsAsksBeforeReplacingTheFileTheAddedExtensionNames)
+{
+    ScratchFolder folder("save-as-replace");
+    const fs::path original = folder / "Report.pdf";
+    fs::copy_file(kFourPages, original);
+    const fs::path victim = folder / "victim.pdf";
+    fs::copy_file(kCorpus / "Hopding_pdf-lib/PDF_2.0_image_with_BPC.pdf", victim);
+    const std::string kept = ReadFile(victim);
+    FileDialogs dialogs;
+    std::vector<std::string> proposals;
+    std::vector<std::string> typed;
+    dialogs.SetSaveAsChooser([&](const Zelk::App::SaveAsRequest&, const std::string& proposed) {
+        proposals.push_back(proposed);
+        const std::string answer = typed.empty() ? std::string() : typed.front();
+        if (!typed.empty())
+            typed.erase(typed.begin());
+        return Zelk::App::SaveAsAnswer{answer, Zelk::App::kSaveAsPdf};
+    });
+    const struct Restore
+    {
+        Zelk::App::FileCommandServices* previous = Zelk::App::GetFileCommandServices();
+        ~Restore() { Zelk::App::SetFileCommandServices(previous); }
+    } restore;
+    Zelk::App::SetFileCommandServices(&dialogs);
+    PDFDocument* document = OpenFile(original);
+    ASSERT_NE(document, nullptr);
+    Store().RefreshAll();
+
+    typed = {(folder / "victim").string()};
+    {
+        MessageAnswers no(wxID_NO);
+        Store().Execute(kSaveAs);
+        EXPECT_EQ(no.texts,
+                  std::vector<std::string>{victim.string() + " already exists. Do you want to replace it?"});
+    }
+    EXPECT_EQ(proposals, (std::vector<std::string>{(folder / "Report Copy").string(), victim.string()}));
+    EXPECT_EQ(ReadFile(victim), kept);
+    EXPECT_EQ(document->GetFilename().utf8_string(), original.string());
+
+    typed = {(folder / "victim").string()};
+    {
+        MessageAnswers yes(wxID_YES);
+        Store().Execute(kSaveAs);
+        EXPECT_EQ(yes.texts.size(), 1u);
+    }
+    EXPECT_NE(ReadFile(victim), kept);
+    EXPECT_EQ(PeerPageCount(victim), "4");
+    EXPECT_EQ(document->GetFilename().utf8_string(), victim.string());
+}
+
 TEST(BatchImport, TheWorkerRunsUnderAProgressDialogAndTheResultsOpenAfterIt)
 {
     ScriptedBatchDialog dialog;
@@ -693,6 +801,32 @@ TEST(BatchImport, TheWorkerRunsUnderAProgressDialogAndTheResultsOpenAfterIt)
     cancelled.ok = false;
     RunBatchImport(cancelled);
     EXPECT_EQ(cancelled.steps, std::vector<std::string>{"Run"});
+}
+
+// Escape in the batch's progress dialog stops the conversions and waits for them, as Stop does.
+TEST(BatchImport, EscapeStopsTheWorkerBeforeTheResultsOpen)
+{
+    EndlessBatchDialog dialog;
+    struct PressEscape final : wxModalDialogHook
+    {
+        PressEscape() { Register(); }
+        ~PressEscape() override { Unregister(); }
+        int Enter(wxDialog* shown) override
+        {
+            if (auto* progress = dynamic_cast<Zelk::App::ProgressDialog*>(shown))
+                progress->CallAfter([progress] {
+                    wxKeyEvent key(wxEVT_CHAR_HOOK);
+                    key.m_keyCode = WXK_ESCAPE;
+                    key.SetEventObject(progress);
+                    progress->GetEventHandler()->ProcessEvent(key);
+                });
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+    } escape;
+    RunBatchImport(dialog);
+    EXPECT_TRUE(dialog.stopped);
+    EXPECT_FALSE(dialog.openedWhileRunning);
 }
 
 TEST(PermissionPrompt, ShowsTheRefusalAndItsCheckBoxSwitchesItOff)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "app/operations/core/PrintJob.h"
@@ -11,6 +12,7 @@
 #include "tests/app/operations/NumberedPdf.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/CupsScheduler.h"
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -246,4 +248,117 @@ TEST_F(PrintThroughCups, TheCommandLinePrintsOnTheNamedQueueWithoutADisplay)
         RunProgram(scratch.Path(), {"-p", fourPages.string()}, scheduler->Socket());
     EXPECT_EQ(byDefault.exitCode, 0) << byDefault.errorOutput;
     EXPECT_GT(ZelkTest::NewestCupsJob(ZelkTest::CupsScheduler::kQueue).id, job.id);
+}
+
+// The command line opens an encrypted file as the window does: an empty open password silently,
+// another one only when "--password" gives it; a file whose permissions forbid printing is refused
+// with one line and leaves no job.
+TEST_F(PrintThroughCups, TheCommandLineOpensEncryptedFilesAndKeepsTheirPrintPermission)
+{
+    const auto encrypted = [&](const std::string& name, const std::string& user,
+                               const std::vector<std::string>& restrictions) {
+        const fs::path made = scratch / name;
+        std::vector<std::string> command{"qpdf", "--encrypt", user, "owner", "128", "--use-aes=y"};
+        command.insert(command.end(), restrictions.begin(), restrictions.end());
+        command.insert(command.end(), {"--", fourPages.string(), made.string()});
+        const ZelkTest::ProcessResult result = ZelkTest::RunProcess(command);
+        EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+        return made.string();
+    };
+    const std::string open = encrypted("empty-password.pdf", "", {});
+    const std::string locked = encrypted("user-password.pdf", "secret", {});
+    const std::string unprintable = encrypted("no-print.pdf", "", {"--print=none"});
+    const std::string lowOnly = encrypted("low-print.pdf", "", {"--print=low"});
+    const std::string queue = ZelkTest::CupsScheduler::kQueue;
+
+    const struct
+    {
+        std::vector<std::string> arguments;
+        const char* said; // null: printed
+    } runs[] = {
+        {{"-pt", open, queue}, nullptr},
+        {{"-pt", locked, queue}, "needs a password"},
+        {{"-pt", locked, queue, "--password", "wrong"}, "the password does not open"},
+        {{"-pt", locked, queue, "--password", "secret"}, nullptr},
+        {{"-pt", unprintable, queue}, "do not allow printing"},
+        // The owner's password lifts the restriction.
+        {{"-pt", unprintable, queue, "--password", "owner"}, nullptr},
+        {{"-pt", lowOnly, queue}, nullptr},
+    };
+    for (const auto& run : runs) {
+        std::string trace;
+        for (const std::string& argument : run.arguments)
+            trace += fs::path(argument).filename().string() + " ";
+        SCOPED_TRACE(trace);
+        const int before = ZelkTest::NewestCupsJob(queue).id;
+        const ZelkTest::ProcessResult result = RunProgram(scratch.Path(), run.arguments, scheduler->Socket());
+        if (!run.said) {
+            EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+            const ZelkTest::CupsJob job =
+                ZelkTest::WaitForCupsJob(queue, IPP_JSTATE_CANCELED, std::chrono::seconds(20));
+            EXPECT_GT(job.id, before);
+            EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED) << scheduler->Diagnostics();
+            continue;
+        }
+        EXPECT_NE(result.exitCode, 0);
+        EXPECT_EQ(Lines(result.errorOutput), 1u) << result.errorOutput;
+        EXPECT_NE(result.errorOutput.find(run.said), std::string::npos) << result.errorOutput;
+        EXPECT_EQ(ZelkTest::NewestCupsJob(queue).id, before);
+    }
+    // The last job, of the file that allows only low quality, asked the queue for draft quality.
+    EXPECT_EQ(ZelkTest::CupsJobAttributes(ZelkTest::NewestCupsJob(queue).id).at("print-quality"), "draft");
+}
+
+// With paper by page size each page prints on its own paper: the job's PDF holds each page at
+// its size, whether it goes to the queue or into a file, and the queue is asked for the first
+// page's paper instead of the dialog's A4.
+TEST_F(PrintThroughCups, PaperByPageSizeGivesEachPageItsOwnPaper)
+{
+    const fs::path mixed = scratch / "letter-a4-a5.pdf";
+    {
+        ZelkTest::PdfBuilder builder;
+        builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        builder.SetObject(2, "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R] /Count 3 >>");
+        builder.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+        const char* boxes[] = {"612 792", "595 842", "420 595"};
+        for (int i = 0; i < 3; ++i) {
+            const int page = 4 + 2 * i;
+            builder.SetObject(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::string(boxes[i]) +
+                                        "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                                        std::to_string(page + 1) + " 0 R >>");
+            builder.SetStream(page + 1, "", "BT /F1 24 Tf 50 100 Td (P" + std::to_string(i + 1) + ") Tj ET");
+        }
+        std::ofstream(mixed, std::ios::binary) << builder.Build("/Root 1 0 R");
+    }
+    const std::regex sizes("Page +1 size: +612 x 792 pts.*\n(.*\n)*Page +2 size: +595 x 842 pts.*\n(.*\n)*"
+                           "Page +3 size: +420 x 595 pts");
+    PrintOptions options;
+    options.ranges = {{0, 2}};
+    options.paperByPageSize = true;
+    StopAfter never(1000);
+
+    // Into a file.
+    {
+        Document document;
+        ASSERT_TRUE(document.Load(CUString::FromUtf8(mixed.string()), {}));
+        EnginePrintPages pages(document);
+        const fs::path file = scratch / "printed.pdf";
+        auto sink = MakeFilePrintSink(file.string());
+        PrintJob job(pages, *sink, options, OnQueue(ZelkTest::CupsScheduler::kQueue, true), 72.0);
+        ASSERT_TRUE(job.Begin("mixed", true));
+        ASSERT_EQ(job.Run(never), PrintOutcome::Ended);
+        const auto info = ZelkTest::RunProcess({"pdfinfo", "-f", "1", "-l", "3", file.string()});
+        EXPECT_TRUE(std::regex_search(info.output, sizes)) << info.output;
+    }
+
+    // To the queue.
+    ASSERT_EQ(Print(mixed, options, OnQueue(ZelkTest::CupsScheduler::kQueue, true), never),
+              PrintOutcome::Ended);
+    const ZelkTest::CupsJob job = ZelkTest::WaitForCupsJob(ZelkTest::CupsScheduler::kQueue,
+                                                           IPP_JSTATE_CANCELED, std::chrono::seconds(20));
+    ASSERT_EQ(job.state, IPP_JSTATE_COMPLETED) << scheduler->Diagnostics();
+    EXPECT_EQ(ZelkTest::CupsJobAttributes(job.id).at("media"), "na_letter_8.5x11in");
+    const auto info =
+        ZelkTest::RunProcess({"pdfinfo", "-f", "1", "-l", "3", scheduler->OutputFile().string()});
+    EXPECT_TRUE(std::regex_search(info.output, sizes)) << info.output;
 }

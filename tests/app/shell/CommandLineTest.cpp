@@ -20,6 +20,7 @@ struct Expected
     bool cc = false;
     std::string pipeName = {};
     std::string printerName = {};
+    std::string password = {};
 };
 
 std::string InWorkingFolder(const char* name)
@@ -67,6 +68,17 @@ TEST(CommandLineInfoEx, ParsesAsTheFrameworkFeedsIt)
          {.shell = Shell::FilePrintTo, .fileName = "/home/u/a.pdf", .printerName = "Office"}},
         {{"/home/u/a.pdf", "-pt", "Office"},
          {.shell = Shell::FilePrintTo, .fileName = "/home/u/a.pdf", .printerName = "Office"}},
+        // "--password" takes the next parameter whatever it is, a leading "-" and a path's text
+        // included; neither becomes the file or the printer.
+        {{"-pt", "/home/u/a.pdf", "Office", "--password", "-secret"},
+         {.shell = Shell::FilePrintTo,
+          .fileName = "/home/u/a.pdf",
+          .printerName = "Office",
+          .password = "-secret"}},
+        {{"--password", "/etc/x", "-p", "/home/u/a.pdf"},
+         {.shell = Shell::FilePrint, .fileName = "/home/u/a.pdf", .password = "/etc/x"}},
+        {{"/home/u/a.pdf", "--password", "pw"},
+         {.shell = Shell::FileOpen, .fileName = "/home/u/a.pdf", .password = "pw"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string_view> arguments = {"zelk-pdf"};
@@ -87,6 +99,7 @@ TEST(CommandLineInfoEx, ParsesAsTheFrameworkFeedsIt)
         EXPECT_EQ(info.Cc(), c.expected.cc);
         EXPECT_EQ(info.PipeName(), c.expected.pipeName);
         EXPECT_EQ(info.PrinterName(), c.expected.printerName);
+        EXPECT_EQ(info.Password(), c.expected.password);
         EXPECT_EQ(info.IsPrint(),
                   c.expected.shell == Shell::FilePrint || c.expected.shell == Shell::FilePrintTo);
     }

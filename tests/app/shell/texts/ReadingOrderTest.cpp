@@ -19,12 +19,12 @@ namespace {
 
 ReadingOrderPlace Text(float left, float top, float height)
 {
-    return {left, top, height};
+    return {left, top, height, std::nullopt, std::nullopt};
 }
 
 ReadingOrderPlace Image(float left, float top)
 {
-    return {left, top, std::nullopt};
+    return {left, top, std::nullopt, std::nullopt, std::nullopt};
 }
 
 } // namespace
@@ -86,4 +86,47 @@ TEST(ReadingOrder, SortsTheTextBlocksOfARealPageTopDown)
         EXPECT_GE(ReadingOrderPlaceOf(*previous).top, ReadingOrderPlaceOf(*next).top);
         EXPECT_GT(*ReadingOrderPlaceOf(*next).textHeight, 5.0f);
     }
+}
+
+// Items as rectangles (left, top, right, bottom; y grows upwards) in reading order.
+TEST(ReadingOrder, ColumnsReadOneAfterTheOther)
+{
+    const auto box = [](float left, float top, float right, float bottom) {
+        return ReadingOrderPlace{left, top, 10.0f, right, bottom};
+    };
+    // A two-column page: a title over both columns, three paragraphs in each column whose tops
+    // line up across the gutter, a figure over both columns below them, two more paragraphs in
+    // each column and a centred page number; items given in the page's content order, which mixes
+    // them.
+    const std::vector<ReadingOrderPlace> twoColumns{
+        box(300, 500, 550, 420), // 0: right column, second band
+        box(50, 780, 550, 740),  // 1: title
+        box(50, 720, 290, 640),  // 2: left column
+        box(300, 720, 550, 640), // 3
+        box(50, 620, 290, 520),  // 4
+        box(300, 620, 550, 520), // 5
+        box(50, 500, 290, 420),  // 6
+        box(80, 400, 520, 300),  // 7: figure
+        box(50, 280, 290, 180),  // 8
+        box(300, 280, 550, 180), // 9
+        box(50, 160, 290, 80),   // 10
+        box(300, 160, 550, 80),  // 11
+        box(280, 50, 320, 40),   // 12: page number
+    };
+    EXPECT_EQ(ReadingOrderOf(twoColumns), (std::vector<size_t>{1, 2, 4, 6, 3, 5, 0, 7, 8, 10, 9, 11, 12}));
+
+    // One column: top down, whatever the widths.
+    const std::vector<ReadingOrderPlace> oneColumn{box(50, 500, 550, 400), box(50, 700, 300, 600),
+                                                   box(50, 300, 550, 200)};
+    EXPECT_EQ(ReadingOrderOf(oneColumn), (std::vector<size_t>{1, 0, 2}));
+
+    // A column of its own inside a column: the left column splits in two again.
+    const std::vector<ReadingOrderPlace> nested{box(50, 700, 140, 600), box(160, 700, 290, 600),
+                                                box(50, 580, 140, 500), box(300, 700, 550, 500)};
+    EXPECT_EQ(ReadingOrderOf(nested), (std::vector<size_t>{0, 2, 1, 3}));
+
+    // Places without right and bottom edges are points: no columns, top down and left to right.
+    EXPECT_EQ(ReadingOrderOf({Image(300, 700), Image(50, 700), Image(50, 500)}),
+              (std::vector<size_t>{1, 0, 2}));
+    EXPECT_TRUE(ReadingOrderOf({}).empty());
 }
