@@ -183,7 +183,7 @@ bool IsHiddenXObject(const XObject* xobject, const PageRepository& resources)
 {
     const Repository* repository = resources.GetRepository();
     const OptionalContent* optional = repository ? repository->GetOptionalContent() : nullptr;
-    if (!xobject || !optional || !optional->HidesAnything() || !xobject->GetReference())
+    if (!xobject || !optional || !xobject->GetReference())
         return false;
     const std::shared_ptr<PDFObject> stream = repository->LoadObject(*xobject->GetReference());
     const auto* asStream = ObjectCast<PDFObjectStream>(stream.get());

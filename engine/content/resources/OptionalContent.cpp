@@ -84,7 +84,7 @@ OptionalContent::OptionalContent(const PDFObject* properties, CPDF_File& file)
 
 bool OptionalContent::IsHidden(const PDFObject* value, CPDF_File& file) const
 {
-    if (m_hidden.empty() || !value)
+    if (!value)
         return false;
     const std::optional<bool> shown = IsShown(value, file, 0);
     return shown.has_value() && !*shown;

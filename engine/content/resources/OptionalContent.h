@@ -21,8 +21,6 @@ public:
     // that is missing or cannot be read hides nothing.
     OptionalContent(const PDFObject* properties, CPDF_File& file);
 
-    // Whether the configuration hides any group at all.
-    bool HidesAnything() const { return !m_hidden.empty(); }
     // Whether content marked with the OC value is hidden. A value naming no group, or one that
     // cannot be read, hides nothing (as other readers draw it).
     bool IsHidden(const PDFObject* value, CPDF_File& file) const;

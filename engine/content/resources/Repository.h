@@ -254,7 +254,10 @@ public:
 
     // The document's optional content configuration, set once when the document opens, before
     // any content is loaded (none: nothing is hidden); lent.
-    void SetOptionalContent(std::shared_ptr<const OptionalContent> optional) { m_optional = std::move(optional); }
+    void SetOptionalContent(std::shared_ptr<const OptionalContent> optional)
+    {
+        m_optional = std::move(optional);
+    }
     const OptionalContent* GetOptionalContent() const { return m_optional.get(); }
     // Whether content marked with the OC value is hidden by the document's configuration.
     bool IsOptionalContentHidden(const PDFObject* value) const;

@@ -220,9 +220,7 @@ void Document::LoadOptionalContent()
         return;
     try {
         const std::shared_ptr<PDFObjectDictionary> dictionary = properties->Get_Dictionary(m_file);
-        auto optional = std::make_shared<OptionalContent>(dictionary.get(), m_file);
-        if (optional->HidesAnything())
-            m_repository->SetOptionalContent(std::move(optional));
+        m_repository->SetOptionalContent(std::make_shared<OptionalContent>(dictionary.get(), m_file));
     } catch (const CZelk_Exception&) {
         // A configuration that cannot be read hides nothing: everything is drawn.
     }

@@ -335,8 +335,8 @@ protected:
     void LoadOutlines();
     void LoadNamedScripts();
     void LoadAcroForm();
-    // The catalog's optional content configuration, handed to the repository when it hides
-    // anything, before any page is read.
+    // The catalog's optional content configuration, handed to the repository before any page is
+    // read.
     void LoadOptionalContent();
 
 private:

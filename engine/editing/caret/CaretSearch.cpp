@@ -184,7 +184,8 @@ uint32_t CCaret::Run()
                 if (hasText)
                     SearchPage(at, index, *progress);
                 for (Colontitle* block : blocks)
-                    SearchPage(TextIterator(block->GetPageList(), TextIterator::Where::First), index, *progress);
+                    SearchPage(TextIterator(block->GetPageList(), TextIterator::Where::First), index,
+                               *progress);
             }
         }
     } catch (const std::exception&) {
