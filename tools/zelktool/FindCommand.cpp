@@ -3,8 +3,9 @@
 // Searches the whole document for TEXT (UTF-8) on the caret's own thread, as the search pane
 // does, without regard to case unless --match-case is given, and prints one line per hit in
 // document order: the page number (from 1), then for each matched symbol its quadrangle in user
-// space (four corners, eight numbers with two decimals). --whole-words keeps only the hits that
-// start at a word's start and end where a word's trailing space stands.
+// space (four corners, eight numbers with two decimals). Header and footer blocks are searched on
+// every page they show on. --whole-words keeps only the hits with no letter or digit right before
+// or after them, as words are told apart in the page's text.
 // Exit status: 0 success, also without hits; 1 "error: ..." (the file or password refused);
 // 2 wrong arguments or an empty TEXT.
 #include <condition_variable>
@@ -15,9 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include <unicode/uchar.h>
+
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/document/DocumentEditing.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/editing/text/TextBlock.h"
 #include "tools/zelktool/FindCommand.h"
@@ -107,10 +111,37 @@ private:
     std::vector<std::shared_ptr<SearchResult>> m_results;
 };
 
-// A hit that is whole words: it starts at a word's start and ends on a trailing slot.
+// Whether the unit belongs to a word: a letter, a mark or a digit (half of a surrogate pair, a
+// character beyond the basic plane, counts as a letter).
+bool IsWordUnit(char16_t unit)
+{
+    if (unit >= 0xD800 && unit <= 0xDFFF)
+        return true;
+    return u_isalnum(unit) || (U_GET_GC_MASK(unit) & U_GC_M_MASK) != 0;
+}
+
+// The text of the symbol at the position; empty off the text.
+std::u16string SymbolText(const TextIterator& at)
+{
+    std::u16string text;
+    if (!at.IsAtEnd() && at.GetSymbolIndex() >= 0 && at.GetSymbolIndex() < at.GetSymbolCount())
+        at.GetSymbol().AppendText(text);
+    return text;
+}
+
+// A hit that is whole words as the page's text reads: no letter or digit just before it in its
+// word nor just after it (a word's trailing space, a line's end or punctuation bounds it).
 bool IsWholeWords(const SearchResult& result)
 {
-    return result.start.IsAtWordStart() && !result.end.IsAtEnd() && result.end.IsOnTrailingSymbol();
+    if (!result.start.IsAtWordStart()) {
+        const std::u16string before = SymbolText(result.start.Previous());
+        if (!before.empty() && IsWordUnit(before.back()))
+            return false;
+    }
+    if (result.end.IsAtEnd() || result.end.IsOnTrailingSymbol() || result.end.IsAtWordStart())
+        return true;
+    const std::u16string after = SymbolText(result.end);
+    return after.empty() || !IsWordUnit(after.front());
 }
 
 } // namespace
@@ -121,6 +152,9 @@ int RunFind(int argc, char** argv)
     if (!Parse(argc, argv, args))
         return kToolExitUsage;
     PasswordDocument document(args.password);
+    // As in the program: header and footer artifacts become blocks as pages load, searched on
+    // every page they show on.
+    document.SetColontitleManager(std::make_unique<ZelkColontitleMng>(document));
     if (!LoadDocument(document, args.path))
         return kToolExitRefused;
     DocumentEditing editing(document);
@@ -139,7 +173,7 @@ int RunFind(int argc, char** argv)
     for (const auto& result : results) {
         if (args.wholeWords && !IsWholeWords(*result))
             continue;
-        std::string line = std::to_string(result->start.GetPageIndex() + 1);
+        std::string line = std::to_string(result->page + 1);
         for (TextIterator at = result->start; at < result->end && !at.IsAtEnd(); at.NextSymbol()) {
             if (at.GetSymbolIndex() < 0 || at.GetSymbolIndex() >= at.GetSymbolCount())
                 continue;

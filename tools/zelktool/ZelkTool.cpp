@@ -85,6 +85,7 @@
 #include "engine/document/structure/PDF_Page.h"
 #include "engine/document/structure/ResolvedObject.h"
 #include "engine/editing/document/DocumentEditing.h"
+#include "engine/editing/headers/Colontitle.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/page/PageActions.h"
 #include "engine/editing/page/PageLayoutAction.h"
@@ -944,13 +945,12 @@ bool RenderPage(ZelkTool::PageRenderer& renderer, Document& document, int32_t in
     return true;
 }
 
-// One page's text: its blocks in order; each line of each paragraph (by its line starts) on an
-// output line of its own, the words' texts run together (each ends in one space) and the line's
-// last space dropped; an empty line after each paragraph and one more after each block; a form
-// feed after the page. Control characters of the text are written as U+FFFD.
-std::string PageText(Page& page)
+// The text of a page's text blocks: each line of each paragraph (by its line starts) on an output
+// line of its own, the words' texts run together (each ends in one space) and the line's last
+// space dropped; an empty line after each paragraph and one more after each block. Control
+// characters of the text are written as U+FFFD.
+void AppendBlocksText(BasePage& page, std::u16string& text)
 {
-    std::u16string text;
     for (const TextBlock& block : GetTextBlocks(page)) {
         for (const Paragraph& paragraph : block.GetParagraphs()) {
             std::vector<int32_t> starts = paragraph.GetLineStarts();
@@ -975,6 +975,21 @@ std::string PageText(Page& page)
         }
         text += u'\n';
     }
+}
+
+// One page's text: its own text blocks in order, then those of the header and footer blocks shown
+// on it (all a person reads on the page), as AppendBlocksText writes them; a form feed after the
+// page.
+std::string PageText(Document& document, int32_t index, Page& page)
+{
+    std::u16string text;
+    AppendBlocksText(page, text);
+    if (auto* manager = dynamic_cast<ZelkColontitleMng*>(document.GetColontitleManager()))
+        for (int32_t i = 0; i < manager->GetBlockCount(); ++i)
+            if (Colontitle* block = manager->GetBlock(i); block && block->IsShownOnPage(index)) {
+                BuildTextBlocks(block->GetPage());
+                AppendBlocksText(block->GetPage(), text);
+            }
     text += u'\f';
     // A lone surrogate is written as U+FFFD.
     return CUString(text).ToUtf8();
@@ -996,7 +1011,7 @@ int PrintText(Document& document, const Arguments& args)
             std::cerr << "error: page " << index + 1 << " cannot be read\n";
             return kExitRefused;
         }
-        std::cout << PageText(*page) << std::flush;
+        std::cout << PageText(document, index, *page) << std::flush;
     }
     return 0;
 }
@@ -1117,10 +1132,10 @@ int main(int argc, char** argv)
             args.command == "page-edit" || args.command == "text" || args.command == "annots" ||
             args.command == "verify" || args.throughDocument) {
             ToolDocument document(args.password);
-            // Saving and drawing through the document go as in the program: header and footer
-            // artifacts become blocks as pages load, drawn over every page of their range and
-            // written back into each rewritten page.
-            if (args.throughDocument || args.command == "render")
+            // Saving, drawing and reading through the document go as in the program: header and
+            // footer artifacts become blocks as pages load, drawn and read on every page of their
+            // range and written back into each rewritten page.
+            if (args.throughDocument || args.command == "render" || args.command == "text")
                 document.SetColontitleManager(std::make_unique<ZelkColontitleMng>(document));
             if (!OpenDocument(document, args))
                 return kExitRefused;

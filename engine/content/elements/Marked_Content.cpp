@@ -96,6 +96,23 @@ BDCElement::BDCElement(const PDFOperator& op)
 {
 }
 
+void BDCElement::Draw(const DrawContext& context)
+{
+    if (!m_hidden)
+        PageElementSequence::Draw(context);
+}
+
+void BDCElement::DrawHighlight(const DrawContext& context)
+{
+    if (!m_hidden)
+        PageElementSequence::DrawHighlight(context);
+}
+
+bool BDCElement::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
+{
+    return !m_hidden && PageElementSequence::HitTest(point, hit, stamp);
+}
+
 void BDCElement::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                               CPDF_File& file)
 {

@@ -99,12 +99,20 @@ public:
     // The property list the name refers to (null when none was found).
     const std::shared_ptr<Resource>& GetPropertyList() const { return m_propertyList; }
     void SetPropertyList(std::shared_ptr<Resource> list) { m_propertyList = std::move(list); }
+    // Optional content that the document's configuration hides: the block keeps its elements
+    // (they are written back) but draws and hits nothing.
+    bool IsHidden() const { return m_hidden; }
+    void SetHidden(bool hidden) { m_hidden = hidden; }
+    void Draw(const DrawContext& context) override;
+    void DrawHighlight(const DrawContext& context) override;
+    bool HitTest(const Point& point, PageElement*& hit, int32_t& stamp) override;
     // BDC with the dictionary or the name (the property list entered in the resources under it),
     // the elements, EMC.
     void WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
                       CPDF_File& file) override;
 
 private:
+    bool m_hidden = false;
     CAString m_tag;
     CAString m_propertiesName;
     std::unique_ptr<PDFObjectDictionary> m_properties;

@@ -24,7 +24,9 @@
 #include "engine/content/operators/Other_Operators.h"
 #include "engine/content/operators/POP_BI.h"
 #include "engine/content/operators/Text_Operators.h"
+#include "engine/content/resources/OptionalContent.h"
 #include "engine/content/resources/PageRepository.h"
+#include "engine/content/resources/PropertyList.h"
 #include "engine/content/resources/Repository.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/text/Phrase.h"
@@ -36,6 +38,7 @@
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
+#include "engine/objects/syntax/PDFObjectStream.h"
 
 namespace Zelk {
 namespace {
@@ -173,6 +176,35 @@ std::unique_ptr<Element> WithPropertyList(const PDFOperator& op, PageRepository&
     if (!element->GetProperties() && !element->GetPropertiesName().IsEmpty())
         element->SetPropertyList(resources.GetPropertyList(element->GetPropertiesName()));
     return element;
+}
+
+// Whether the XObject's own OC entry is off in the document's configuration.
+bool IsHiddenXObject(const XObject* xobject, const PageRepository& resources)
+{
+    const Repository* repository = resources.GetRepository();
+    const OptionalContent* optional = repository ? repository->GetOptionalContent() : nullptr;
+    if (!xobject || !optional || !xobject->GetReference())
+        return false;
+    const std::shared_ptr<PDFObject> stream = repository->LoadObject(*xobject->GetReference());
+    const auto* asStream = ObjectCast<PDFObjectStream>(stream.get());
+    return asStream && repository->IsOptionalContentHidden(asStream->Get("OC"));
+}
+
+// Whether a BDC block is optional content that the document's configuration hides: its tag is
+// OC and its properties name a group or membership dictionary that is off.
+bool IsHiddenOptionalContent(const BDCElement& block, const PageRepository& resources)
+{
+    const Repository* repository = resources.GetRepository();
+    if (!block.GetTag().EqualsText("OC") || !repository || !repository->GetOptionalContent())
+        return false;
+    if (const PDFObjectDictionary* properties = block.GetProperties())
+        return repository->IsOptionalContentHidden(properties);
+    const auto* list = dynamic_cast<const PropertyList*>(block.GetPropertyList().get());
+    if (!list)
+        return false;
+    if (const PDFObjectReference* reference = list->GetReference())
+        return repository->IsOptionalContentHidden(reference);
+    return repository->IsOptionalContentHidden(list->GetDictionary());
 }
 
 // q: the state saved on the stack, or past kBudgetSavedStates levels only counted.
@@ -626,10 +658,13 @@ void PageElementSequence::Load(const OperatorList& operators, PageRepository& re
                 break;
             }
             std::unique_ptr<PageElementSequence> block;
-            if (type == EPOP_BMC)
+            if (type == EPOP_BMC) {
                 block = std::make_unique<BMCElement>(op);
-            else
-                block = WithPropertyList<BDCElement>(op, resources);
+            } else {
+                std::unique_ptr<BDCElement> marked = WithPropertyList<BDCElement>(op, resources);
+                marked->SetHidden(IsHiddenOptionalContent(*marked, resources));
+                block = std::move(marked);
+            }
             PageElementSequence& inner = *block;
             Add(std::move(block));
             MarkedContentLevel level(context);
@@ -752,7 +787,9 @@ void PageElementSequence::LoadImageOperator(const PDFOperator& op, PageRepositor
     } catch (const CZelk_Exception&) {
     }
     const bool form = dynamic_cast<XObjectForm*>(xobject.get()) != nullptr;
+    const bool hidden = IsHiddenXObject(xobject.get(), resources);
     auto image = std::make_unique<RasterImage>(name, std::move(xobject), *context.state);
+    image->SetHidden(hidden);
     if (form)
         image->SetTextState(std::make_shared<const CText_Params>(*context.textState));
     Add(std::move(image));

@@ -13,6 +13,7 @@
 #include "engine/content/colour/ColorSpace.h"
 #include "engine/content/graphicsstate/Graphics_State.h"
 #include "engine/content/graphicsstate/Pattern.h"
+#include "engine/content/resources/OptionalContent.h"
 #include "engine/content/shading/Shading.h"
 #include "engine/content/xobjects/XObject.h"
 #include "engine/fonts/glyphs/Free_Type.h"
@@ -268,6 +269,11 @@ std::shared_ptr<PDFObject> Repository::LoadObject(const PDFObjectReference& refe
     if (!m_file)
         return CPDF_File::SharedNull();
     return m_file->LoadObjByRef(reference);
+}
+
+bool Repository::IsOptionalContentHidden(const PDFObject* value) const
+{
+    return m_optional && m_file && value && m_optional->IsHidden(value, *m_file);
 }
 
 uint32_t Repository::GetGeneration(uint32_t objectNumber) const

@@ -37,6 +37,7 @@ class ColorSpace;
 class CPattern;
 class CPDF_File;
 class FontResource;
+class OptionalContent;
 class Repository;
 class Shading;
 class XObject;
@@ -251,6 +252,16 @@ public:
     // The use count of a cached resource of its kind; -1 when it is not cached.
     int32_t GetUseCount(const std::shared_ptr<Resource>& resource);
 
+    // The document's optional content configuration, set once when the document opens, before
+    // any content is loaded (none: nothing is hidden); lent.
+    void SetOptionalContent(std::shared_ptr<const OptionalContent> optional)
+    {
+        m_optional = std::move(optional);
+    }
+    const OptionalContent* GetOptionalContent() const { return m_optional.get(); }
+    // Whether content marked with the OC value is hidden by the document's configuration.
+    bool IsOptionalContentHidden(const PDFObject* value) const;
+
     ColorSpaceRepository& GetColorSpaces() { return m_colorSpaces; }
     GraphicsStateRepository& GetGraphicsStates() { return m_graphicsStates; }
     FontRepository& GetFonts() { return m_fonts; }
@@ -276,6 +287,7 @@ private:
     ShadingRepository m_shadings;
     PatternRepository m_patterns;
     int32_t m_nextFontId = kFirstFontId;
+    std::shared_ptr<const OptionalContent> m_optional;
     // The Type 3 fonts of direct dictionaries built so far (those still alive, give or take the
     // ones that went since the last sweep), under their own lock: they are built without the
     // document's.

@@ -164,7 +164,9 @@ void CSymbol::Measure(const CText_Params& textState)
     if (!font)
         return;
     glyphId = font->GetGlyphId(code);
-    if (code != 0)
+    // Code 0 means no character, unless the font's ToUnicode map says otherwise (a composite
+    // font's CID 0 is often its space).
+    if (code != 0 || font->GetToUnicode())
         unicode = font->GetUnicode(code);
     const float size = textState.GetFont().GetSize();
     const float scaling = textState.GetHorizontalScaling() / 100.0f;

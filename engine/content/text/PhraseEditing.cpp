@@ -56,16 +56,9 @@ uint32_t CodeOfAnyGlyphName(const CEncoding* encoding, uint32_t unicode, uint32_
     return 0;
 }
 
-} // namespace
-
-// ---- Characters ----
-
-uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
+// CPhrase::CodeForUnicode's search, not kept.
+uint32_t ChooseCodeForUnicode(FontResource* font, const CText_Params& textState, uint32_t unicode)
 {
-    FontResource* font = GetTextState().GetFont().GetFont().get();
-    if (!font)
-        return unicode;
-    const ResourceStateLock loaded = font->LockForReading();
     // The candidates in the order reading trusts them; duplicates are tried once.
     std::vector<uint32_t> candidates = font->GetCodesForUnicode(unicode);
     uint32_t fallback = candidates.empty() ? unicode : candidates.front();
@@ -90,10 +83,32 @@ uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
         if (code == 0 && unicode != 0)
             continue;
         if (composite ? composite->ShowsUnicode(code, unicode)
-                      : CSymbol(code, GetTextState()).glyphId != 0 && font->GetCharWidth(code) != 0.0f)
+                      : CSymbol(code, textState).glyphId != 0 && font->GetCharWidth(code) != 0.0f)
             return code;
     }
     return fallback;
+}
+
+} // namespace
+
+// ---- Characters ----
+
+uint32_t CPhrase::CodeForUnicode(uint32_t unicode) const
+{
+    FontResource* font = GetTextState().GetFont().GetFont().get();
+    if (!font)
+        return unicode;
+    const ResourceStateLock loaded = font->LockForReading();
+    auto* simple = dynamic_cast<CFont_Resource_Simple*>(font);
+    const bool oneByte = simple && !IsComposite(*font);
+    // A one-byte font's answer is fixed while it stays loaded: worked out once, it is kept.
+    if (oneByte)
+        if (const std::optional<uint32_t> kept = font->FindKeptCodeForUnicode(unicode))
+            return *kept;
+    const uint32_t code = ChooseCodeForUnicode(font, GetTextState(), unicode);
+    if (oneByte)
+        font->KeepCodeForUnicode(unicode, code);
+    return code;
 }
 
 bool CPhrase::CanShowChar(uint32_t unicode) const

@@ -22,7 +22,7 @@ RasterImage::~RasterImage() = default;
 
 bool RasterImage::HitTest(const Point& point, PageElement*& hit, int32_t& stamp)
 {
-    return HitTestUnitSquare(point, hit, stamp);
+    return !m_hidden && HitTestUnitSquare(point, hit, stamp);
 }
 
 void RasterImage::WriteContent(OperatorList& operators, PageRepository& resources, GraphicsStateStack& stack,
@@ -57,6 +57,8 @@ Rectangle RasterImage::GetBoundingRect() const
 
 void RasterImage::DrawInternal(const DrawContext& context)
 {
+    if (m_hidden)
+        return;
     if (auto* form = dynamic_cast<XObjectForm*>(m_xobject.get()))
         form->DrawPlaced(context, GetState(), m_textState.get());
     else if (m_xobject)

@@ -44,6 +44,11 @@ public:
     // placed here shows its text in it where it sets none of its own. Shared, never changed.
     void SetTextState(std::shared_ptr<const CText_Params> textState) { m_textState = std::move(textState); }
 
+    // An XObject whose optional content the document's configuration hides: the element stays
+    // (and is written back) but draws and hits nothing.
+    void SetHidden(bool hidden) { m_hidden = hidden; }
+    bool IsHidden() const { return m_hidden; }
+
     // 1 while the element belongs to the view's multi-selection, 0 otherwise.
     void SetState(int32_t selected) { m_selected = selected; }
     bool IsSelected() const { return m_selected != 0; }
@@ -60,6 +65,7 @@ private:
     std::shared_ptr<XObject> m_xobject;
     std::shared_ptr<const CText_Params> m_textState;
     int32_t m_selected = 0;
+    bool m_hidden = false;
 };
 
 } // namespace Zelk

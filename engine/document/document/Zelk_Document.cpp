@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/content/resources/OptionalContent.h"
 #include "engine/content/resources/Repository.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
@@ -88,6 +89,7 @@ bool Document::Load(const CUString& path, const DocumentInfoDefaults& defaults)
     }
     m_pdfDocument = std::make_unique<CPDF_Document>(m_file, defaults);
     m_repository = std::make_shared<Repository>(&m_file);
+    LoadOptionalContent();
     m_appStreams.Initialize(*m_repository);
     BuildPageList();
     Load_Page_Labels();
@@ -208,6 +210,19 @@ void Document::LoadNamedScripts()
             if (value)
                 m_keptScripts[name] = std::shared_ptr<PDFObject>(value->Clone());
         }
+    }
+}
+
+void Document::LoadOptionalContent()
+{
+    const CPDF_Dictionary* properties = m_pdfDocument->GetRoot()->GetDictionary(CPDF_Root::kOCProperties);
+    if (!properties)
+        return;
+    try {
+        const std::shared_ptr<PDFObjectDictionary> dictionary = properties->Get_Dictionary(m_file);
+        m_repository->SetOptionalContent(std::make_shared<OptionalContent>(dictionary.get(), m_file));
+    } catch (const CZelk_Exception&) {
+        // A configuration that cannot be read hides nothing: everything is drawn.
     }
 }
 

@@ -335,6 +335,9 @@ protected:
     void LoadOutlines();
     void LoadNamedScripts();
     void LoadAcroForm();
+    // The catalog's optional content configuration, handed to the repository before any page is
+    // read.
+    void LoadOptionalContent();
 
 private:
     void ClearCaret();

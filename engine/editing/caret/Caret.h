@@ -268,7 +268,8 @@ public:
     // caret is busy) until the run ends. What Thread::Start returns; false, and nothing starts,
     // while a search runs. The receiver must outlive the run (StopSearch before it goes).
     bool StartSearch(const CUString& text, bool caseSensitive, SearchTextProgress* progress);
-    // The search: every occurrence, overlapping ones too, reported and kept marked; returns 0.
+    // The search: every occurrence, overlapping ones too, page by page, each page's own text and
+    // then the header and footer blocks shown on it; reported and kept marked; returns 0.
     uint32_t Run() override;
     // Selects the result: anchor at its start, caret at its end.
     void SelectSearchResult(const std::shared_ptr<SearchResult>& result);
@@ -296,6 +297,9 @@ private:
     // Sets or clears the selected flag of every symbol from the start (inclusive) to the end.
     void MarkRange(const TextIndices& from, const TextIndices& to, bool mark) const;
     void MoveToUnlessEnd(const TextIterator& target);
+    // The search over the page of the position from there to the page's end, each hit shown on the
+    // document page given.
+    void SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& progress);
 
     // Typing and deleting: one recorded entry around the edit (see CaretTyping.cpp).
     enum class EditFrame

@@ -4,6 +4,8 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/copy/RtfWriter.h"
+#include "engine/editing/headers/Colontitle.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/objects/base/Exceptions.h"
 
@@ -75,34 +77,45 @@ CUString SearchContext(PageList& list, const TextIterator& start, const TextIter
     return CUString(std::move(context));
 }
 
-// Holds every page of the document as in use for the life of a search, so that an export
-// drawing does not unload a page under it. The page list does not change meanwhile: its edits
-// stop the search first.
-class PagesHeldForReading
+// Holds one page of the document as in use while it is searched, so that an export drawing does
+// not unload it under the search; a page the search loaded itself is unloaded again afterwards
+// (unless it is shown, edited or drawn meanwhile), so that the text of a long document is not
+// all kept. The page list does not change meanwhile: its edits stop the search first.
+class PageHeldForSearch
 {
 public:
-    explicit PagesHeldForReading(Document* document) : m_document(document)
+    PageHeldForSearch(Document& document, int32_t index, bool loadedBefore)
+        : m_document(document), m_index(index), m_loadedBefore(loadedBefore),
+          m_page(document.GetPageList().PageAt(index))
     {
-        if (!m_document)
-            return;
-        PageList& list = m_document->GetPageList();
-        for (int32_t index = 0; index < list.Count(); ++index) {
-            m_pages.push_back(list.PageAt(index));
-            m_document->HoldPageForReading(m_pages.back());
-        }
+        m_document.HoldPageForReading(m_page);
     }
-    ~PagesHeldForReading()
+    ~PageHeldForSearch()
     {
-        for (const Page* page : m_pages)
-            m_document->ReleasePageFromReading(page);
+        m_document.ReleasePageFromReading(m_page);
+        if (!m_loadedBefore)
+            m_document.UnloadPageIfUnused(m_index);
     }
-    PagesHeldForReading(const PagesHeldForReading&) = delete;
-    PagesHeldForReading& operator=(const PagesHeldForReading&) = delete;
+    PageHeldForSearch(const PageHeldForSearch&) = delete;
+    PageHeldForSearch& operator=(const PageHeldForSearch&) = delete;
 
 private:
-    Document* m_document;
-    std::vector<const Page*> m_pages;
+    Document& m_document;
+    int32_t m_index;
+    bool m_loadedBefore;
+    const Page* m_page;
 };
+
+// The header and footer blocks shown on the page: their text is on the page for whoever reads it.
+std::vector<Colontitle*> BlocksShownOn(Document& document, int32_t page)
+{
+    std::vector<Colontitle*> shown;
+    if (const auto* manager = dynamic_cast<ZelkColontitleMng*>(document.GetColontitleManager()))
+        for (int32_t i = 0; i < manager->GetBlockCount(); ++i)
+            if (Colontitle* block = manager->GetBlock(i); block && block->IsShownOnPage(page))
+                shown.push_back(block);
+    return shown;
+}
 
 } // namespace
 
@@ -121,6 +134,26 @@ bool CCaret::StartSearch(const CUString& text, bool caseSensitive, SearchTextPro
     return false;
 }
 
+void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& progress)
+{
+    const int32_t page = at.GetPageIndex();
+    PageList& list = at.GetPageList();
+    for (; !at.IsAtEnd() && at.GetPageIndex() == page; at.NextSymbol()) {
+        // Read once per position, before the match is tried.
+        if (IsStopRequested())
+            return;
+        TextIterator end = at;
+        if (!MatchesAt(at, m_searchText, m_caseSensitive, end))
+            continue;
+        auto result = std::make_shared<SearchResult>(at, end);
+        result->page = shownOn;
+        result->context = SearchContext(list, at, end);
+        result->marked = 1;
+        AddMarkedResult(result);
+        progress.ResultFound(result);
+    }
+}
+
 uint32_t CCaret::Run()
 {
     SearchTextProgress* progress = m_searchProgress;
@@ -131,26 +164,28 @@ uint32_t CCaret::Run()
     progress->Begun();
     uint32_t code = 0;
     try {
-        PagesHeldForReading held(m_document);
         if (m_document) {
             PageList& list = m_document->GetPageList();
-            int32_t reported = 0;
-            for (TextIterator at(list, TextIterator::Where::First); !at.IsAtEnd(); at.NextSymbol()) {
-                // Read once per position, before the match is tried.
-                if (IsStopRequested())
-                    break;
-                if (at.GetPageIndex() != reported) {
-                    reported = at.GetPageIndex();
-                    progress->PageReached(reported);
-                }
-                TextIterator end = at;
-                if (!MatchesAt(at, m_searchText, m_caseSensitive, end))
-                    continue;
-                auto result = std::make_shared<SearchResult>(at, end);
-                result->context = SearchContext(list, at, end);
-                result->marked = 1;
-                AddMarkedResult(result);
-                progress->ResultFound(result);
+            // Which pages were loaded before the search came: the others are unloaded once
+            // searched, also when a match running on loaded the page after its own.
+            std::vector<bool> loadedBefore(static_cast<size_t>(list.Count()));
+            for (int32_t index = 0; index < list.Count(); ++index) {
+                const Page* made = list.MadePageAt(index);
+                loadedBefore[static_cast<size_t>(index)] = made && made->IsLoaded();
+            }
+            for (int32_t index = 0; index < list.Count() && !IsStopRequested(); ++index) {
+                const PageHeldForSearch held(*m_document, index, loadedBefore[static_cast<size_t>(index)]);
+                const TextIterator at = TextIterator::AtPageStart(list, index);
+                const bool hasText = at.GetBlockCount() > 0;
+                // Found after the page loaded: loading it may have made the blocks.
+                const std::vector<Colontitle*> blocks = BlocksShownOn(*m_document, index);
+                if (index != 0 && (hasText || !blocks.empty()))
+                    progress->PageReached(index);
+                if (hasText)
+                    SearchPage(at, index, *progress);
+                for (Colontitle* block : blocks)
+                    SearchPage(TextIterator(block->GetPageList(), TextIterator::Where::First), index,
+                               *progress);
             }
         }
     } catch (const std::exception&) {
@@ -169,7 +204,8 @@ void CCaret::SelectSearchResult(const std::shared_ptr<SearchResult>& result)
     if (!result || !m_document)
         return;
     MarkSelection(false);
-    SetPageList(&m_document->GetPageList());
+    // A hit in a header or footer block selects in the block's own list.
+    SetPageList(&result->start.GetPageList());
     m_anchor = result->start.GetIndices();
     m_caret = result->end.GetIndices();
     m_findCursor = m_caret;

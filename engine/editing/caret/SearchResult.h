@@ -15,14 +15,21 @@ namespace Zelk {
 class SearchResult
 {
 public:
-    SearchResult(const TextIterator& start, const TextIterator& end) : start(start), end(end) {}
+    // On the page of the start's list where the start stands.
+    SearchResult(const TextIterator& start, const TextIterator& end)
+        : start(start), end(end), page(start.GetPageIndex())
+    {
+    }
 
     // The occurrence with a word or so around it, as an RTF fragment with the match in bold; the
     // document's text in it is escaped, so it holds no control word or group of the document's.
     CUString context;
-    // The first matched symbol and the position just after the last one.
+    // The first matched symbol and the position just after the last one, in the document's page
+    // list, or in a header or footer block's own list for a hit in such a block.
     TextIterator start;
     TextIterator end;
+    // The document page the hit shows on (a block's hit is found once for each page it shows on).
+    int32_t page = 0;
     // Set when the result is made; cleared when the caret's marks are.
     uint8_t marked = 0;
 };

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "engine/content/elements/Marked_Content.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/content/text/Phrase.h"
 #include "engine/content/text/TextObject.h"
@@ -54,6 +55,10 @@ void CollectRuns(PageElementSequence& sequence, RunGroups& groups)
     for (int32_t i = 0; i < sequence.Count(); ++i) {
         PageElement& element = *sequence.At(i);
         if (element.IsMarkedBlock()) {
+            // Optional content the document hides is not read either.
+            if (element.GetKind() == kElementMarkedBlockWithProperties &&
+                static_cast<const BDCElement&>(element).IsHidden())
+                continue;
             CollectRuns(static_cast<PageElementSequence&>(element), groups);
             continue;
         }

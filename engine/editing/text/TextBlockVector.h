@@ -1,10 +1,13 @@
 #pragma once
 
 // TextBlockVector: the text blocks of one page, in the order in which they were built, kept in
-// the page's text slot; the page owns it and drops it when it unloads. The functions below reach
-// a page's blocks; each builds them first when the page has none yet.
+// the page's text slot; the page owns it and drops it when it unloads. The blocks of the text the
+// page's forms show come after those of its own text, over copies the vector keeps. The functions
+// below reach a page's blocks; each builds them first when the page has none yet.
 #include <cstdint>
+#include <memory>
 
+#include "engine/content/elements/PageElementSequence.h"
 #include "engine/document/pages/PageTextSlot.h"
 #include "engine/editing/text/TextBlock.h"
 #include "engine/editing/text/TextBlockBuilder.h"
@@ -31,6 +34,10 @@ public:
     void EraseAt(int32_t index) { m_blocks.RemoveAt(index); }
     void Clear() { m_blocks.Clear(); }
 
+    // The page's text shown through forms, copied and placed in page space, which the vector's
+    // blocks read: the copies are only read, never written back (the forms keep their own).
+    void KeepFormText(std::unique_ptr<PageElementSequence> copies) { m_formText = std::move(copies); }
+
     Blocks::iterator begin() { return m_blocks.begin(); }
     Blocks::iterator end() { return m_blocks.end(); }
     Blocks::const_iterator begin() const { return m_blocks.begin(); }
@@ -38,6 +45,7 @@ public:
 
 private:
     Blocks m_blocks;
+    std::unique_ptr<PageElementSequence> m_formText;
 };
 
 // Builds the page's text blocks unless they are built already (then nothing happens); forced,

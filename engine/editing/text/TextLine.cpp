@@ -280,6 +280,19 @@ void TakeShiftedRuns(WaitingRuns& runs, TextLine& line, std::vector<CPhrase*>& l
     }
 }
 
+// The least gap between two runs that parts words: a quarter of the next run's space, but never
+// more than a tenth of the larger font size, the gap other readers part words at (a font without
+// a space of its own, which is measured by its widest symbol, would otherwise join words set a
+// narrow space apart, as justified lines and font changes do).
+float WordBreakGap(const CPhrase& previous, const CPhrase& next)
+{
+    const float bySpace = 0.25f * SpaceWidthOf(next);
+    const float size = std::max(std::fabs(previous.GetScaledFontSize()), std::fabs(next.GetScaledFontSize()));
+    if (!std::isfinite(size) || size <= 0.0f)
+        return bySpace;
+    return std::min(bySpace, 0.1f * size);
+}
+
 bool IsSpaceRun(const CPhrase& run)
 {
     return run.GetSymbolCount() == 1 && run.GetSymbol(0).IsSpace();
@@ -511,7 +524,7 @@ std::vector<Word> BuildLineWords(const std::vector<CPhrase*>& runs, float baseli
                 CPhrase* next = runs[at];
                 const Point origin = next->GetOrigin();
                 const float gap = origin.x - (previousOrigin.x + previousWidth);
-                if (gap > 0.25f * SpaceWidthOf(*next))
+                if (gap > WordBreakGap(*previous, *next))
                     break;
                 parts.back().SetGapAfter(gap);
                 ++at;

@@ -29,6 +29,9 @@ WordTrailer WordTrailer::SyntheticSpace(CPhrase& lastRun, float offset)
 {
     std::shared_ptr<CPhrase> space(lastRun.CloneEmpty());
     space->InsertSymbol(0x20, 0);
+    // The gap between two words reads as a space, whatever the code the font draws it with reads
+    // as (a typewriter font's space code holds its visible-space glyph, a subset has no space).
+    space->GetSymbol(0).unicode = 0x20;
     Point end = lastRun.GetOrigin();
     end.x += lastRun.GetSize().width;
     space->MoveTo(end);

@@ -251,6 +251,29 @@ void FontResource::ForgetCodeMetrics()
 {
     m_keptMetrics = {};
     m_keptPlace.fill(0);
+    m_keptCodes = {};
+}
+
+std::optional<uint32_t> FontResource::FindKeptCodeForUnicode(uint32_t unicode) const
+{
+    const ResourceStateLock lock = LockLoaded();
+    for (const auto& [value, code] : m_keptCodes)
+        if (value == unicode)
+            return code;
+    return std::nullopt;
+}
+
+void FontResource::KeepCodeForUnicode(uint32_t unicode, uint32_t code)
+{
+    // Typing asks for many letters once each; the space is asked for again and again.
+    constexpr size_t kMostKept = 64;
+    const ResourceStateLock lock = LockLoaded();
+    if (!IsLoaded() || m_keptCodes.size() >= kMostKept)
+        return;
+    for (const auto& kept : m_keptCodes)
+        if (kept.first == unicode)
+            return;
+    m_keptCodes.emplace_back(unicode, code);
 }
 
 CodeMetrics FontResource::GetCodeMetrics(uint8_t code)
@@ -592,11 +615,15 @@ uint32_t CFont_Resource_Simple::GetGlyphId(uint32_t code)
 uint32_t CFont_Resource_Simple::GetUnicode(uint32_t code)
 {
     const ResourceStateLock lock = LockLoaded();
+    uint32_t unicode = code;
     if (m_toUnicode)
-        return FontResource::GetUnicode(code);
-    if (GetFace() && m_encoding && code <= 255)
-        return static_cast<uint32_t>(m_encoding->GetUnicode(static_cast<int32_t>(code)));
-    return code;
+        unicode = FontResource::GetUnicode(code);
+    else if (GetFace() && m_encoding && code <= 255)
+        unicode = static_cast<uint32_t>(m_encoding->GetUnicode(static_cast<int32_t>(code)));
+    // Typewriter fonts put their visible-space glyph at the space's code: what the text means
+    // there is a space, as the word spacing that applies to the code says too.
+    constexpr uint32_t kOpenBox = 0x2423;
+    return code == 32 && unicode == kOpenBox ? 32 : unicode;
 }
 
 uint32_t CFont_Resource_Simple::GetProgramCodeForUnicode(uint32_t unicode)

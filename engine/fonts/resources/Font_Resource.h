@@ -140,6 +140,11 @@ public:
     // The metrics of every code kept so far into metrics, each marked in known (cleared first).
     // Holds the state lock.
     void GetKeptCodeMetrics(std::array<CodeMetrics, 256>& metrics, std::bitset<256>& known) const;
+    // The code the text model chose to show a Unicode value with (the space, mostly, asked for by
+    // every word and line measured), kept with the font until it is unloaded or loaded again.
+    // Holds the state lock; a font that could not be loaded keeps nothing.
+    std::optional<uint32_t> FindKeptCodeForUnicode(uint32_t unicode) const;
+    void KeepCodeForUnicode(uint32_t unicode, uint32_t code);
 
     // Holds the font loaded (loaded again when it was unloaded) while a caller reads its encoding
     // or ToUnicode map over several steps.
@@ -228,6 +233,9 @@ private:
     // code not met); read and written under the state lock, dropped by Load and Unload.
     std::vector<CodeMetrics> m_keptMetrics;
     std::array<uint8_t, 256> m_keptPlace{};
+    // What KeepCodeForUnicode kept, as (value, code) pairs; a few values at most, under the state
+    // lock, dropped with the metrics.
+    std::vector<std::pair<uint32_t, uint32_t>> m_keptCodes;
 };
 
 class CFont_Resource_Simple : public FontResource
@@ -247,7 +255,7 @@ public:
     // 255); the code itself without an encoding.
     uint32_t GetGlyphId(uint32_t code) override;
     // ToUnicode first; else, with a face and an encoding, the Unicode value of the code's glyph
-    // name; else the code.
+    // name (a space for the visible-space glyph at code 32); else the code.
     uint32_t GetUnicode(uint32_t code) override;
     // A code of the encoding that draws the glyph the font program itself has for the value:
     // the glyph its charset names with one of the glyph list's names of the value, else the one

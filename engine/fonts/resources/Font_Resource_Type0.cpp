@@ -15,6 +15,7 @@
 #include "engine/fonts/glyphs/Free_Type.h"
 #include "engine/fonts/resources/CJK_Stand_In.h"
 #include "engine/fonts/resources/Font_Descriptor.h"
+#include "engine/fonts/resources/Standard_Fonts.h"
 #include "engine/objects/base/Bytes.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
@@ -234,8 +235,24 @@ void CFont_Resource_CIDFont::UseCjkStandInWhereMissing(CPDF_File* file)
     const bool ownUnicode = collection.has_value();
     if (!collection)
         collection = CjkCollectionOfName(m_cidBaseFont.View());
-    if (!collection)
+    if (!collection) {
+        // Any other font the document names without carrying or finding it ("ArialMT" under
+        // Identity-H): the installed font of its name, else the standard font its name matches,
+        // draws each code by the character ToUnicode gives it, as other readers draw it. Its CIDs
+        // are glyph ids of a program that is not there: they mean nothing in the stand-in.
+        if (m_descriptor->GetFace())
+            return;
+        FreeTypeFace face = OpenSystemFontFace(m_freeType, m_cidBaseFont);
+        if (!face && m_freeType)
+            if (const std::shared_ptr<const std::vector<uint8_t>> program =
+                    StandardFontProgram(MatchStandardFont(m_cidBaseFont)))
+                face = m_freeType->NewMemoryFace(std::span<const uint8_t>(*program), program);
+        if (!face)
+            return;
+        m_descriptor->AdoptFace(std::move(face));
+        m_standIn = true;
         return;
+    }
     // A font found by name keeps its glyphs, but its glyph ids are not the document's CIDs either.
     if (!m_descriptor->GetFace())
         m_descriptor->AdoptFace(OpenCjkStandInFace(m_freeType, *collection));

@@ -91,7 +91,9 @@ private:
     void ReadGlyphMap(PDFObject* value, ResourceContext& context);
     void ReadVerticalDefault(PDFObject* value, ResourceContext& context);
     // A font without its own program whose character collection (else name) is Chinese,
-    // Japanese or Korean takes the installed font of that language when its name finds none.
+    // Japanese or Korean takes the installed font of that language when its name finds none;
+    // any other such font that found no program takes the installed font of its name, else the
+    // standard font its name matches, and shows the characters its ToUnicode map gives.
     void UseCjkStandInWhereMissing(CPDF_File* file);
 
     CAString m_cidBaseFont{"0"};

@@ -107,6 +107,8 @@ bool Annotation::Load(const PDFObjectDictionary& dictionary, const PDFObject* re
             std::make_shared<PDFDate>(CAString::ConstructFromWide(CUString::Create_Text_String(*text)));
     if (const auto* flags = ObjectCast<PDFObjectInt>(dictionary.Get("F")))
         m_flags = static_cast<int32_t>(static_cast<uint32_t>(flags->GetInteger()));
+    if (const Repository* repository = m_document.GetRepository())
+        m_offByOptionalContent = repository->IsOptionalContentHidden(dictionary.Get("OC"));
     if (const auto* state = ObjectCast<PDFObjectName>(dictionary.Get("AS")))
         m_appearanceState = state->GetName();
     if (const PDFObject* appearances = dictionary.Get("AP")) {

@@ -123,7 +123,9 @@ public:
     // Marks modified only when the value changes.
     void SetFlags(int32_t flags);
     // Neither Hidden nor NoView is set.
-    bool IsVisible() const { return (m_flags & (kFlagHidden | kFlagNoView)) == 0; }
+    bool IsVisible() const { return (m_flags & (kFlagHidden | kFlagNoView)) == 0 && !m_offByOptionalContent; }
+    // Whether its OC entry names optional content that the document's configuration hides.
+    bool IsOffByOptionalContent() const { return m_offByOptionalContent; }
     // true clears Hidden and NoView, false sets Hidden; does not mark modified.
     void SetVisible(bool visible);
     const Rectangle& GetRect() const { return m_rect; }
@@ -185,6 +187,7 @@ private:
     CUString m_name;
     std::shared_ptr<PDFDate> m_modificationDate;
     int32_t m_flags = 0;
+    bool m_offByOptionalContent = false;
     AppearanceDictionary m_appearances;
     CAString m_appearanceState;
     std::shared_ptr<BorderProps> m_border = std::make_shared<BorderProps>();

@@ -83,6 +83,9 @@ void MarkDeep(MarkupAnnotation& markup, int32_t depth)
 bool Shown(const Annotation& annotation, AnnotationsManager::DrawRule rule)
 {
     const int32_t flags = annotation.GetFlags();
+    // Optional content the document's configuration hides is neither viewed nor printed.
+    if (annotation.IsOffByOptionalContent())
+        return false;
     switch (rule) {
     case AnnotationsManager::DrawRule::View:
         return (flags & (Annotation::kFlagHidden | Annotation::kFlagNoView)) == 0;

@@ -85,8 +85,16 @@ void SaveStates(const char* key, const AppearanceDictionary::StateMap& map, Repo
         return;
     }
     auto states = std::make_unique<PDFObjectDictionary>();
+    // A stream read as given directly and since stored under a state too is written once, under
+    // the state.
+    const auto sameUnderAState = [&](const std::shared_ptr<RasterImage>& element) {
+        for (const auto& [state, other] : map)
+            if (!state.IsEmpty() && other == element)
+                return true;
+        return false;
+    };
     for (const auto& [state, element] : map)
-        if (element)
+        if (element && !(state.IsEmpty() && sameUnderAState(element)))
             if (std::unique_ptr<PDFObject> saved = SavedForm(*element, repository))
                 states->Set(state, std::move(saved));
     target.Set(CAString(key), std::move(states));
@@ -138,7 +146,13 @@ std::set<CAString> AppearanceDictionary::GetStateNames() const
 std::shared_ptr<RasterImage> AppearanceDictionary::Find(const StateMap& map, const CAString& state)
 {
     const auto found = map.find(state);
-    return found == map.end() ? nullptr : found->second;
+    if (found != map.end())
+        return found->second;
+    // A stream given directly is the appearance whatever state is asked for: the state only picks
+    // among the entries of a dictionary of states.
+    if (const auto direct = map.find(CAString()); direct != map.end() && map.size() == 1)
+        return direct->second;
+    return nullptr;
 }
 
 bool AppearanceDictionary::Load(const PDFObject& value, Document& document)

@@ -22,7 +22,8 @@ class AppearanceDictionary
 public:
     using StateMap = std::map<CAString, std::shared_ptr<RasterImage>>;
 
-    // The element stored under the state name; null when absent.
+    // The element stored under the state name; else the form given directly (the empty name) when
+    // that is the map's only entry, whatever the state; null when absent.
     std::shared_ptr<RasterImage> GetNormal(const CAString& state) const { return Find(m_normal, state); }
     std::shared_ptr<RasterImage> GetRollover(const CAString& state) const { return Find(m_rollover, state); }
     std::shared_ptr<RasterImage> GetDown(const CAString& state) const { return Find(m_down, state); }

@@ -75,8 +75,12 @@ TEST(TextBlockBuilding, LinesAndWordsFollowBaselinesAndGapsMeasuredInSpaces)
         {"not ending in a space: beyond two space widths", Shown(20, 700, "ab") + Shown(41, 700, "cd"),
          "ab/|cd/"},
         {"a neighbour on the left joins as well", Shown(39, 700, "cd") + Shown(20, 700, "ab"), "ab cd/"},
-        {"a gap under a quarter space keeps one word", Shown(20, 700, "ab") + Shown(31.2f, 700, "cd"),
+        // The space is half an em wide: a tenth of the size (as other readers part words) comes
+        // before a quarter of the space.
+        {"a gap under a tenth of the size keeps one word", Shown(20, 700, "ab") + Shown(30.9f, 700, "cd"),
          "abcd/"},
+        {"a gap over a tenth of the size ends the word, under a quarter space too",
+         Shown(20, 700, "ab") + Shown(31.1f, 700, "cd"), "ab cd/"},
         {"a gap over a quarter space ends the word", Shown(20, 700, "ab") + Shown(31.3f, 700, "cd"),
          "ab cd/"},
         {"a space after a wide gap is a word of its own", Shown(20, 700, "ab") + Shown(33, 700, " cd"),

@@ -565,7 +565,10 @@ TEST(Type0Font, NonEmbeddedCjkFontsTakeAnInstalledFontOfTheirLanguage)
         std::string encoding;
         std::string cidFont;
         uint32_t code;
-        uint32_t unicode; // 0: no stand-in
+        uint32_t unicode; // 0: no stand-in of the language
+        // A font of no such language stands in by the name (here the standard font it matches,
+        // which lacks the character).
+        bool byName = false;
     };
     const std::string descriptor = "/FontDescriptor 5 0 R";
     const Case cases[] = {
@@ -586,11 +589,11 @@ TEST(Type0Font, NonEmbeddedCjkFontsTakeAnInstalledFontOfTheirLanguage)
          "/Supplement 0>>" +
              descriptor,
          1, 0x65E5},
-        {"Identity with another name: no stand-in", "/Encoding/Identity-H/ToUnicode 6 0 R",
+        {"Identity with another name: the font of its name stands in", "/Encoding/Identity-H/ToUnicode 6 0 R",
          "/Subtype/CIDFontType2/BaseFont/Test-Font/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)"
          "/Supplement 0>>" +
              descriptor,
-         1, 0},
+         1, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -612,7 +615,12 @@ TEST(Type0Font, NonEmbeddedCjkFontsTakeAnInstalledFontOfTheirLanguage)
         ASSERT_TRUE(font->IsLoaded());
         CFont_Resource_CIDFont* descendant = font->GetDescendant();
         ASSERT_NE(descendant, nullptr);
-        EXPECT_EQ(descendant->IsStandIn(), c.unicode != 0);
+        EXPECT_EQ(descendant->IsStandIn(), c.unicode != 0 || c.byName);
+        if (c.byName) {
+            // No glyph for the character: nothing drawn, no other glyph in its place.
+            EXPECT_EQ(font->GetGlyphId(c.code), 0u);
+            continue;
+        }
         if (c.unicode == 0)
             continue;
         FT_Face face = descendant->GetDescriptor()->GetFace();
