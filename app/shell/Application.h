@@ -76,6 +76,11 @@ public:
     const App::RecentFileList& GetRecentFileList() const { return m_recentFiles; }
 
 private:
+    // Starts the window's listener and stores its handle for later starts.
+    void StartWindowServer();
+    // Tells the user once when the settings could not be read or kept.
+    void TellSettingsProblem();
+
     App::CommandLineInfoEx m_info;
     bool m_empty = false;
     bool m_hideMode = false;

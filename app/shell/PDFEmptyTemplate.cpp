@@ -51,7 +51,7 @@ PDFDocument* PDFEmptyTemplate::MakeDocument(const wxString& path)
     return static_cast<PDFDocument*>(CreateDocument(path, wxDOC_SILENT));
 }
 
-PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visible)
+PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visible, bool quiet)
 {
     if (!path.empty()) {
         const wxString name = wxString::FromUTF8(std::string(path));
@@ -70,7 +70,8 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
             // The half-made window goes first: nothing of the document stands behind the message.
             const App::OpenFailure failure = document->GetOpenFailure();
             document->DeleteAllViews();
-            ShowOpenFailure(failure);
+            if (!quiet)
+                ShowOpenFailure(failure);
             return nullptr;
         }
         document->SetTitle(wxFileName(name).GetFullName());
@@ -91,7 +92,8 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
     if (!document->OpenFile(templatePath, App::MakeDocumentInfoDefaults())) {
         const App::OpenFailure failure = document->GetOpenFailure();
         document->DeleteAllViews();
-        ShowOpenFailure(failure);
+        if (!quiet)
+            ShowOpenFailure(failure);
         return nullptr;
     }
     ShowDocumentWindow(*document, visible);

@@ -166,3 +166,36 @@ TEST(MailMessage, WithoutTheMailClientOneLineIsLogged)
     // No question and no save: only the wait cursor while it tried.
     EXPECT_EQ(document.calls, (std::vector<std::string>{"busy", "idle"}));
 }
+
+// A document's file name reaches the mail client only in its plain form: whatever a client does
+// with the path, a name cannot add a recipient, a subject or an option.
+TEST(MailMessage, TheAttachmentGoesUnderAPlainName)
+{
+    const std::string longName = std::string(150, 'a') + ".pdf";
+    const struct
+    {
+        std::string name;
+        std::string plain;
+    } cases[] = {
+        {"r',to='x@example.invalid',subject='hi.pdf", "r__to__x_example.invalid__subject__hi.pdf"},
+        {"--attach=~.ssh.pdf", "_-attach__.ssh.pdf"},
+        {"Bericht \xC3\xBC\\ber \"alles\".pdf", "Bericht____ber__alles_.pdf"},
+        {".hidden.pdf", "_hidden.pdf"},
+        {longName, std::string(96, 'a') + ".pdf"},
+    };
+    ZelkTest::RecordingProgram client("xdg-email");
+    ProcessSpawner spawner;
+    ZelkTest::ScratchFolder folder("mail-names");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlainMailAttachmentName(c.name), c.plain);
+        FakeMailDocument document;
+        document.path = (folder / c.name).string();
+        ZelkTest::WriteFile(document.path, "%PDF-1.4 " + c.name + "\n");
+        ASSERT_TRUE(SendDocumentByMail(document, spawner, {}));
+        const std::vector<std::string> arguments = client.WaitForArguments();
+        ASSERT_EQ(arguments.size(), 3u);
+        ExpectCopyOf(arguments[2], document.path, c.plain);
+    }
+    EXPECT_EQ(PlainMailAttachmentName("',,'"), "document.pdf");
+}
