@@ -190,8 +190,9 @@ TEST(PageImageExport, LabelsMakeNamesTheFileSystemTakes)
     for (const auto& page : pages) {
         const std::string path = namer.NameFor(page.label, index++);
         const std::string name = fs::path(path).filename().string();
-        if (!page.name.empty())
+        if (!page.name.empty()) {
             EXPECT_EQ(name, page.name);
+        }
         EXPECT_LE(name.size(), kMaxFileNameBytes) << name;
         EXPECT_TRUE(Zelk::CUString::FromUtf8(name).ToUtf8() == name) << "cut inside a character: " << name;
         EXPECT_TRUE(names.insert(name).second) << name;
