@@ -173,7 +173,7 @@ void Application::TellSettingsProblem()
 {
     wxString text;
     switch (Platform::GetRegistryProblem()) {
-    case Platform::RegistryProblem::None:
+    case Platform::RegistryProblem::NoProblem:
         return;
     case Platform::RegistryProblem::Locked:
         text = _("Another program keeps the settings file %s locked. Zelk PDF starts with its default "

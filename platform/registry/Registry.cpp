@@ -125,7 +125,7 @@ int WaitWhileBusy(void* since, int count)
     return 1;
 }
 
-std::atomic<RegistryProblem> g_problem{RegistryProblem::None};
+std::atomic<RegistryProblem> g_problem{RegistryProblem::NoProblem};
 
 // Whether the database is out of use for this process.
 bool IsOutOfUse()
@@ -136,7 +136,7 @@ bool IsOutOfUse()
 
 void NoteProblem(RegistryProblem problem)
 {
-    RegistryProblem none = RegistryProblem::None;
+    RegistryProblem none = RegistryProblem::NoProblem;
     if (!g_problem.compare_exchange_strong(none, problem) && problem != RegistryProblem::ReadOnly)
         g_problem = problem; // a lock or damage outranks a refused write
 }
@@ -300,7 +300,7 @@ RegistryProblem GetRegistryProblem()
 
 void ForgetRegistryProblem()
 {
-    g_problem = RegistryProblem::None;
+    g_problem = RegistryProblem::NoProblem;
 }
 
 std::string RegistryDatabasePath()

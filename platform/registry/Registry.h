@@ -63,12 +63,12 @@ bool RegistryKeyExists(RegistryRoot root, std::u16string_view key);
 std::u16string NormalizeRegistryKey(std::u16string_view key);
 
 // Why the user's settings cannot be kept, as the database first showed it in this process.
-// Another process that holds the database locked beyond kRegistryLockWait, and a damaged file,
+// Another process that holds the database locked beyond kRegistryLockWaitMs, and a damaged file,
 // make every later call of the process fail at once (the program goes on with its defaults
 // instead of waiting at every value); a database that cannot be written fails only the writes.
 enum class RegistryProblem : uint8_t
 {
-    None,
+    NoProblem,
     Locked,   // another process kept it locked
     Damaged,  // the file is not a database, or a damaged one
     ReadOnly, // the file or its folder cannot be written or read

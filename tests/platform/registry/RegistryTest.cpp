@@ -282,5 +282,5 @@ TEST_F(RegistryTest, ADamagedOrUnwritableStoreIsReported)
     ForgetRegistryProblem();
     ZelkTest::ScopedEnvironment fresh("XDG_CONFIG_HOME", (m_folder / "fresh").string());
     EXPECT_FALSE(GetNumber(u"Software\\Anything", u"Value"));
-    EXPECT_EQ(GetRegistryProblem(), RegistryProblem::None);
+    EXPECT_EQ(GetRegistryProblem(), RegistryProblem::NoProblem);
 }
