@@ -28,6 +28,9 @@ namespace {
 // One user profile serves one soffice at a time: conversions of the process take turns.
 std::mutex g_conversionLock;
 
+// Where Debian keeps the program that starts another under resource limits.
+constexpr const char* kPrlimit = "/usr/bin/prlimit";
+
 std::string LowerExtension(const fs::path& path)
 {
     std::string extension = path.extension().string();
@@ -64,9 +67,9 @@ std::string FileUrl(std::string_view folder)
     return url;
 }
 
-// Waits for the child until the time limit, then kills it; its exit status, or nothing when it
-// was killed.
-std::optional<int> WaitOrKill(pid_t child, std::chrono::milliseconds limit)
+// Waits for the child until the time limit or a stop, then kills it; its exit status, or nothing
+// when it was killed.
+std::optional<int> WaitOrKill(pid_t child, std::chrono::milliseconds limit, const std::atomic<bool>* stop)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -76,7 +79,7 @@ std::optional<int> WaitOrKill(pid_t child, std::chrono::milliseconds limit)
             return status;
         if (done < 0 && errno != EINTR)
             return std::nullopt;
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (std::chrono::steady_clock::now() >= deadline || (stop && stop->load())) {
             // soffice runs its office process as a child of its own: the whole group goes.
             kill(-child, SIGKILL);
             while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -153,6 +156,9 @@ int OfficeConverter::Convert(std::string_view input, std::string_view output, st
                              std::string_view extension)
 {
     const std::lock_guard lock(g_conversionLock);
+    // Checked here: started through prlimit, a missing program would look like a failed conversion.
+    if (access(m_soffice.c_str(), X_OK) != 0)
+        return kCannotStart;
     std::error_code error;
     const fs::path source = fs::absolute(fs::path(input), error);
     if (error)
@@ -178,9 +184,13 @@ int OfficeConverter::Convert(std::string_view input, std::string_view output, st
         }
     } remover{outputFolder};
 
-    std::vector<std::string> arguments = {m_soffice,     "--headless",
-                                          "--norestore", "--nologo",
-                                          "--nodefault", "-env:UserInstallation=" + FileUrl(profile)};
+    std::vector<std::string> arguments;
+    // The bound is set by prlimit, which then becomes soffice (the same process, the same group).
+    const std::string prlimit = access(kPrlimit, X_OK) == 0 ? std::string(kPrlimit) : FindOnPath("prlimit");
+    if (!prlimit.empty())
+        arguments = {prlimit, "--as=" + std::to_string(kMemoryLimitBytes), "--"};
+    arguments.insert(arguments.end(), {m_soffice, "--headless", "--norestore", "--nologo", "--nodefault",
+                                       "-env:UserInstallation=" + FileUrl(profile)});
     if (LowerExtension(source) == ".txt")
         arguments.push_back("--infilter=Text (encoded):UTF8,LF,,,");
     arguments.insert(arguments.end(),
@@ -188,9 +198,9 @@ int OfficeConverter::Convert(std::string_view input, std::string_view output, st
     const pid_t child = SpawnProcess(arguments, true);
     if (child < 0)
         return kCannotStart;
-    const std::optional<int> status = WaitOrKill(child, m_timeLimit);
+    const std::optional<int> status = WaitOrKill(child, m_timeLimit, m_stop);
     if (!status)
-        return kTimedOut;
+        return m_stop && m_stop->load() ? kStopped : kTimedOut;
     // soffice answers 0 also when it could not read the input: the converted file is the answer.
     const fs::path converted = fs::path(outputFolder) / (source.stem().string() + std::string(extension));
     if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0 || !fs::is_regular_file(converted, error) ||

@@ -29,6 +29,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/app/window/ProgramRun.h"
 #include "tests/app/window/WindowManager.h"
+#include "tests/support/Environment.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -293,6 +294,52 @@ TEST(Settings, ADamagedSettingsFileIsToldAndTheFileStillOpens)
         TypeKeys(box, "Return");
     EXPECT_FALSE(run.WaitReady().empty()) << "the file did not open";
     EXPECT_EQ(ReadFile(database), std::string(8192, 'x')) << "the damaged file is left as it was";
+}
+
+// An Office file whose converter hangs: the conversion runs under a progress dialog, whose Stop
+// (Escape) ends the converter and what it started; the window goes on, with no error shown.
+TEST(OfficeOpen, AStuckConverterIsStoppedFromItsProgressDialog)
+{
+    X11Display display;
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
+    ScratchFolder folder("window-office");
+    const fs::path pidFile = folder / "sleeper";
+    WriteFile(folder / "soffice", "#!/bin/sh\nsleep 120 &\necho $! > \"" + pidFile.string() +
+                                      ".part\"\nmv \"" + pidFile.string() + ".part\" \"" + pidFile.string() +
+                                      "\"\nwait\n");
+    fs::permissions(folder / "soffice", fs::perms::owner_all);
+    WriteFile(folder / "report.docx", "PK not really a document");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ScopedEnvironment onPath("PATH", folder.Path().string() + ":" + path);
+
+    ProgramRun run;
+    run.Place(0, 0, 1200, 900);
+    ASSERT_TRUE(run.Start({(folder / "report.docx").string()}));
+    Window dialog = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const Window window : OtherViewableWindows(display, run.Pid(), 0))
+            if (WindowTitle(window) == "report.docx")
+                dialog = window;
+        return dialog != 0 && fs::exists(pidFile);
+    }, std::chrono::seconds(60))) << "no progress dialog over the conversion";
+    const std::string sleeper = ReadFile(pidFile).substr(0, ReadFile(pidFile).find('\n'));
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(TypeKeys(dialog, "Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return ::kill(std::stoi(sleeper), 0) != 0; }, std::chrono::seconds(10)))
+        << "the converter's child still runs";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
+    // The program goes on: its window, and no box of an error.
+    Window frame = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<Window> windows = OtherViewableWindows(display, run.Pid(), 0);
+        frame = windows.size() == 1 && WindowTitle(windows.front()).rfind("Zelk PDF", 0) == 0 ? windows.front()
+                                                                                                : 0;
+        return frame != 0;
+    })) << "the window did not come, or a box stands beside it";
+    EXPECT_TRUE(run.IsRunning());
+    EXPECT_FALSE(fs::exists(folder / "report.pdf"));
 }
 
 TEST(NewInstance, WritesNoHandler)
