@@ -2,7 +2,10 @@
 
 #include <wx/filename.h>
 
+#include <optional>
+
 #include "app/operations/PDFDocument.h"
+#include "app/operations/PasswordEntryPrompt.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/core/texts/Languages.h"
@@ -66,6 +69,9 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
         PDFDocument* document = MakeDocument(name);
         if (!document)
             return nullptr;
+        std::optional<PasswordEntryPrompt::Silence> silence;
+        if (quiet)
+            silence.emplace();
         if (!document->OnOpenDocument(name)) {
             // The half-made window goes first: nothing of the document stands behind the message.
             const App::OpenFailure failure = document->GetOpenFailure();

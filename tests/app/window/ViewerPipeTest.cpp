@@ -102,6 +102,8 @@ TEST(ViewerPipe, AHiddenInstanceServesItsViewerAndEndsWithIt)
         Zelk::CUString::FromUtf8(scratch.Path().string()).Str(),
         Zelk::CUString::FromUtf8((scratch / "notes.txt").string()).Str(),
         u"fourpages.pdf",
+        // One that needs a password: nobody is asked.
+        Zelk::CUString::FromUtf8(std::string(ZELK_CORPUS_DIR) + "/MatthiasValvekens_pyHanko/minimal-rc4.pdf").Str(),
         std::u16string(u"/tmp/") + char16_t(0xD800) + u".pdf",
         deep,
     };
