@@ -103,9 +103,9 @@ struct CombineWork::Run_
         std::string path;
         int keys = 1; // the names that referred to its stream
     };
-    std::vector<Extracted> extracted;     // attachments written out
-    bool noSpace = false;                 // the attachments would not fit the temporary folder
-    std::set<std::string> followed;       // digests of the attached PDF files already followed
+    std::vector<Extracted> extracted; // attachments written out
+    bool noSpace = false;             // the attachments would not fit the temporary folder
+    std::set<std::string> followed;   // digests of the attached PDF files already followed
     bool aborted = false;
 };
 
@@ -227,11 +227,14 @@ bool CombineWork::HandleAttachments(Run_& run, Document& result, Document& sourc
     int64_t total = 0;
     for (const CUString& key : files->GetFiles()) {
         const std::shared_ptr<PDFFileSpecification> specification = files->Find(key);
-        const std::shared_ptr<EmbeddedFile> embedded = specification ? specification->GetEmbeddedFile() : nullptr;
+        const std::shared_ptr<EmbeddedFile> embedded =
+            specification ? specification->GetEmbeddedFile() : nullptr;
         if (convert) {
-            const std::string extension = LowerCase(ExtensionOf(specification ? specification->GetName().ToUtf8() : ""));
-            if (extension != "pdf" && std::find(kConvertibleAttachments.begin(), kConvertibleAttachments.end(),
-                                                extension) == kConvertibleAttachments.end())
+            const std::string extension =
+                LowerCase(ExtensionOf(specification ? specification->GetName().ToUtf8() : ""));
+            if (extension != "pdf" &&
+                std::find(kConvertibleAttachments.begin(), kConvertibleAttachments.end(), extension) ==
+                    kConvertibleAttachments.end())
                 continue;
         }
         const uint32_t stream =

@@ -7,8 +7,8 @@
 
 #include "app/operations/core/AnsiCodePage.h"
 #include "app/operations/core/Spawner.h"
-#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/startup/PDFZelk.h"
 

@@ -40,7 +40,8 @@ std::optional<PipeMessage> CommandsManager::Dispatch(const PipeMessage& request)
         break;
     }
     case PipeCommand::ShowMaximized: {
-        const std::optional<MessageResult> answer = m_frame->Send(kShowMaximizedMessage, {}, kShowAnswerLimit);
+        const std::optional<MessageResult> answer =
+            m_frame->Send(kShowMaximizedMessage, {}, kShowAnswerLimit);
         result = answer ? ToPipeResult(*answer) : failed;
         break;
     }

@@ -44,7 +44,8 @@ bool IsOpenFileHeader(const uint8_t* bytes, size_t size)
 {
     if (size < Pipes::PipeMessage::kHeaderSize)
         return false;
-    const uint32_t command = bytes[1] | (bytes[2] << 8) | (bytes[3] << 16) | (static_cast<uint32_t>(bytes[4]) << 24);
+    const uint32_t command =
+        bytes[1] | (bytes[2] << 8) | (bytes[3] << 16) | (static_cast<uint32_t>(bytes[4]) << 24);
     return command == static_cast<uint32_t>(Pipes::PipeCommand::OpenFile);
 }
 

@@ -271,9 +271,9 @@ void WindowMessageServer::Serve(int client)
     // The whole request comes within one time limit.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
     const auto left = [&deadline] {
-        return static_cast<int>(std::max<int64_t>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
-                   .count()));
+        return static_cast<int>(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         deadline - std::chrono::steady_clock::now())
+                                                         .count()));
     };
     uint8_t request[8];
     if (!ReadFully(client, request, sizeof request, left(), m_wakeFd))

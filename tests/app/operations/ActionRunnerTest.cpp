@@ -350,7 +350,8 @@ TEST(ActionRunner, ProgramsAreRefusedWhateverTheNameOrAddressSays)
         LoadedRunner runner({c.action}, {true, true});
         runner.Run(true);
         EXPECT_EQ(runner.journal.lines,
-                  (std::vector<std::string>{"warn \"" + c.shown + "\" is a program or a script. It is not started."}));
+                  (std::vector<std::string>{"warn \"" + c.shown +
+                                            "\" is a program or a script. It is not started."}));
     }
 }
 

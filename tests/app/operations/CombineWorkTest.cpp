@@ -346,8 +346,7 @@ TEST_F(Combine, AStreamNamedManyTimesIsWrittenOutOnceAndTooLargeAFileIsRefused)
     EXPECT_LT(fs::file_size(Path("joined.pdf")), 2 * kStreamSize) << "the stream is written once";
     ExpectCleanPdf(Path("joined.pdf"));
     const std::string key = listed.back().substr(0, listed.back().find(" -> "));
-    const ProcessResult shown =
-        RunProcess({"qpdf", Path("joined.pdf").string(), "--show-attachment=" + key});
+    const ProcessResult shown = RunProcess({"qpdf", Path("joined.pdf").string(), "--show-attachment=" + key});
     EXPECT_EQ(shown.output, bytes);
 
     // Claimed far beyond any disk: refused, nothing at the output, nothing left behind.

@@ -221,12 +221,12 @@ TEST(DocumentOpen, NonAsciiPasswordsOpenFilesOfEveryOlderRevision)
 {
     ScratchFolder folder("core-non-ascii");
     const std::string passwords[] = {
-        "p\xC3\xA4ss",            // in Latin-1: one form everywhere
-        "\xE2\x82\xAC" "uro",     // the euro sign: 0x80 in Windows-1252, 0xA0 in PDFDocEncoding
-        "na\xC3\xAFve\xE2\x80\x94x", // an em dash
-        "\xE2\x80\xA2" "b",       // a bullet
-        "\xC5\x93" "uvre",         // the oe ligature
-        "\xCE\xA9mega",           // no one-byte form at all
+        "p\u00E4ss",         // in Latin-1: one form everywhere
+        "\u20ACuro",         // the euro sign: 0x80 in Windows-1252, 0xA0 in PDFDocEncoding
+        "na\u00EFve\u2014x", // an em dash
+        "\u2022b",           // a bullet
+        "\u0153uvre",        // the oe ligature
+        "\u03A9mega",        // no one-byte form at all
     };
     const std::vector<std::string> ciphers[] = {{"--use-aes=n"}, {"--use-aes=y"}};
     int index = 0;

@@ -292,9 +292,10 @@ TEST(OpenByType, AConversionIsBoundedInMemoryAndEndsWhenStopped)
     ScratchFolder folder("open-stop-office");
     const std::string record = (folder / "record").string();
     // Writes its address-space bound, then hangs with a child as a stuck soffice does.
-    const std::string stuck = FakeOffice(folder.Path(), "soffice",
-                                         "ulimit -v > \"" + record + ".part\"\nsleep 60 &\necho $! >> \"" + record +
-                                             ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\nwait\n");
+    const std::string stuck =
+        FakeOffice(folder.Path(), "soffice",
+                   "ulimit -v > \"" + record + ".part\"\nsleep 60 &\necho $! >> \"" + record +
+                       ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\nwait\n");
     const fs::path source = folder / "report.docx";
     WriteFile(source, "PK not really a document");
 
@@ -309,7 +310,8 @@ TEST(OpenByType, AConversionIsBoundedInMemoryAndEndsWhenStopped)
     const auto took = std::chrono::steady_clock::now() - started;
     stopper.join();
     EXPECT_EQ(result, PDFUtilities::kStopped);
-    EXPECT_LT(took, std::chrono::seconds(20)) << "a guard against a hang: the stop, not the time limit, ended it";
+    EXPECT_LT(took, std::chrono::seconds(20))
+        << "a guard against a hang: the stop, not the time limit, ended it";
     EXPECT_FALSE(fs::exists(folder / "out.pdf"));
     std::istringstream lines(ReadFile(record));
     std::string bound, sleeper;
@@ -323,17 +325,18 @@ TEST(OpenByType, AConversionIsBoundedInMemoryAndEndsWhenStopped)
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ScopedEnvironment onPath("PATH", folder.Path().string() + ":" + path);
     Opener opener;
-    opener.core.SetConversionRunner([&](const std::string& name, const OpenManagerCore::ConversionWork& work) {
-        EXPECT_EQ(name, "report.docx");
-        std::atomic<bool> stopped{false};
-        std::thread pressStop([&] {
-            WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(20));
-            stopped = true;
+    opener.core.SetConversionRunner(
+        [&](const std::string& name, const OpenManagerCore::ConversionWork& work) {
+            EXPECT_EQ(name, "report.docx");
+            std::atomic<bool> stopped{false};
+            std::thread pressStop([&] {
+                WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(20));
+                stopped = true;
+            });
+            const bool converted = work(stopped);
+            pressStop.join();
+            return converted;
         });
-        const bool converted = work(stopped);
-        pressStop.join();
-        return converted;
-    });
     EXPECT_FALSE(opener.core.OpenPath(source.string()));
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_TRUE(opener.prompter.lines.empty()) << opener.prompter.lines.front();

@@ -233,7 +233,6 @@ TEST(RecognizeSession, CloseReturnsOnlyOnceTheWorkerHasEnded)
     }
 }
 
-
 // Stop ends Tesseract itself at once, also while it analyses a page's layout, where it looks at no
 // stop flag: a page of noise keeps it busy for many seconds there.
 TEST(RecognizeSession, StopEndsTesseractAtOnceWhereverItIs)

@@ -103,7 +103,8 @@ TEST(ViewerPipe, AHiddenInstanceServesItsViewerAndEndsWithIt)
         Zelk::CUString::FromUtf8((scratch / "notes.txt").string()).Str(),
         u"fourpages.pdf",
         // One that needs a password: nobody is asked.
-        Zelk::CUString::FromUtf8(std::string(ZELK_CORPUS_DIR) + "/MatthiasValvekens_pyHanko/minimal-rc4.pdf").Str(),
+        Zelk::CUString::FromUtf8(std::string(ZELK_CORPUS_DIR) + "/MatthiasValvekens_pyHanko/minimal-rc4.pdf")
+            .Str(),
         std::u16string(u"/tmp/") + char16_t(0xD800) + u".pdf",
         deep,
     };
@@ -111,7 +112,8 @@ TEST(ViewerPipe, AHiddenInstanceServesItsViewerAndEndsWithIt)
         SCOPED_TRACE(Zelk::CUString(path).ToUtf8().substr(0, 80));
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(Ask(client, 11, path), 0x80004005u);
-        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10)) << "a guard against a hang";
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10))
+            << "a guard against a hang";
         EXPECT_TRUE(OtherViewableWindows(display, run.Pid(), window).empty()) << "a box stands on the screen";
     }
     EXPECT_EQ(Ask(client, 14), id) << "the pipe still answers";

@@ -225,8 +225,9 @@ TEST(SecondStart, FilesHandedDuringTheFirstStartQuestionAllOpenAfterIt)
 
     std::vector<std::future<ProcessResult>> starts;
     for (int index = 0; index < 3; ++index)
-        starts.push_back(std::async(std::launch::async,
-                                    [&files, index] { return RunProcess({ZELK_PROGRAM_PATH, files[index]}, 30); }));
+        starts.push_back(std::async(std::launch::async, [&files, index] {
+            return RunProcess({ZELK_PROGRAM_PATH, files[index]}, 30);
+        }));
     for (std::future<ProcessResult>& start : starts) {
         const ProcessResult result = start.get();
         EXPECT_FALSE(result.timedOut);
@@ -239,18 +240,22 @@ TEST(SecondStart, FilesHandedDuringTheFirstStartQuestionAllOpenAfterIt)
     const ProcessResult last = RunProcess({ZELK_PROGRAM_PATH, files[3]}, 30);
     EXPECT_EQ(last.exitCode, 0) << last.errorOutput;
     Window window = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::vector<Window> windows = OtherViewableWindows(display, run.Pid(), 0);
-        window = windows.size() == 1 ? windows.front() : 0;
-        return window != 0 && WindowTitle(window) == "Zelk PDF - f3.pdf";
-    }, std::chrono::seconds(60))) << (window ? WindowTitle(window) : std::string("no window"));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<Window> windows = OtherViewableWindows(display, run.Pid(), 0);
+            window = windows.size() == 1 ? windows.front() : 0;
+            return window != 0 && WindowTitle(window) == "Zelk PDF - f3.pdf";
+        },
+        std::chrono::seconds(60)))
+        << (window ? WindowTitle(window) : std::string("no window"));
     display.Close(window);
     ASSERT_TRUE(run.WaitEnded());
     std::vector<std::string> recent;
     for (int index = 1; index <= 4; ++index)
-        recent.push_back(Zelk::CUString(Zelk::App::GetProfileString(Zelk::App::kRecentFileSection,
-                                                                    u"File" + std::u16string(1, u'0' + index)))
-                             .ToUtf8());
+        recent.push_back(
+            Zelk::CUString(Zelk::App::GetProfileString(Zelk::App::kRecentFileSection,
+                                                       u"File" + std::u16string(1, u'0' + index)))
+                .ToUtf8());
     EXPECT_EQ(recent.front(), files[3]);
     std::sort(recent.begin(), recent.end());
     EXPECT_EQ(recent, files) << "every handed file was opened";
@@ -274,16 +279,19 @@ TEST(Settings, ADamagedSettingsFileIsToldAndTheFileStillOpens)
     // The question first (its answer cannot be stored either), then the frame with its document,
     // and a box beside it.
     Window frame = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const Window window : OtherViewableWindows(display, run.Pid(), 0)) {
-            const std::string title = WindowTitle(window);
-            if (title == "Make Default")
-                TypeKeys(window, "Escape");
-            if (title == "Zelk PDF - fourpages.pdf")
-                frame = window;
-        }
-        return frame != 0;
-    }, std::chrono::seconds(60))) << "the file did not open";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Window window : OtherViewableWindows(display, run.Pid(), 0)) {
+                const std::string title = WindowTitle(window);
+                if (title == "Make Default")
+                    TypeKeys(window, "Escape");
+                if (title == "Zelk PDF - fourpages.pdf")
+                    frame = window;
+            }
+            return frame != 0;
+        },
+        std::chrono::seconds(60)))
+        << "the file did not open";
     Window box = 0;
     EXPECT_TRUE(WaitUntil([&] {
         const std::vector<Window> others = OtherViewableWindows(display, run.Pid(), frame);
@@ -318,12 +326,15 @@ TEST(OfficeOpen, AStuckConverterIsStoppedFromItsProgressDialog)
     run.Place(0, 0, 1200, 900);
     ASSERT_TRUE(run.Start({(folder / "report.docx").string()}));
     Window dialog = 0;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const Window window : OtherViewableWindows(display, run.Pid(), 0))
-            if (WindowTitle(window) == "report.docx")
-                dialog = window;
-        return dialog != 0 && fs::exists(pidFile);
-    }, std::chrono::seconds(60))) << "no progress dialog over the conversion";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Window window : OtherViewableWindows(display, run.Pid(), 0))
+                if (WindowTitle(window) == "report.docx")
+                    dialog = window;
+            return dialog != 0 && fs::exists(pidFile);
+        },
+        std::chrono::seconds(60)))
+        << "no progress dialog over the conversion";
     const std::string sleeper = ReadFile(pidFile).substr(0, ReadFile(pidFile).find('\n'));
     const auto stopped = std::chrono::steady_clock::now();
     ASSERT_TRUE(TypeKeys(dialog, "Escape"));
@@ -334,8 +345,9 @@ TEST(OfficeOpen, AStuckConverterIsStoppedFromItsProgressDialog)
     Window frame = 0;
     EXPECT_TRUE(WaitUntil([&] {
         const std::vector<Window> windows = OtherViewableWindows(display, run.Pid(), 0);
-        frame = windows.size() == 1 && WindowTitle(windows.front()).rfind("Zelk PDF", 0) == 0 ? windows.front()
-                                                                                                : 0;
+        frame = windows.size() == 1 && WindowTitle(windows.front()).rfind("Zelk PDF", 0) == 0
+                    ? windows.front()
+                    : 0;
         return frame != 0;
     })) << "the window did not come, or a box stands beside it";
     EXPECT_TRUE(run.IsRunning());

@@ -236,7 +236,8 @@ TEST_F(RegistryTest, ALockedStoreIsWaitedForOnceAndThenLeftAlone)
 {
     ASSERT_TRUE(SetNumber(u"Software\\Locked", u"Before", 1));
     sqlite3* holder = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(RegistryDatabasePath().c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(RegistryDatabasePath().c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     const auto start = std::chrono::steady_clock::now();

@@ -194,7 +194,7 @@ int main(int argc, char** argv)
         return Send(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), argc > 4 ? argv[4] : nullptr);
     if (mode == "start")
         return Start(argc - 2, argv + 2);
-    std::fprintf(stderr,
-                 "usage: app_shell_peer first [MS] | impostor UID | send SOCKET MESSAGE [UID] | start ARGS\n");
+    std::fprintf(
+        stderr, "usage: app_shell_peer first [MS] | impostor UID | send SOCKET MESSAGE [UID] | start ARGS\n");
     return 2;
 }
