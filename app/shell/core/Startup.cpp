@@ -7,6 +7,7 @@
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/RegistryFunctions.h"
+#include "app/shell/core/WindowMessages.h"
 
 namespace Zelk::App {
 
@@ -26,6 +27,11 @@ StartupRole DecideStartup(CommandLineInfoEx& info, InstanceLock& lock)
             return StartupRole::FirstInstance;
         if (info.ShellCommand() != CommandLineInfo::Shell::FileOpen || info.FileName().empty())
             return StartupRole::HandedOff;
+        // A path no request can carry opens here at once.
+        if (info.FileName().size() > kMaxWindowRequestData) {
+            info.SetNewInstance();
+            return StartupRole::NewInstance;
+        }
         const std::optional<int32_t> answer = ForwardToRunningInstance(info);
         if (answer == 0)
             return StartupRole::HandedOff;

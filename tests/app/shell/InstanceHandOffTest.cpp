@@ -191,6 +191,12 @@ TEST(InstanceHandOff, OnlyAnOpenFileIsHandedOverAndOnlyToALiveWindow)
         {"print to", {"-pt", "/tmp/a.pdf", "Office"}, "print", -1, false},
         // The lock file names the window too: settings that lost "Handler" lose no file.
         {"no Handler", {"/tmp/a.pdf"}, "handed off", 0, true},
+        // Longer than a request may carry: opened by the start itself, at once.
+        {"path too long to hand over",
+         {"/" + std::string(kMaxWindowRequestData, 'p')},
+         "new instance",
+         -1,
+         false},
         {"Handler of no window", {"/tmp/a.pdf"}, "handed off", 0x7ffffff0, true},
     };
     for (const Case& c : cases) {
