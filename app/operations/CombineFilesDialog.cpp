@@ -308,6 +308,11 @@ void CombineFilesDialog::OnWorkDone(App::CombineWork::Outcome outcome)
         Tell(this, Text(1056), wxICON_INFORMATION);
     } else if (outcome == App::CombineWork::Outcome::Failed) {
         Tell(this, Text(1060), wxICON_ERROR);
+    } else if (outcome == App::CombineWork::Outcome::NoSpace) {
+        Tell(this,
+             _("The attachments of these files need more room than the temporary folder has free. "
+               "Nothing was combined."),
+             wxICON_ERROR);
     }
     m_busy = false;
     UpdateState();

@@ -4,10 +4,14 @@
 #include <wx/filedlg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include "app/commands/core/services/FileCommandServices.h"
 #include "app/shell/PDFEmptyTemplate.h"
+#include "app/shell/dialogs/ProgressDialog.h"
+#include "engine/objects/base/ManualResetEvent.h"
+#include "engine/objects/base/Thread.h"
 #include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk::Gui {
@@ -25,6 +29,50 @@ wxString Wildcard(std::u16string_view filter)
 {
     const std::u16string wildcard = App::FilterToWildcard(filter);
     return wildcard.empty() ? wxString(kOpenFilter) : wxString::FromUTF8(CUString(wildcard).ToUtf8());
+}
+
+// The worker of a conversion under the progress dialog: it waits for the dialog, converts, and
+// closes the dialog; Stop on the dialog sets the flag the conversion watches and joins it.
+class ConversionThread final : public Thread
+{
+public:
+    ConversionThread(const App::OpenManagerCore::ConversionWork& work, ManualResetEvent& ready)
+        : m_work(work), m_ready(ready)
+    {
+    }
+    ~ConversionThread() override { Stop(); }
+    void SetLink(std::shared_ptr<App::ProgressLink> link) { m_link = std::move(link); }
+    bool Converted() const { return m_converted.load(); }
+
+    uint32_t Run() override
+    {
+        if (m_ready.Wait(GetStopFlag()))
+            m_converted = m_work(*GetStopFlag());
+        m_link->Close();
+        return 0;
+    }
+
+private:
+    const App::OpenManagerCore::ConversionWork& m_work;
+    ManualResetEvent& m_ready;
+    std::shared_ptr<App::ProgressLink> m_link;
+    std::atomic<bool> m_converted{false};
+};
+
+bool ConvertUnderProgress(const std::string& fileName, const App::OpenManagerCore::ConversionWork& work)
+{
+    ManualResetEvent ready;
+    ConversionThread thread(work, ready);
+    App::ProgressDialog dialog(&thread, &ready, true, wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    dialog.SetEscapeStops(true);
+    dialog.SetTitle(wxString::FromUTF8(fileName));
+    thread.SetLink(dialog.GetLink());
+    if (!thread.Start())
+        return false;
+    dialog.ShowModal();
+    // The dialog ends on the conversion's end or on a stop that has joined it.
+    thread.Stop();
+    return thread.Converted();
 }
 
 } // namespace
@@ -47,6 +95,7 @@ OpenManager::OpenManager(PDFEmptyTemplate* emptyTemplate)
           [this](const std::string& path) { return m_template && m_template->OpenDocumentFile(path, true); },
           m_prompter)
 {
+    m_core.SetConversionRunner(&ConvertUnderProgress);
 }
 
 bool OpenManager::IsPdfFile(std::string_view path) const

@@ -16,6 +16,8 @@ PasswordEntryPrompt& PasswordEntryPrompt::Shared()
 std::optional<std::string> PasswordEntryPrompt::AskPassword(std::u16string_view prompt,
                                                             std::u16string_view notice)
 {
+    if (s_silenced > 0)
+        return std::nullopt;
     AskPasswordDialog dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, prompt, notice);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;

@@ -27,6 +27,7 @@
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/startup/PDFZelk.h"
+#include "platform/registry/Registry.h"
 
 namespace Zelk::Gui {
 
@@ -34,6 +35,9 @@ namespace {
 
 constexpr uint32_t kGettingStartedCommand = 2362;
 constexpr uint32_t kOperationFailedText = 60460;
+// How long a start that hands no path waits for the window to read "File"; its sender gives up
+// a little later.
+constexpr std::chrono::milliseconds kStoredFileAnswerLimit{25000};
 
 App::CommandLineInfoEx g_startupInfo;
 
@@ -54,6 +58,11 @@ void ShowEngineWarning(int32_t messageId)
     const std::u16string text = App::LoadLocalizedString(App::EngineWarningTextId(messageId));
     if (text.empty() || !wxTheApp)
         return;
+    // The hidden instance of an embedding viewer shows nothing of its own: the log has it.
+    if (const Application* application = GetGuiApplication(); application && application->IsHideMode()) {
+        WriteExecutionLog(CAString("Warning: ") + CAString(CUString(text).ToUtf8().c_str()));
+        return;
+    }
     wxTheApp->CallAfter([message = ToWx(text)] { wxMessageBox(message, "Zelk PDF", wxOK | wxICON_WARNING); });
 }
 
@@ -163,35 +172,73 @@ bool Application::InitInstance()
     App::SetCommandHost(this);
     App::SetFileCommandServices(&m_fileDialogs);
     App::SetCommandDialogs(&m_commandDialogs);
+    m_frameMessages = m_mainFrame->GetMessages();
+    // The window listens before start-up asks anything: a start that comes meanwhile hands its
+    // file over, and the file opens once start-up is over.
+    if (!m_info.NewInstance())
+        StartWindowServer();
     if (!m_mainFrame->OnCreate(m_hideMode))
         return false;
-    m_frameMessages = m_mainFrame->GetMessages();
     if (m_info.StartServerPipe())
         StartPipeServer(m_info.PipeName());
-
-    if (!m_info.NewInstance()) {
-        App::RegisterRunningInstance(App::CurrentWindowHandle());
-        m_windowServer = std::make_unique<App::WindowMessageServer>();
-        // The message comes on the listener thread; the file opens on the UI thread, and the
-        // other start waits for the answer (or a failure, once the window has gone).
-        m_windowServer->Start(App::CurrentWindowHandle(),
-                              [messages = m_frameMessages](uint32_t message, uint32_t) -> int32_t {
-                                  if (message != App::kOpenStoredFileMessage)
-                                      return -1;
-                                  return static_cast<int32_t>(messages->Send(message).value_or(-1));
-                              });
-    }
 
     if (!ProcessShellCommand(m_info))
         return false;
     if (!m_hideMode)
         RestoreWindowPlacement();
     m_mainFrame->Update();
+    m_mainFrame->OnStartupDone();
+    TellSettingsProblem();
     if (m_info.NewInstance())
         return true;
     if (App::ShouldShowGettingStarted(m_info))
         App::ActionStore::Instance().Execute(kGettingStartedCommand);
     return true;
+}
+
+void Application::TellSettingsProblem()
+{
+    wxString text;
+    switch (Platform::GetRegistryProblem()) {
+    case Platform::RegistryProblem::NoProblem:
+        return;
+    case Platform::RegistryProblem::Locked:
+        text = _("Another program keeps the settings file %s locked. Zelk PDF starts with its default "
+                 "settings, and changes to them are not kept.");
+        break;
+    case Platform::RegistryProblem::Damaged:
+        text = _("The settings file %s is damaged. Zelk PDF goes on with its default settings, and changes "
+                 "to them are not kept.");
+        break;
+    case Platform::RegistryProblem::ReadOnly:
+        text = _("The settings file %s cannot be written. Changes to the settings are not kept.");
+        break;
+    }
+    text.Replace("%s", wxString::FromUTF8(Platform::RegistryDatabasePath()));
+    WriteExecutionLog(CAString(text.utf8_string().c_str()));
+    // Said once, after start-up; the hidden instance of an embedding viewer only logs it.
+    if (!m_hideMode)
+        CallAfter([text] { wxMessageBox(text, "Zelk PDF", wxOK | wxICON_WARNING); });
+}
+
+void Application::StartWindowServer()
+{
+    m_windowServer = std::make_unique<App::WindowMessageServer>();
+    // The message comes on a thread of the listener. A carried path is queued for the UI thread
+    // and answered at once, so that the other start ends however busy the window is; the old
+    // form without a path reads "File" on the UI thread. A window that has shut down takes
+    // nothing, and the other start then opens its file itself.
+    const bool listening = m_windowServer->Start(
+        App::CurrentWindowHandle(),
+        [messages = m_frameMessages](uint32_t message, const std::string& path) -> int32_t {
+            if (message != App::kOpenStoredFileMessage || path.find('\0') != std::string::npos)
+                return -1;
+            if (path.empty())
+                return static_cast<int32_t>(messages->Send(message, {}, kStoredFileAnswerLimit).value_or(-1));
+            return messages->Post(message, CUString::FromUtf8(path).Str()) ? 0 : -1;
+        });
+    if (listening)
+        App::RegisterRunningInstance(App::CurrentWindowHandle());
 }
 
 int32_t Application::GetClipboardKind() const

@@ -80,6 +80,11 @@ public:
     const App::RecentFileList& GetRecentFileList() const { return m_recentFiles; }
 
 private:
+    // Starts the window's listener and stores its handle for later starts.
+    void StartWindowServer();
+    // Tells the user once when the settings could not be read or kept.
+    void TellSettingsProblem();
+
     App::CommandLineInfoEx m_info;
     // Before the documents, which borrow it, so that it goes after them.
     std::unique_ptr<App::V8ScriptHost> m_scripts;

@@ -504,10 +504,29 @@ int32_t MainFrameWindow::OnOpenStoredFile()
     std::u16string path;
     if (!App::ReadStoredFile(path))
         return -1;
+    return OnOpenHandedFile(path);
+}
+
+int32_t MainFrameWindow::OnOpenHandedFile(std::u16string_view path)
+{
+    if (path.empty())
+        return -1;
     // The other start is answered at once and ends; the open, with its password prompt or its
-    // message, runs afterwards from the event loop.
+    // message, runs afterwards from the event loop, and not before start-up's own questions are
+    // answered.
+    if (!m_startupDone) {
+        m_handedFiles.push_back(CUString(path).ToUtf8());
+        return 0;
+    }
     CallAfter([this, file = CUString(path).ToUtf8()] { OpenHandedFile(file); });
     return 0;
+}
+
+void MainFrameWindow::OnStartupDone()
+{
+    m_startupDone = true;
+    for (std::string& file : std::exchange(m_handedFiles, {}))
+        CallAfter([this, file = std::move(file)] { OpenHandedFile(file); });
 }
 
 void MainFrameWindow::OpenHandedFile(const std::string& path)
@@ -522,10 +541,12 @@ void MainFrameWindow::OpenHandedFile(const std::string& path)
 App::MessageResult MainFrameWindow::OnOpenFile(std::u16string_view path)
 {
     Application* application = GetGuiApplication();
-    if (!application || !application->GetEmptyTemplate() || path.empty())
+    // The viewer pipe's request: a program waits for the answer, and no message box stands in
+    // its way. A relative path would depend on this hidden process's folder.
+    if (!application || !application->GetEmptyTemplate() || path.empty() || path.front() != u'/')
         return App::kMessageFailed;
     const PDFDocument* document =
-        application->GetEmptyTemplate()->OpenDocumentFile(CUString(path).ToUtf8(), true);
+        application->GetEmptyTemplate()->OpenDocumentFile(CUString(path).ToUtf8(), true, true);
     return document ? 0 : App::kMessageFailed;
 }
 
@@ -586,8 +607,10 @@ App::MessageResult MainFrameWindow::HandleMessage(uint32_t message, const App::M
 {
     const uint32_t* number = std::get_if<uint32_t>(&value);
     switch (message) {
-    case App::kOpenStoredFileMessage:
-        return OnOpenStoredFile();
+    case App::kOpenStoredFileMessage: {
+        const std::u16string* path = std::get_if<std::u16string>(&value);
+        return path ? OnOpenHandedFile(*path) : OnOpenStoredFile();
+    }
     case App::kOpenFileMessage: {
         const std::u16string* path = std::get_if<std::u16string>(&value);
         return path ? OnOpenFile(*path) : App::kMessageFailed;

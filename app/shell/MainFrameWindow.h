@@ -115,9 +115,14 @@ public:
     void OnDropFiles(const std::vector<std::string>& paths);
 
     // The window messages (results as the messages give them). The open-stored-file message is
-    // answered once the file is queued (0; -1 when no file is stored): the open follows from the
-    // event loop, and shows and raises the window only when it succeeds.
+    // answered once the file is queued (0; -1 when no file is stored or carried): the open follows
+    // from the event loop once start-up is over, and shows and raises the window only when it
+    // succeeds.
     int32_t OnOpenStoredFile();
+    int32_t OnOpenHandedFile(std::u16string_view path);
+    // Start-up is over (its questions answered, its own file opened): the files handed over
+    // meanwhile open now, in the order they came.
+    void OnStartupDone();
     App::MessageResult OnOpenFile(std::u16string_view path);
     App::MessageResult OnCloseAllDocuments();
     App::MessageResult OnGetViewWindow();
@@ -181,6 +186,9 @@ private:
     BookmarkDialog* m_bookmarks = nullptr;
     std::shared_ptr<App::FrameMessageDispatcher> m_messages;
     bool m_hideMode = false;
+    // Files handed over by other starts before start-up was over.
+    bool m_startupDone = false;
+    std::vector<std::string> m_handedFiles;
     // The position ShowAt asked for, until the window is on the screen.
     wxPoint m_shownAt = wxDefaultPosition;
     int m_languageChanges = 0;

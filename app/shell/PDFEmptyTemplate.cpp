@@ -2,7 +2,10 @@
 
 #include <wx/filename.h>
 
+#include <optional>
+
 #include "app/operations/PDFDocument.h"
+#include "app/operations/PasswordEntryPrompt.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/core/texts/Languages.h"
@@ -51,7 +54,7 @@ PDFDocument* PDFEmptyTemplate::MakeDocument(const wxString& path)
     return static_cast<PDFDocument*>(CreateDocument(path, wxDOC_SILENT));
 }
 
-PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visible)
+PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visible, bool quiet)
 {
     if (!path.empty()) {
         const wxString name = wxString::FromUTF8(std::string(path));
@@ -66,12 +69,16 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
         PDFDocument* document = MakeDocument(name);
         if (!document)
             return nullptr;
+        std::optional<PasswordEntryPrompt::Silence> silence;
+        if (quiet)
+            silence.emplace();
         if (!document->OnOpenDocument(name)) {
             // The half-made window goes first: nothing of the document stands behind the message.
             const App::OpenFailure failure = document->GetOpenFailure();
             const std::string reason = document->GetOpenFailureReason();
             document->DeleteAllViews();
-            ShowOpenFailure(failure, reason);
+            if (!quiet)
+                ShowOpenFailure(failure, reason);
             return nullptr;
         }
         document->SetTitle(wxFileName(name).GetFullName());
@@ -93,7 +100,8 @@ PDFDocument* PDFEmptyTemplate::OpenDocumentFile(std::string_view path, bool visi
         const App::OpenFailure failure = document->GetOpenFailure();
         const std::string reason = document->GetOpenFailureReason();
         document->DeleteAllViews();
-        ShowOpenFailure(failure, reason);
+        if (!quiet)
+            ShowOpenFailure(failure, reason);
         return nullptr;
     }
     ShowDocumentWindow(*document, visible);

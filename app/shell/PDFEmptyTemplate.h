@@ -18,8 +18,10 @@ class PDFEmptyTemplate final : public wxDocTemplate
 public:
     explicit PDFEmptyTemplate(wxDocManager* manager);
     // With a path (UTF-8): the document of that file (the open one when it is open already);
-    // without: a new untitled document from the template file. Null when it cannot be opened.
-    PDFDocument* OpenDocumentFile(std::string_view path, bool visible);
+    // without: a new untitled document from the template file. Null when it cannot be opened;
+    // the user is then told why, unless quiet (a program asked, and gets the failure instead; a
+    // file that needs a password then fails without asking for it).
+    PDFDocument* OpenDocumentFile(std::string_view path, bool visible, bool quiet = false);
     // The template file's path, empty when there is no file there.
     static std::string GetTemplateFilePath();
     int32_t GetUntitledCount() const { return m_untitledCount; }

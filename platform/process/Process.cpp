@@ -21,7 +21,7 @@ namespace {
 
 // Waits until the child has ended or the time is up, without collecting it: through a process
 // descriptor where the kernel has them, else by looking every few milliseconds.
-void WaitForEnd(pid_t child, std::chrono::steady_clock::time_point deadline)
+void WaitForEnd(pid_t child, std::chrono::steady_clock::time_point deadline, const std::atomic<bool>* stop)
 {
     const int pidFd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     for (;;) {
@@ -31,11 +31,13 @@ void WaitForEnd(pid_t child, std::chrono::steady_clock::time_point deadline)
             break;
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        if (left.count() <= 0 || (stop && stop->load()))
             break;
+        // A stop is looked at every 50 ms.
+        const int64_t slice = stop ? 50 : 1000 * 60;
         if (pidFd >= 0) {
             pollfd end{pidFd, POLLIN, 0};
-            ::poll(&end, 1, static_cast<int>(std::min<int64_t>(left.count(), 1000 * 60)));
+            ::poll(&end, 1, static_cast<int>(std::min<int64_t>(left.count(), slice)));
         } else {
             std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(5)));
         }
@@ -75,14 +77,14 @@ pid_t SpawnProcess(const std::vector<std::string>& arguments, bool ownGroup)
     return error == 0 ? child : -1;
 }
 
-std::optional<int> WaitForExit(pid_t child, std::chrono::milliseconds limit)
+std::optional<int> WaitForExit(pid_t child, std::chrono::milliseconds limit, const std::atomic<bool>* stop)
 {
     if (child <= 0)
         return std::nullopt;
     // Longer limits are waits without limit (and keep the clock's arithmetic in range).
     limit = std::clamp(limit, std::chrono::milliseconds(0),
                        std::chrono::milliseconds(std::chrono::hours(24 * 365)));
-    WaitForEnd(child, std::chrono::steady_clock::now() + limit);
+    WaitForEnd(child, std::chrono::steady_clock::now() + limit, stop);
     int status = 0;
     pid_t done;
     while ((done = ::waitpid(child, &status, WNOHANG)) < 0 && errno == EINTR) {
@@ -91,7 +93,7 @@ std::optional<int> WaitForExit(pid_t child, std::chrono::milliseconds limit)
         return status;
     if (done < 0)
         return std::nullopt;
-    // Past the limit: the child goes, with whatever it started when it leads a group.
+    // Past the limit or stopped: the child goes, with whatever it started when it leads a group.
     if (::getpgid(child) == child)
         ::kill(-child, SIGKILL);
     ::kill(child, SIGKILL);

@@ -6,6 +6,7 @@
 // so that none is left a zombie.
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -21,8 +22,10 @@ pid_t SpawnProcess(const std::vector<std::string>& arguments, bool ownGroup = fa
 
 // Waits at most limit for the child to end; its wait status (as waitpid gives it). At the limit
 // the child is killed (with its group when it leads one) and collected, and nothing is returned;
-// nothing also when the child cannot be waited for (not ours, or collected already).
-std::optional<int> WaitForExit(pid_t child, std::chrono::milliseconds limit);
+// nothing also when the child cannot be waited for (not ours, or collected already). A stop flag,
+// when given, ends the wait as the limit does once it is set.
+std::optional<int> WaitForExit(pid_t child, std::chrono::milliseconds limit,
+                               const std::atomic<bool>* stop = nullptr);
 
 // The absolute path of the program (a plain name) in the first folder of PATH that holds it as an
 // executable file; empty when there is none.

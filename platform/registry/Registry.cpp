@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -19,8 +20,9 @@ namespace {
 
 constexpr std::string_view kFolderName = "zelk-pdf";
 constexpr std::string_view kFileName = "registry.db";
-// How long a call waits for another process's transaction before it gives up.
-constexpr int kBusyTimeoutMs = 10000;
+// How long a call waits for another process's transaction before it gives up (one of ours lasts
+// milliseconds: a longer lock is a process that hangs on to it).
+constexpr int kBusyTimeoutMs = kRegistryLockWaitMs;
 // The log is folded into the database file once it holds this many pages (of 4 KiB).
 constexpr int kCheckpointFrames = 128;
 
@@ -111,13 +113,56 @@ private:
 
 // Another process holds the database for one short transaction: look again soon (SQLite's own
 // waits grow in steps of up to 100 ms, far longer than one of our transactions lasts).
-int WaitWhileBusy(void*, int count)
+// The wait is measured from the first busy answer of the call, by the clock.
+int WaitWhileBusy(void* since, int count)
 {
-    constexpr int kPauseUs = 250;
-    if (count >= kBusyTimeoutMs * 1000 / kPauseUs)
+    auto& start = *static_cast<std::chrono::steady_clock::time_point*>(since);
+    if (count == 0)
+        start = std::chrono::steady_clock::now();
+    else if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kBusyTimeoutMs))
         return 0;
-    ::usleep(kPauseUs);
+    ::usleep(250);
     return 1;
+}
+
+std::atomic<RegistryProblem> g_problem{RegistryProblem::NoProblem};
+
+// Whether the database is out of use for this process.
+bool IsOutOfUse()
+{
+    const RegistryProblem problem = g_problem.load();
+    return problem == RegistryProblem::Locked || problem == RegistryProblem::Damaged;
+}
+
+void NoteProblem(RegistryProblem problem)
+{
+    RegistryProblem none = RegistryProblem::NoProblem;
+    if (!g_problem.compare_exchange_strong(none, problem) && problem != RegistryProblem::ReadOnly)
+        g_problem = problem; // a lock or damage outranks a refused write
+}
+
+// Records what a failed SQLite call says of the database.
+void NoteResult(int result)
+{
+    switch (result & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        NoteProblem(RegistryProblem::Locked);
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        NoteProblem(RegistryProblem::Damaged);
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+    case SQLITE_IOERR:
+        NoteProblem(RegistryProblem::ReadOnly);
+        break;
+    default:
+        break;
+    }
 }
 
 // One connection for one call.
@@ -133,6 +178,8 @@ public:
     // Opens an existing database for reading; false when there is none.
     bool OpenExisting()
     {
+        if (IsOutOfUse())
+            return false;
         const std::string path = RegistryDatabasePath();
         struct stat info
         {
@@ -146,14 +193,16 @@ public:
     // transaction with the tables in place.
     bool OpenForWriting()
     {
+        if (IsOutOfUse())
+            return false;
         const std::string config = ConfigHomeFolder();
-        if (config.empty() || !MakeFolders(config))
+        const std::string folder = config.empty() ? std::string() : JoinPath(config, kFolderName);
+        if (config.empty() || !MakeFolders(config) || !EnsurePrivateFolder(folder) ||
+            !EnsureDatabaseFile(JoinPath(folder, kFileName))) {
+            NoteProblem(RegistryProblem::ReadOnly);
             return false;
-        const std::string folder = JoinPath(config, kFolderName);
-        if (!EnsurePrivateFolder(folder))
-            return false;
-        const std::string path = JoinPath(folder, kFileName);
-        if (!EnsureDatabaseFile(path) || !Open(path))
+        }
+        if (!Open(JoinPath(folder, kFileName)))
             return false;
         // Write-ahead logging lets readers go on while one process writes. The mode stays with the
         // file; switching needs a moment alone with it, so a busy answer is tried again.
@@ -162,13 +211,22 @@ public:
             const int result = sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
             if (result == SQLITE_OK)
                 break;
-            if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+            if ((result & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline) {
+                NoteResult(result);
                 return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         // A committed value survives the end of the process at once; only a power loss may take the
         // last ones back, never corrupting the file.
         return Execute("PRAGMA synchronous=NORMAL") && Execute("BEGIN IMMEDIATE") && Execute(kSchema);
+    }
+
+    // Records why the last call on the connection failed.
+    void NoteFailure() const
+    {
+        if (m_db)
+            NoteResult(sqlite3_extended_errcode(m_db));
     }
 
     bool Commit()
@@ -184,16 +242,25 @@ public:
         return true;
     }
 
-    bool Execute(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool Execute(const char* sql)
+    {
+        const int result = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (result != SQLITE_OK)
+            NoteResult(result);
+        return result == SQLITE_OK;
+    }
     sqlite3* Handle() const { return m_db; }
 
 private:
     bool Open(const std::string& path)
     {
-        if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) !=
-            SQLITE_OK)
+        const int opened =
+            sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+        if (opened != SQLITE_OK) {
+            NoteResult(opened);
             return false;
-        sqlite3_busy_handler(m_db, WaitWhileBusy, nullptr);
+        }
+        sqlite3_busy_handler(m_db, WaitWhileBusy, &m_busySince);
         // Every call opens and closes the database. Folding the log into the file at each close
         // costs several disk flushes per value; the log is folded in when it has grown instead
         // (Commit), and a process that opens it alone reads it back, which stays cheap while short.
@@ -210,6 +277,7 @@ private:
 
     sqlite3* m_db = nullptr;
     int m_logFrames = 0;
+    std::chrono::steady_clock::time_point m_busySince;
 };
 
 // The parent keys of a normalized path, the path last: "A", "A\B", "A\B\C".
@@ -235,6 +303,16 @@ bool InsertKeyAndParents(Database& db, const std::u16string& path)
 }
 
 } // namespace
+
+RegistryProblem GetRegistryProblem()
+{
+    return g_problem.load();
+}
+
+void ForgetRegistryProblem()
+{
+    g_problem = RegistryProblem::NoProblem;
+}
 
 std::string RegistryDatabasePath()
 {
@@ -266,14 +344,21 @@ std::optional<RegistryValue> QueryRegistryValue(RegistryRoot root, std::u16strin
     Database db;
     if (root != RegistryRoot::CurrentUser || !db.OpenExisting())
         return std::nullopt;
-    // A database that no write has set up yet has no tables: the statement fails, nothing is found.
+    // A database that no write has set up yet has no tables: the statement fails, nothing is found
+    // (and no problem is noted: that failure is a plain error).
     Statement select(db.Handle(), "SELECT type, data FROM registry_values WHERE key = ?1 AND name = ?2");
-    if (!select.IsValid())
+    if (!select.IsValid()) {
+        db.NoteFailure();
         return std::nullopt;
+    }
     select.BindText(1, NormalizeRegistryKey(key));
     select.BindText(2, name);
-    if (select.Step() != SQLITE_ROW)
+    const int step = select.Step();
+    if (step != SQLITE_ROW) {
+        if (step != SQLITE_DONE)
+            db.NoteFailure();
         return std::nullopt;
+    }
     RegistryValue value;
     value.type = static_cast<uint32_t>(sqlite3_column_int64(select.Get(), 0));
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(select.Get(), 1));
@@ -290,8 +375,10 @@ bool SetRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string
     if (root != RegistryRoot::CurrentUser || !db.OpenForWriting())
         return false;
     const std::u16string path = NormalizeRegistryKey(key);
-    if (!InsertKeyAndParents(db, path))
+    if (!InsertKeyAndParents(db, path)) {
+        db.NoteFailure();
         return false;
+    }
     // A name written again in another case keeps its first spelling.
     Statement upsert(db.Handle(),
                      "INSERT INTO registry_values(key, name, type, data) VALUES(?1, ?2, ?3, ?4) "
@@ -302,8 +389,10 @@ bool SetRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string
     upsert.BindText(2, name);
     upsert.BindInt(3, type);
     upsert.BindBlob(4, data);
-    if (upsert.Step() != SQLITE_DONE)
+    if (upsert.Step() != SQLITE_DONE) {
+        db.NoteFailure();
         return false;
+    }
     return db.Commit();
 }
 

@@ -65,4 +65,21 @@ bool RegistryKeyExists(RegistryRoot root, std::u16string_view key);
 // The key path as it is stored: empty parts (a leading, doubled or trailing "\") dropped.
 std::u16string NormalizeRegistryKey(std::u16string_view key);
 
+// Why the user's settings cannot be kept, as the database first showed it in this process.
+// Another process that holds the database locked beyond kRegistryLockWaitMs, and a damaged file,
+// make every later call of the process fail at once (the program goes on with its defaults
+// instead of waiting at every value); a database that cannot be written fails only the writes.
+enum class RegistryProblem : uint8_t
+{
+    NoProblem,
+    Locked,   // another process kept it locked
+    Damaged,  // the file is not a database, or a damaged one
+    ReadOnly, // the file or its folder cannot be written or read
+};
+inline constexpr int kRegistryLockWaitMs = 2000;
+RegistryProblem GetRegistryProblem();
+// Forgets the problem, so that the next call tries the database again (after the file was
+// replaced; tests).
+void ForgetRegistryProblem();
+
 } // namespace Zelk::Platform

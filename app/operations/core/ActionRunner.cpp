@@ -60,18 +60,23 @@ std::u16string Text(uint32_t id, std::string_view argument)
     return FormatPrintfText(pattern, std::u16string_view(inserted));
 }
 
+// The name's extension as the desktop reads it: lower case, without the blanks and dots that
+// trail the name ("x.DESKTOP " and "x.desktop." name a launcher as "x.desktop" does).
 std::string LowerExtension(const std::string& path)
 {
-    std::string extension = fs::path(path).extension().string();
-    if (!extension.empty())
-        extension.erase(0, 1);
+    std::string name = fs::path(path).filename().string();
+    while (!name.empty() && (name.back() == ' ' || name.back() == '.' || name.back() == '\t'))
+        name.pop_back();
+    const size_t dot = name.rfind('.');
+    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
 }
 
 // Whether opening the file would start a program: a launcher or script by its name, a file the
-// user may execute, or one beginning as a script ("#!") or an ELF program does.
+// user may execute, or one whose content makes it a program whatever its name (a desktop entry,
+// a script beginning "#!", an ELF program).
 bool StartsAProgram(const std::string& path)
 {
     const std::string extension = LowerExtension(path);
@@ -86,10 +91,47 @@ bool StartsAProgram(const std::string& path)
     if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
         return true;
     std::ifstream file(path, std::ios::binary);
-    char head[4] = {};
-    file.read(head, sizeof head);
-    return std::string_view(head, 2) == "#!" || std::string_view(head, 4) == "\x7f"
-                                                                             "ELF";
+    std::string head(4096, '\0');
+    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(0, file.gcount())));
+    if (head.starts_with("#!") || head.starts_with("\x7f"
+                                                   "ELF"))
+        return true;
+    // A desktop entry may open with comments and blank lines before its group.
+    for (const std::string_view group : {"[Desktop Entry]", "[KDE Desktop Entry]", "[Desktop Action"})
+        if (head.find(group) != std::string::npos)
+            return true;
+    return false;
+}
+
+// The local path of a "file:" address ("file:///p", "file://localhost/p", "file:/p"), percent-
+// decoded; empty when the address names no path.
+std::string FileUriPath(std::string_view uri)
+{
+    std::string_view rest = uri.substr(uri.find(':') + 1);
+    if (rest.starts_with("//")) {
+        rest.remove_prefix(2);
+        const size_t slash = rest.find('/');
+        if (slash == std::string_view::npos)
+            return {};
+        // Whatever host it names, the path is checked as a local one.
+        rest.remove_prefix(slash);
+    }
+    rest = rest.substr(0, rest.find_first_of("?#"));
+    const auto digit = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return std::isdigit(byte) ? byte - '0' : std::isxdigit(byte) ? std::tolower(byte) - 'a' + 10 : -1;
+    };
+    std::string path;
+    for (size_t at = 0; at < rest.size(); ++at) {
+        if (rest[at] == '%' && at + 2 < rest.size() && digit(rest[at + 1]) >= 0 && digit(rest[at + 2]) >= 0) {
+            path += static_cast<char>(digit(rest[at + 1]) * 16 + digit(rest[at + 2]));
+            at += 2;
+        } else {
+            path += rest[at];
+        }
+    }
+    return path;
 }
 
 // The URI's scheme in lower case; empty when it has none.
@@ -125,9 +167,36 @@ fs::path Normalised(const std::string& path)
 
 void ActionRunner::Execute(const PDFActionTree& tree, bool userInitiated)
 {
+    // A chain run from inside another (a script's) belongs to it.
+    struct Depth
+    {
+        int& depth;
+        ~Depth() { --depth; }
+    } depth{++m_depth};
+    if (m_depth == 1)
+        m_chain = {};
     for (const std::shared_ptr<PDFAction>& action : tree.GetActions())
         if (action)
             RunAction(*action, userInitiated);
+}
+
+bool ActionRunner::MayLeave(const std::u16string& question, bool clickCovers)
+{
+    if (m_chain.started >= kMaxChainTargets)
+        return false;
+    bool allowed;
+    if (m_chain.leaving++ == 0) {
+        allowed = clickCovers || m_env.prompter.AskYesNo(question);
+    } else {
+        // The click (or the first answer) covered one target only; the rest of the chain asks
+        // once, and that answer holds for every later target.
+        if (!m_chain.rest)
+            m_chain.rest = m_env.prompter.AskYesNo(question);
+        allowed = *m_chain.rest;
+    }
+    if (allowed)
+        ++m_chain.started;
+    return allowed;
 }
 
 void ActionRunner::RunAction(const PDFAction& action, bool userInitiated)
@@ -249,7 +318,7 @@ void ActionRunner::Launch(const PDFAction& action)
         m_env.prompter.ShowWarning(Text(kProgramRefusedText, shown));
         return;
     }
-    if (m_env.prompter.AskYesNo(Text(kOpenWithDefaultText, shown)))
+    if (MayLeave(Text(kOpenWithDefaultText, shown), false))
         OpenWithDesktop(absolute);
 }
 
@@ -263,8 +332,16 @@ void ActionRunner::Uri(const PDFAction& action, bool userInitiated)
     const std::string scheme = SchemeOf(address);
     if (scheme.empty())
         return;
+    // A file address is the file it names: a program there is refused as a Launch of it is.
+    if (scheme == "file") {
+        const std::string path = FileUriPath(address);
+        if (path.empty() || StartsAProgram(Normalised(path).string())) {
+            m_env.prompter.ShowWarning(Text(kProgramRefusedText, fs::path(path).filename().string()));
+            return;
+        }
+    }
     const bool clickedWebOrMail = userInitiated && (IsWebAddress(scheme) || scheme == "mailto");
-    if (clickedWebOrMail || m_env.prompter.AskYesNo(Text(kOpenAddressText, address)))
+    if (MayLeave(Text(kOpenAddressText, address), clickedWebOrMail))
         OpenWithDesktop(address);
 }
 

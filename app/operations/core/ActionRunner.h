@@ -6,8 +6,11 @@
 // JavaScript in the document's script context. It keeps no state; the view, the documents, the
 // process starter, the prompter and the script host are borrowed through small interfaces, so
 // that it runs without a window. Whatever a document names is checked before it leaves the
-// program: programs and scripts are never started, other files and addresses are opened only
-// after the user agreed, unless a click on a web or mail address asked for exactly that.
+// program: programs and scripts are never started (judged by what the target is, whatever its
+// name or address says), other files and addresses are opened only after the user agreed, unless
+// a click on a web or mail address asked for exactly that one. Within one chain, the targets after
+// the first ask once for all of them, and at most kMaxChainTargets leave the program.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,9 @@ struct ActionEnvironment
     ScriptHost& scripts;
 };
 
+// The most files and addresses one chain hands to the desktop.
+inline constexpr int kMaxChainTargets = 3;
+
 class ActionRunner
 {
 public:
@@ -84,10 +90,23 @@ private:
     std::vector<ActionView*> OpenPdf(const std::string& path);
     // Hands the target to the desktop's opener.
     void OpenWithDesktop(const std::string& target);
+    // Whether the chain's next target may leave the program: the first after the question (or
+    // the click's consent), the later ones after one question for them all, none beyond the cap.
+    bool MayLeave(const std::u16string& question, bool clickCovers);
     // Whether the path lies in the document's folder or below.
     bool IsInDocumentFolder(const std::string& path) const;
 
+    // What the chain being run has let leave the program so far.
+    struct ChainState
+    {
+        int leaving = 0;
+        int started = 0;
+        std::optional<bool> rest;
+    };
+
     ActionEnvironment m_env;
+    ChainState m_chain;
+    int m_depth = 0;
 };
 
 } // namespace Zelk::App

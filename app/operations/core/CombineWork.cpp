@@ -8,12 +8,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <system_error>
 
 #include "app/operations/core/DocumentCore.h"
 #include "app/operations/core/OfficeConverter.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/EmbeddedFile.h"
 #include "engine/document/navigation/EmbeddedFilesManager.h"
+#include "engine/document/navigation/PDFFileSpecification.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/security/DocumentSecurity.h"
 #include "engine/objects/startup/PDFZelk.h"
@@ -95,8 +98,14 @@ struct CombineWork::Run_
     std::string output;
     std::string attachmentFolder;         // this combine's private folder of extracted files
     std::vector<std::string> temporaries; // copies and conversions
-    std::vector<std::string> extracted;   // attachments written out
-    std::set<std::string> followed;       // digests of the attached PDF files already followed
+    struct Extracted
+    {
+        std::string path;
+        int keys = 1; // the names that referred to its stream
+    };
+    std::vector<Extracted> extracted; // attachments written out
+    bool noSpace = false;             // the attachments would not fit the temporary folder
+    std::set<std::string> followed;   // digests of the attached PDF files already followed
     bool aborted = false;
 };
 
@@ -204,6 +213,45 @@ bool CombineWork::HandleAttachments(Run_& run, Document& result, Document& sourc
     EmbeddedFilesManager* files = source.GetEmbeddedFilesManager();
     if (!files || files->GetCount() == 0)
         return true;
+    // What is written out: with conversion only what becomes pages (convertible files and PDF
+    // files to follow); without, each attachment to carry into the result. Either way one file
+    // per stream object, however many names refer to it.
+    struct Planned
+    {
+        CUString key;
+        int keys = 0;
+        int64_t size = 0;
+    };
+    std::vector<Planned> plan;
+    std::map<uint32_t, size_t> byStream;
+    int64_t total = 0;
+    for (const CUString& key : files->GetFiles()) {
+        const std::shared_ptr<PDFFileSpecification> specification = files->Find(key);
+        const std::shared_ptr<EmbeddedFile> embedded =
+            specification ? specification->GetEmbeddedFile() : nullptr;
+        if (convert) {
+            const std::string extension =
+                LowerCase(ExtensionOf(specification ? specification->GetName().ToUtf8() : ""));
+            if (extension != "pdf" &&
+                std::find(kConvertibleAttachments.begin(), kConvertibleAttachments.end(), extension) ==
+                    kConvertibleAttachments.end())
+                continue;
+        }
+        const uint32_t stream =
+            embedded && embedded->GetReference() ? embedded->GetReference()->GetObjectNumber() : 0;
+        if (stream != 0) {
+            const auto [at, added] = byStream.emplace(stream, plan.size());
+            if (!added) {
+                ++plan[at->second].keys;
+                continue;
+            }
+        }
+        const int64_t size = embedded ? std::max<int64_t>(0, embedded->GetSize()) : 0;
+        plan.push_back({key, 1, size});
+        total = total > INT64_MAX - size ? INT64_MAX : total + size;
+    }
+    if (plan.empty())
+        return true;
     if (run.attachmentFolder.empty()) {
         run.attachmentFolder = MakeTemp(run, "d");
         std::error_code error;
@@ -213,17 +261,26 @@ bool CombineWork::HandleAttachments(Run_& run, Document& result, Document& sourc
             return true;
         }
     }
+    // The sizes the files give for themselves against the room there is: a combine that cannot
+    // be finished is refused before anything is written.
+    std::error_code error;
+    const fs::space_info room = fs::space(run.attachmentFolder, error);
+    if (!error && static_cast<uintmax_t>(total) > room.available) {
+        run.noSpace = true;
+        return false;
+    }
     std::vector<std::string> written;
-    for (const CUString& key : files->GetFiles()) {
+    for (const Planned& planned : plan) {
         if (!SafePoint()) {
             run.aborted = true;
             return false;
         }
         // The manager writes under the attachment's cleaned base name and never over a file.
-        const std::string path = files->ExtractFile(key, CUString::FromUtf8(run.attachmentFolder)).ToUtf8();
+        const std::string path =
+            files->ExtractFile(planned.key, CUString::FromUtf8(run.attachmentFolder)).ToUtf8();
         if (path.empty())
             continue;
-        run.extracted.push_back(path);
+        run.extracted.push_back({path, planned.keys});
         written.push_back(path);
     }
     if (!convert)
@@ -279,12 +336,16 @@ void CombineWork::AddAttachmentsBack(Run_& run, Document& result)
     EmbeddedFilesManager* files = result.GetEmbeddedFilesManager();
     if (!files)
         return;
-    for (const std::string& path : run.extracted) {
+    for (const Run_::Extracted& extracted : run.extracted) {
         std::error_code error;
-        if (!fs::is_regular_file(path, error))
+        if (!fs::is_regular_file(extracted.path, error))
             continue;
         try {
-            files->Insert(files->MakeUniqueName(), files->AddFile(CUString::FromUtf8(path)));
+            // Every name that referred to one stream refers to one again: it is written once.
+            const std::shared_ptr<PDFFileSpecification> specification =
+                files->AddFile(CUString::FromUtf8(extracted.path));
+            for (int index = 0; index < extracted.keys; ++index)
+                files->Insert(files->MakeUniqueName(), specification);
         } catch (const std::exception&) {
         }
     }
@@ -349,7 +410,9 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
                 }
             }
             run.aborted = !SafePoint();
-            if (!added && !run.aborted)
+            if (run.noSpace)
+                failed = true;
+            else if (!added && !run.aborted)
                 failed = !m_host.AskContinue(fs::path(entry.path).filename().string());
             run.aborted = run.aborted || !SafePoint();
         }
@@ -370,7 +433,10 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
     }
     if (saved && !run.aborted)
         m_host.SetProgress(100);
-    DeleteFiles(run.extracted);
+    for (const Run_::Extracted& extracted : run.extracted) {
+        std::error_code error;
+        fs::remove(extracted.path, error);
+    }
     DeleteFiles(run.temporaries);
     if (!run.attachmentFolder.empty()) {
         std::error_code error;
@@ -386,7 +452,7 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
         return Outcome::Aborted;
     }
     if (failed)
-        return Outcome::Failed;
+        return run.noSpace ? Outcome::NoSpace : Outcome::Failed;
     m_results.push_back(output);
     return Outcome::Complete;
 }

@@ -53,6 +53,7 @@ public:
     {
         Complete, // saved at the output, which joined the results
         Failed,   // nothing written at the output
+        NoSpace,  // refused: the attachments to write out pass the temporary folder's free space
         Aborted,  // the user stopped it: no output, no results
     };
     // Attached PDF files are followed this many levels below an entry, and each only once.

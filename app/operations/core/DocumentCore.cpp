@@ -171,8 +171,9 @@ bool DocumentCore::RequestPassword()
         // OK without typing tries the text typed before.
         if (!answer->empty())
             typed = *answer;
-        if (CheckPassword(security, CAString(PasswordBytesForRevision(typed, security.GetRevision()))))
-            return true;
+        for (const std::string& bytes : PasswordCandidatesForRevision(typed, security.GetRevision()))
+            if (CheckPassword(security, CAString(bytes)))
+                return true;
         notice = LoadLocalizedString(kWrongPasswordText);
     }
 }

@@ -1,11 +1,16 @@
 #include "app/operations/core/MailMessage.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
 
 #include "app/operations/core/AnsiCodePage.h"
 #include "app/operations/core/Spawner.h"
+#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
 #include "engine/objects/base/UString.h"
+#include "engine/objects/startup/PDFZelk.h"
 
 namespace Zelk::App {
 
@@ -100,6 +105,48 @@ std::string BuildMailtoUri(const MailContent& content)
     return std::string(kMailtoScheme) + to + fields;
 }
 
+std::string PlainMailAttachmentName(std::string_view name)
+{
+    std::string plain;
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool kept = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= '0' && byte <= '9') || c == '.' || c == '_' || c == '-';
+        plain += kept ? c : '_';
+    }
+    // No hidden file, nothing that reads as an option.
+    if (!plain.empty() && (plain.front() == '.' || plain.front() == '-'))
+        plain.front() = '_';
+    if (plain.find_first_not_of("._-") == std::string::npos)
+        return "document.pdf";
+    if (plain.size() > kMailAttachmentNameLength) {
+        const size_t dot = plain.rfind('.');
+        const std::string extension =
+            dot != std::string::npos && plain.size() - dot <= 10 ? plain.substr(dot) : std::string();
+        plain = plain.substr(0, kMailAttachmentNameLength - extension.size()) + extension;
+    }
+    return plain;
+}
+
+std::string MakeMailAttachmentCopy(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    try {
+        std::string folder = PDFZelk::GetTempDirectory().ToUtf8() + "/mail-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            return {};
+        const fs::path copy = fs::path(folder) / PlainMailAttachmentName(fs::path(path).filename().string());
+        std::error_code error;
+        if (!fs::copy_file(path, copy, error) || error) {
+            fs::remove_all(folder, error);
+            return {};
+        }
+        return copy.string();
+    } catch (const CZelk_Exception&) {
+        return {};
+    }
+}
+
 std::vector<std::string> BuildMailArguments(const std::string& path, const MailContent& content)
 {
     std::vector<std::string> arguments = {std::string(kMailProgram), "--utf8", "--attach", path};
@@ -123,9 +170,12 @@ bool SendDocumentByMail(MailDocument& document, Spawner& spawner, const MailCont
     if (path.empty())
         return false;
     document.ShowBusy(true);
-    const bool started = spawner.Spawn(BuildMailArguments(path, content));
+    const std::string copy = MakeMailAttachmentCopy(path);
+    const bool started = !copy.empty() && spawner.Spawn(BuildMailArguments(copy, content));
     document.ShowBusy(false);
-    if (!started)
+    if (copy.empty())
+        WriteExecutionLog(CAString("The document could not be copied for the mail client (xdg-email)"));
+    else if (!started)
         WriteExecutionLog(CAString("The mail client (xdg-email) could not be started"));
     return started;
 }

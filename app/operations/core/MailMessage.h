@@ -3,7 +3,9 @@
 // Sending the document by e-mail: the document's file goes to the desktop's mail composer as the
 // attachment of a new message, through xdg-email. Whatever the recipients, subject and text are
 // (a document's script may choose them), they travel only inside the one mailto address, percent-
-// encoded, never as options of their own; the only attachment is the document's own file.
+// encoded, never as options of their own; the only attachment is a copy of the document's file
+// under a plain name in a private temporary folder, since some mail clients take the attachment's
+// path into a command text of their own where a quote or a comma in a name would add to it.
 // MailDocument is what the sending needs of the document and its windows; tests answer with fakes.
 #include <cstddef>
 #include <string>
@@ -34,6 +36,15 @@ std::vector<std::string> SplitRecipients(std::u16string_view list);
 // The mailto address of the content (to, then cc, bcc, subject and body as header fields), every
 // name and text percent-encoded; empty when the content has no recipient and no text.
 std::string BuildMailtoUri(const MailContent& content);
+// The longest name of the attachment's copy, in characters.
+inline constexpr size_t kMailAttachmentNameLength = 100;
+// The file name reduced to ASCII letters, digits, ".", "_" and "-" (every other character, and each
+// byte of a longer one, becomes "_"), cut to kMailAttachmentNameLength with its extension kept;
+// "document.pdf" when nothing plain is left. Never begins with "." or "-".
+std::string PlainMailAttachmentName(std::string_view name);
+// Copies the file into a new private folder under the plain form of its name; the copy's path,
+// empty when it could not be made.
+std::string MakeMailAttachmentCopy(const std::string& path);
 // The argument vector that hands the file (a path, UTF-8) and the content to xdg-email.
 std::vector<std::string> BuildMailArguments(const std::string& path, const MailContent& content);
 
@@ -53,9 +64,10 @@ public:
 };
 
 // Saves first when the document has no file or unsaved changes (after the user agreed; a
-// refusal or a failed save ends quietly), then starts xdg-email with the file attached and
-// returns without waiting for the mail client. Without xdg-email one line goes to the execution
-// log and nothing else happens. Whether the mail client was started.
+// refusal or a failed save ends quietly), then starts xdg-email with a plain-named copy of the
+// file attached and returns without waiting for the mail client. Without xdg-email, or when the
+// copy cannot be made, one line goes to the execution log and nothing else happens. Whether the
+// mail client was started.
 bool SendDocumentByMail(MailDocument& document, Spawner& spawner, const MailContent& content);
 
 } // namespace Zelk::App

@@ -32,6 +32,9 @@ using Platform::FileUrl;
 // One user profile serves one soffice at a time: conversions of the process take turns.
 std::mutex g_conversionLock;
 
+// Where Debian keeps the program that starts another under resource limits.
+constexpr const char* kPrlimit = "/usr/bin/prlimit";
+
 std::string LowerExtension(const fs::path& path)
 {
     std::string extension = path.extension().string();
@@ -95,6 +98,9 @@ int OfficeConverter::Convert(std::string_view input, std::string_view output, st
                              std::string_view extension)
 {
     const std::lock_guard lock(g_conversionLock);
+    // Checked here: started through prlimit, a missing program would look like a failed conversion.
+    if (access(m_soffice.c_str(), X_OK) != 0)
+        return kCannotStart;
     std::error_code error;
     const fs::path source = fs::absolute(fs::path(input), error);
     if (error)
@@ -120,9 +126,13 @@ int OfficeConverter::Convert(std::string_view input, std::string_view output, st
         }
     } remover{outputFolder};
 
-    std::vector<std::string> arguments = {m_soffice,     "--headless",
-                                          "--norestore", "--nologo",
-                                          "--nodefault", "-env:UserInstallation=" + FileUrl(profile)};
+    std::vector<std::string> arguments;
+    // The bound is set by prlimit, which then becomes soffice (the same process, the same group).
+    const std::string prlimit = access(kPrlimit, X_OK) == 0 ? std::string(kPrlimit) : FindOnPath("prlimit");
+    if (!prlimit.empty())
+        arguments = {prlimit, "--as=" + std::to_string(kMemoryLimitBytes), "--"};
+    arguments.insert(arguments.end(), {m_soffice, "--headless", "--norestore", "--nologo", "--nodefault",
+                                       "-env:UserInstallation=" + FileUrl(profile)});
     if (LowerExtension(source) == ".txt")
         arguments.push_back("--infilter=Text (encoded):UTF8,LF,,,");
     arguments.insert(arguments.end(),
@@ -130,10 +140,11 @@ int OfficeConverter::Convert(std::string_view input, std::string_view output, st
     const pid_t child = SpawnProcess(arguments, true);
     if (child < 0)
         return kCannotStart;
-    // soffice runs its office process as a child of its own: at the limit the whole group goes.
-    const std::optional<int> status = Platform::WaitForExit(child, m_timeLimit);
+    // soffice runs its office process as a child of its own: at the limit or a stop the whole group
+    // goes.
+    const std::optional<int> status = Platform::WaitForExit(child, m_timeLimit, m_stop);
     if (!status)
-        return kTimedOut;
+        return m_stop && m_stop->load() ? kStopped : kTimedOut;
     // soffice answers 0 also when it could not read the input: the converted file is the answer.
     const fs::path converted = fs::path(outputFolder) / (source.stem().string() + std::string(extension));
     if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0 || !fs::is_regular_file(converted, error) ||

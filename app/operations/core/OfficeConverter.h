@@ -3,8 +3,11 @@
 // PDFUtilities: turns an Office or text file into a PDF file. Linux has no print server to print
 // through, so OfficeConverter, its one implementation, has LibreOffice convert the file headless:
 // soffice run with an argument vector (never a shell), one conversion at a time in the process
-// (one user profile serves one soffice), killed after a time limit. PrintToPdf and ConvertToPdf
-// are what the open, combine and batch operations call. Paths are UTF-8.
+// (one user profile serves one soffice), killed after a time limit or when its caller stops it,
+// and bounded in memory (a document built to swell as it unpacks fails instead of taking the
+// machine's memory). PrintToPdf and ConvertToPdf are what the open, combine and batch operations
+// call. Paths are UTF-8.
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <stdexcept>
@@ -22,6 +25,7 @@ public:
     static constexpr int kTimedOut = -2;         // killed at the time limit
     static constexpr int kConversionFailed = -3; // it ended without writing a PDF file
     static constexpr int kCannotMove = -4;       // the PDF file could not be put at the output
+    static constexpr int kStopped = -5;          // ended because the caller asked it to stop
 
     virtual ~PDFUtilities() = default;
     // Converts the input file into a PDF file at the output path (replacing what is there: the
@@ -37,10 +41,15 @@ class OfficeConverter final : public PDFUtilities
 {
 public:
     static constexpr std::chrono::seconds kTimeLimit{180};
+    // The address space the converter may take (LibreOffice converts an ordinary document in
+    // well under half of it).
+    static constexpr unsigned long long kMemoryLimitBytes = 2ull << 30;
 
-    // soffice: the program's absolute path.
-    explicit OfficeConverter(std::string soffice, std::chrono::milliseconds timeLimit = kTimeLimit)
-        : m_soffice(std::move(soffice)), m_timeLimit(timeLimit)
+    // soffice: the program's absolute path. stop (borrowed, may be null): set from another
+    // thread, it ends the conversion within a moment (kStopped).
+    explicit OfficeConverter(std::string soffice, std::chrono::milliseconds timeLimit = kTimeLimit,
+                             const std::atomic<bool>* stop = nullptr)
+        : m_soffice(std::move(soffice)), m_timeLimit(timeLimit), m_stop(stop)
     {
     }
     int Print(std::string_view input, std::string_view output) override;
@@ -55,6 +64,7 @@ public:
 private:
     std::string m_soffice;
     std::chrono::milliseconds m_timeLimit;
+    const std::atomic<bool>* m_stop;
 };
 
 // Raised by PrintToPdf when the conversion fails; code is Print's result.

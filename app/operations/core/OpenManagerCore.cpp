@@ -175,7 +175,8 @@ bool OpenManagerCore::OpenPath(std::string_view path)
         break;
     }
     if (!converted) {
-        m_prompter.ShowWarning(LoadLocalizedString(kOpenErrorText));
+        if (!m_conversionStopped)
+            m_prompter.ShowWarning(LoadLocalizedString(kOpenErrorText));
         return false;
     }
     return m_opener(m_folder + m_name);
@@ -186,12 +187,23 @@ bool OpenManagerCore::ConvertOfficeToPdf(const std::string& path, std::string& n
     const std::string output = ReserveConvertedPdfPath(path);
     if (output.empty())
         return false;
-    bool printed = false;
-    try {
-        printed = PrintToPdf(path, output, m_utilities);
-    } catch (const PrintToPdfError&) {
-        printed = false;
-    }
+    m_conversionStopped = false;
+    const ConversionWork work = [this, &path, &output](const std::atomic<bool>& stop) {
+        std::unique_ptr<PDFUtilities> own;
+        PDFUtilities* utilities = m_utilities;
+        if (!utilities) {
+            std::string soffice = OfficeConverter::FindOnPath("soffice");
+            if (soffice.empty())
+                return false;
+            own = std::make_unique<OfficeConverter>(std::move(soffice), OfficeConverter::kTimeLimit, &stop);
+            utilities = own.get();
+        }
+        const int result = utilities->Print(path, output);
+        m_conversionStopped = result == PDFUtilities::kStopped || stop.load();
+        return result == PDFUtilities::kPrinted;
+    };
+    const std::atomic<bool> never{false};
+    const bool printed = m_runner ? m_runner(m_name, work) : work(never);
     if (!printed) {
         RemoveFile(output);
         return false;

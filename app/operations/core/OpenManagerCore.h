@@ -5,6 +5,7 @@
 // turns Office, text and image files into a PDF file first: beside the source under a name that is
 // still free (the private temporary folder when the source's folder cannot be written), never
 // over an existing file. A failed conversion opens nothing. Paths are UTF-8.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,6 +40,12 @@ class OpenManagerCore
 public:
     // Opens a PDF file as a document of the program; whether it opened.
     using DocumentOpener = std::function<bool(const std::string& path)>;
+    // A conversion: given a stop flag, whether it converted.
+    using ConversionWork = std::function<bool(const std::atomic<bool>& stop)>;
+    // Runs a conversion of the named file and gives its answer (false once stopped). The program's
+    // runs it on a worker under a progress dialog with Stop, so that the window never freezes
+    // behind a converter; without one it runs here.
+    using ConversionRunner = std::function<bool(const std::string& fileName, const ConversionWork& work)>;
 
     // utilities: the converter of Office and text files, borrowed; null makes one per conversion.
     // templatePath: the empty document pictures are placed on; empty for the program's template.
@@ -54,9 +61,11 @@ public:
     const std::string& GetFolder() const { return m_folder; }
     const std::string& GetName() const { return m_name; }
 
+    void SetConversionRunner(ConversionRunner runner) { m_runner = std::move(runner); }
+
     // Opens the file: a PDF file as it is, any other supported kind once converted. A failed
-    // conversion shows "There was an error opening this document..." and opens nothing. Whether
-    // a document opened.
+    // conversion shows "There was an error opening this document..." (one the user stopped shows
+    // nothing) and opens nothing. Whether a document opened.
     bool OpenPath(std::string_view path);
 
     // Converts the Office or text file; on success name (and the folder) tell the PDF file.
@@ -71,6 +80,8 @@ private:
     DocumentOpener m_opener;
     UserPrompter& m_prompter;
     PDFUtilities* m_utilities;
+    ConversionRunner m_runner;
+    bool m_conversionStopped = false;
     std::string m_templatePath;
     int32_t m_kind = kFilePdf;
     std::string m_folder;

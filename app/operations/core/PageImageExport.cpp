@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/operations/core/AnsiCodePage.h"
 #include "app/operations/core/SaveAsChoices.h"
 #include "app/operations/core/SaveController.h"
 #include "app/operations/core/Spawner.h"
@@ -162,7 +163,8 @@ std::string CleanPageLabel(std::string_view label)
 {
     std::string cleaned;
     for (const char c : label) {
-        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos)
+        if (std::string_view("\\/:*?\"<>|").find(c) == std::string_view::npos &&
+            static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
             cleaned += c;
     }
     return cleaned;
@@ -170,7 +172,16 @@ std::string CleanPageLabel(std::string_view label)
 
 std::string PageFileNamer::NameFor(std::string_view label, int32_t index)
 {
-    const std::string stem = m_plan.prefix + (label.empty() ? std::to_string(index) : CleanPageLabel(label));
+    // The label gets what the file system's name limit leaves after the base name, a "_n" and
+    // the extension, cut on a character boundary; one that leaves nothing is the index.
+    const size_t base = m_plan.prefix.size() - (m_plan.prefix.rfind('/') + 1);
+    const size_t reserved = base + kUniqueSuffixBytes + 1 + m_plan.extension.size();
+    const std::string cleaned = CleanPageLabel(label);
+    std::string part =
+        reserved < kMaxFileNameBytes ? CutUtf8(cleaned, kMaxFileNameBytes - reserved) : std::string();
+    if (label.empty() || (part.empty() && !cleaned.empty()))
+        part = std::to_string(index);
+    const std::string stem = m_plan.prefix + part;
     std::string path = stem + '.' + m_plan.extension;
     for (int32_t n = 2; !m_given.insert(path).second; ++n)
         path = stem + '_' + std::to_string(n) + '.' + m_plan.extension;

@@ -35,11 +35,18 @@ struct ImageExportPlan
 std::optional<ImageExportPlan> PlanImageExport(std::string_view path, std::string_view fileName,
                                                int32_t typeIndex);
 
-// A page label fit for a file name: without \ / : * ? " < > |.
+// A page label fit for a file name: without \ / : * ? " < > | and control characters (NUL among
+// them).
 std::string CleanPageLabel(std::string_view label);
 
+// The longest file name the file systems take, in bytes, and the room kept for a "_n" suffix.
+inline constexpr size_t kMaxFileNameBytes = 255;
+inline constexpr size_t kUniqueSuffixBytes = 11;
+
 // Gives each page its file's path: prefix + the cleaned label (the 0-based index when there is
-// no label) + '.' + extension; a name already given gets "_2", "_3", ... before the extension.
+// no label, or the cut leaves nothing of it) + '.' + extension, the label cut on a character boundary
+// so that the name fits kMaxFileNameBytes; a name already given gets "_2", "_3", ... before the
+// extension.
 class PageFileNamer
 {
 public:

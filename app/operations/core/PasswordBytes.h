@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Zelk::App {
 
@@ -15,5 +16,10 @@ inline constexpr size_t kMaxOpenPasswordBytes = 127;
 
 // utf8: the text as typed. Invalid UTF-8 passes as bytes (cut at the limit).
 std::string PasswordBytesForRevision(std::string_view utf8, int32_t revision);
+
+// Every form the typed password may have been stored in, to be tried in order: the form above,
+// then for revisions 2 to 4 the PDFDocEncoding bytes that the standard names (and other writers
+// use) when every character has one and they differ (the euro sign, dashes, bullets, quotes).
+std::vector<std::string> PasswordCandidatesForRevision(std::string_view utf8, int32_t revision);
 
 } // namespace Zelk::App

@@ -1,6 +1,15 @@
 #include "app/operations/core/RecognizeSession.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <new>
 
 #include "engine/content/images/Image.h"
 #include "engine/content/recognition/RecognitionJob.h"
@@ -44,13 +53,103 @@ private:
     std::atomic<int32_t>& m_progress;
 };
 
+namespace {
+
+// The progress the recognising process writes and this one reads, in memory both share.
+class SharedProgress
+{
+public:
+    SharedProgress()
+    {
+        void* page = ::mmap(nullptr, sizeof(std::atomic<int32_t>), PROT_READ | PROT_WRITE,
+                            MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page != MAP_FAILED)
+            m_value = new (page) std::atomic<int32_t>(0);
+    }
+    ~SharedProgress()
+    {
+        if (m_value)
+            ::munmap(m_value, sizeof(std::atomic<int32_t>));
+    }
+    SharedProgress(const SharedProgress&) = delete;
+    SharedProgress& operator=(const SharedProgress&) = delete;
+    std::atomic<int32_t>* Get() const { return m_value; }
+
+private:
+    std::atomic<int32_t>* m_value = nullptr;
+};
+
+// The child's side: recognises with the engine made ready by the parent, writes the text to the
+// descriptor and ends without running anything of the parent's (no destructor, no exit handler).
+[[noreturn]] void RecognizeInChild(RecognitionJob& job, int output, std::atomic<int32_t>& progress)
+{
+    // Only the text's pipe stays open: the parent's sockets and files must not outlive it here.
+    if (output != 3 && ::dup2(output, 3) < 0)
+        ::_exit(2);
+    ::close_range(4, ~0u, 0);
+    static const std::atomic<bool> never{false};
+    const std::string text = job.Recognize(never, progress).Str();
+    for (size_t sent = 0; sent < text.size();) {
+        const ssize_t wrote = ::write(3, text.data() + sent, text.size() - sent);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            ::_exit(3);
+        sent += static_cast<size_t>(wrote);
+    }
+    ::_exit(0);
+}
+
+} // namespace
+
 std::string RecognizeWithTesseract(Image& picture, const std::atomic<bool>& stop,
                                    std::atomic<int32_t>& progress)
 {
-    // A job that is not ready has logged its problem; it recognises nothing.
+    // A job that is not ready has logged its problem; it recognises nothing. The engine is made
+    // ready here, and the recognition runs in a child process of this one that a stop ends at
+    // once: the recogniser looks at its cancel callback only now and then (not at all while it
+    // analyses the page's layout), which may be many seconds apart.
     RecognitionJob job;
     job.SetPicture(picture);
-    return job.Recognize(stop, progress).Str();
+    SharedProgress shared;
+    int pipe[2];
+    if (stop.load() || !shared.Get() || ::pipe2(pipe, O_CLOEXEC) != 0)
+        return stop.load() ? std::string() : job.Recognize(stop, progress).Str();
+    const pid_t child = ::fork();
+    if (child == 0)
+        RecognizeInChild(job, pipe[1], *shared.Get());
+    ::close(pipe[1]);
+    if (child < 0) {
+        ::close(pipe[0]);
+        return job.Recognize(stop, progress).Str();
+    }
+    std::string text;
+    bool ended = false;
+    while (!ended && !stop.load()) {
+        pollfd end{pipe[0], POLLIN, 0};
+        const int ready = ::poll(&end, 1, 50);
+        progress.store(shared.Get()->load());
+        if (ready <= 0)
+            continue;
+        char chunk[4096];
+        const ssize_t got = ::read(pipe[0], chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            ended = true;
+        else
+            text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(pipe[0]);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    progress.store(100);
+    return text;
 }
 
 void RecognizeLink::Post(std::u16string text)

@@ -24,6 +24,8 @@ public:
     bool HideMode() const { return m_hideMode; }
     bool Empty() const { return m_empty; }
     bool NewInstance() const { return m_newInstance; }
+    // Makes this start an independent instance (a file the running one did not take opens here).
+    void SetNewInstance() { m_newInstance = true; }
     bool StartServerPipe() const { return m_startServerPipe; }
     bool Cc() const { return m_cc; }
     // The plain parameter that followed "startServerPipe", as given.

@@ -5,6 +5,15 @@ namespace Zelk::App {
 using Pipes::PipeCommand;
 using Pipes::PipeMessage;
 
+namespace {
+
+// The longest the pipe waits for the window: an open of a large file, a show. A window that takes
+// longer (or never answers) gets E_FAIL and the pipe reads on.
+constexpr std::chrono::milliseconds kOpenAnswerLimit{60000};
+constexpr std::chrono::milliseconds kShowAnswerLimit{10000};
+
+} // namespace
+
 int32_t ToPipeResult(MessageResult answer)
 {
     const auto result = static_cast<int32_t>(static_cast<uint32_t>(answer));
@@ -26,12 +35,13 @@ std::optional<PipeMessage> CommandsManager::Dispatch(const PipeMessage& request)
     case PipeCommand::OpenFile: {
         std::optional<std::u16string> path = Pipes::PayloadText(request.Payload());
         const std::optional<MessageResult> answer =
-            path ? m_frame->Send(kOpenFileMessage, std::move(*path)) : std::nullopt;
+            path ? m_frame->Send(kOpenFileMessage, std::move(*path), kOpenAnswerLimit) : std::nullopt;
         result = answer ? ToPipeResult(*answer) : failed;
         break;
     }
     case PipeCommand::ShowMaximized: {
-        const std::optional<MessageResult> answer = m_frame->Send(kShowMaximizedMessage);
+        const std::optional<MessageResult> answer =
+            m_frame->Send(kShowMaximizedMessage, {}, kShowAnswerLimit);
         result = answer ? ToPipeResult(*answer) : failed;
         break;
     }

@@ -7,7 +7,8 @@ FrameMessageDispatcher::FrameMessageDispatcher(Handler handler, Queue queue)
 {
 }
 
-std::optional<MessageResult> FrameMessageDispatcher::Send(uint32_t message, MessageValue value)
+std::optional<MessageResult> FrameMessageDispatcher::Send(uint32_t message, MessageValue value,
+                                                          std::chrono::milliseconds limit)
 {
     if (std::this_thread::get_id() == m_uiThread) {
         if (IsShutDown())
@@ -24,7 +25,11 @@ std::optional<MessageResult> FrameMessageDispatcher::Send(uint32_t message, Mess
         self->Deliver(message, value, pending);
     });
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return pending->done || m_shutDown; });
+    const auto answered = [&] { return pending->done || m_shutDown; };
+    if (limit > std::chrono::milliseconds::zero())
+        m_changed.wait_for(lock, limit, answered);
+    else
+        m_changed.wait(lock, answered);
     return pending->done ? pending->result : std::nullopt;
 }
 

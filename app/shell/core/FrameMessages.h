@@ -7,6 +7,7 @@
 // waiting fails at once and later ones fail without waiting, so nothing waits forever at exit.
 // The window owns the dispatcher through a shared pointer; threads that keep a copy may outlive
 // the window safely.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -53,8 +54,11 @@ public:
     FrameMessageDispatcher(const FrameMessageDispatcher&) = delete;
     FrameMessageDispatcher& operator=(const FrameMessageDispatcher&) = delete;
 
-    // The message's result; nothing when the window has shut down, before or while waiting.
-    std::optional<MessageResult> Send(uint32_t message, MessageValue value = {});
+    // The message's result; nothing when the window has shut down, before or while waiting, or
+    // when it did not answer within the limit (zero: no limit; on the UI thread there is no wait).
+    // A message that timed out may still be handled later; its result then goes nowhere.
+    std::optional<MessageResult> Send(uint32_t message, MessageValue value = {},
+                                      std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
     // Queues the message; false when the window has shut down. On the UI thread too it runs
     // later, from the event loop.
     bool Post(uint32_t message, MessageValue value = {});

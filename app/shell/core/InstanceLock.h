@@ -3,6 +3,7 @@
 // The single-instance lock: the file "Zelk PDF.lock" in the user's runtime folder, locked with
 // flock by the one instance of the program for as long as it runs. The kernel drops the lock with
 // the process, however it ends, so a crashed instance never blocks the next start.
+#include <cstdint>
 #include <string>
 
 namespace Zelk::App {
@@ -11,6 +12,12 @@ namespace Zelk::App {
 // $TMPDIR, else /tmp), created when absent; empty when no safe folder can be had. The lock file
 // and the window sockets live here.
 std::string InstanceRuntimeFolder();
+
+// Writes the one instance's window handle into the lock file, beside its "Handler" value, so that
+// a later start finds the window even when the settings cannot be read. False when it could not.
+bool PublishInstanceHandle(uint32_t handle);
+// The handle the lock file names; 0 when it names none.
+uint32_t ReadPublishedInstanceHandle();
 
 class InstanceLock
 {

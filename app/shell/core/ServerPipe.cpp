@@ -39,6 +39,16 @@ bool WaitReadable(int fd, int wakeFd)
     }
 }
 
+// Whether the bytes begin with the header of an open-file request.
+bool IsOpenFileHeader(const uint8_t* bytes, size_t size)
+{
+    if (size < Pipes::PipeMessage::kHeaderSize)
+        return false;
+    const uint32_t command =
+        bytes[1] | (bytes[2] << 8) | (bytes[3] << 16) | (static_cast<uint32_t>(bytes[4]) << 24);
+    return command == static_cast<uint32_t>(Pipes::PipeCommand::OpenFile);
+}
+
 // A record socket listening at the path (mode 0600), replacing a socket an ended server left
 // there; -1 when it cannot be made, with nothing left behind. inode: the socket's, for its removal.
 int ListenAt(const std::string& path, unsigned long& inode)
@@ -190,9 +200,15 @@ bool ServerPipe::Serve(int client)
             return true;
         Pipes::PipeMessage request =
             Pipes::PipeMessage::Received(std::span(buffer.data(), static_cast<size_t>(received)));
-        // A record that does not parse stays a zero record, whose command gets no reply.
-        request.Parse();
-        const std::optional<Pipes::PipeMessage> reply = commands.Dispatch(request);
+        // A record that does not parse stays a zero record, whose command gets no reply; but an
+        // open whose path did not arrive whole (longer than one record) is answered as failed,
+        // since the viewer waits for that answer.
+        std::optional<Pipes::PipeMessage> reply;
+        if (request.Parse())
+            reply = commands.Dispatch(request);
+        else if (IsOpenFileHeader(buffer.data(), static_cast<size_t>(received)))
+            reply = Pipes::PipeMessage::Result(static_cast<int32_t>(Pipes::PipeCommand::OpenFile),
+                                               static_cast<int32_t>(static_cast<uint32_t>(kMessageFailed)));
         if (!reply)
             continue;
         const ssize_t sent = ::send(client, reply->Raw().data(), reply->Raw().size(), MSG_NOSIGNAL);

@@ -1,14 +1,17 @@
 #include "app/shell/core/Startup.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/RegistryFunctions.h"
+#include "app/shell/core/WindowMessages.h"
 
 namespace Zelk::App {
 
-StartupRole DecideStartup(const CommandLineInfoEx& info, InstanceLock& lock)
+StartupRole DecideStartup(CommandLineInfoEx& info, InstanceLock& lock)
 {
     if (info.Cc())
         return StartupRole::Resave;
@@ -17,10 +20,30 @@ StartupRole DecideStartup(const CommandLineInfoEx& info, InstanceLock& lock)
         return StartupRole::Print;
     if (info.NewInstance())
         return StartupRole::NewInstance;
-    if (lock.Acquire() != InstanceLock::State::HeldElsewhere)
-        return StartupRole::FirstInstance;
-    ForwardToRunningInstance(info);
-    return StartupRole::HandedOff;
+    const auto deadline = std::chrono::steady_clock::now() + kHandOffWait;
+    for (;;) {
+        // The lock is tried again each round: the running instance may have ended meanwhile.
+        if (lock.Acquire() != InstanceLock::State::HeldElsewhere)
+            return StartupRole::FirstInstance;
+        if (info.ShellCommand() != CommandLineInfo::Shell::FileOpen || info.FileName().empty())
+            return StartupRole::HandedOff;
+        // A path no request can carry opens here at once.
+        if (info.FileName().size() > kMaxWindowRequestData) {
+            info.SetNewInstance();
+            return StartupRole::NewInstance;
+        }
+        const std::optional<int32_t> answer = ForwardToRunningInstance(info);
+        if (answer == 0)
+            return StartupRole::HandedOff;
+        // The window refused the file (it is closing), or none answered in time: the file opens
+        // here rather than nowhere.
+        if (answer || std::chrono::steady_clock::now() >= deadline) {
+            info.SetNewInstance();
+            return StartupRole::NewInstance;
+        }
+        // The running instance is still starting: its window listens soon.
+        std::this_thread::sleep_for(kHandOffRetryPeriod);
+    }
 }
 
 WindowPlacement PlacementFromSettings(int32_t left, int32_t top, int32_t width, int32_t height,

@@ -3,6 +3,7 @@
 // The decisions of the program's start-up that need no window: which role this process plays,
 // where the main window goes, whether the getting-started presentation runs, and which text an
 // engine warning shows. The GUI carries them out.
+#include <chrono>
 #include <cstdint>
 #include <span>
 
@@ -16,14 +17,21 @@ enum class StartupRole
     Resave,        // "cc": re-save the file without a window and end; no lock, no settings
     NewInstance,   // "newInstance": an independent instance; no lock, no "Handler"
     FirstInstance, // the one instance: holds the lock, writes "Handler" once its window exists
-    HandedOff,     // another instance runs: the file (if any) was handed to it; end with exit 0
+    HandedOff,     // another instance runs and has taken the file (if any): end with exit 0
     Print,         // "p" or "pt": print the file in this process and end; no lock, no hand-off
 };
 
+// How long a second start tries to reach the running instance's window (which listens only a moment
+// after the instance took the lock), and how often.
+inline constexpr std::chrono::milliseconds kHandOffWait{10000};
+inline constexpr std::chrono::milliseconds kHandOffRetryPeriod{50};
+
 // Takes the lock unless "cc", a print switch or "newInstance" was given. A lock held by another process makes
 // this a second start, which forwards its file before it returns; a lock that cannot be made at all counts as
-// no other instance.
-StartupRole DecideStartup(const CommandLineInfoEx& info, InstanceLock& lock);
+// no other instance. A file the running instance did not take (its window refused it, or none answered
+// within kHandOffWait) makes this start an independent instance that opens it: the role is then
+// NewInstance and info has newInstance set.
+StartupRole DecideStartup(CommandLineInfoEx& info, InstanceLock& lock);
 
 struct WindowPlacement
 {

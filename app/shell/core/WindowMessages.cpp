@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,6 +22,9 @@ namespace {
 // document takes a while, and the sender ends all the same when the time is up).
 constexpr int kRequestTimeoutMs = 5000;
 constexpr int kAnswerTimeoutMs = 30000;
+// Clients served at once; one beyond them is closed unanswered (its sender then opens the file
+// itself), so that a flood of idle connections costs no more than this many threads.
+constexpr size_t kMaxClients = 64;
 
 bool MakeAddress(const std::string& path, sockaddr_un& address)
 {
@@ -130,13 +134,17 @@ bool WindowConnection::Connect(uint32_t handle)
     return true;
 }
 
-std::optional<int32_t> WindowConnection::Send(uint32_t message, uint32_t wParam)
+std::optional<int32_t> WindowConnection::Send(uint32_t message, std::string_view data)
 {
-    uint8_t request[8];
-    PutWord(request, message);
-    PutWord(request + 4, wParam);
+    if (data.size() > kMaxWindowRequestData)
+        return std::nullopt;
+    std::vector<uint8_t> request(8 + data.size());
+    PutWord(request.data(), message);
+    PutWord(request.data() + 4, static_cast<uint32_t>(data.size()));
+    if (!data.empty())
+        std::memcpy(request.data() + 8, data.data(), data.size());
     uint8_t answer[4];
-    if (m_fd < 0 || !WriteFully(m_fd, request, sizeof request) ||
+    if (m_fd < 0 || !WriteFully(m_fd, request.data(), request.size()) ||
         !ReadFully(m_fd, answer, sizeof answer, kAnswerTimeoutMs))
         return std::nullopt;
     return static_cast<int32_t>(GetWord(answer));
@@ -164,7 +172,7 @@ bool WindowMessageServer::Start(uint32_t handle, Handler handler)
     if (fd < 0)
         return false;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &info) != 0 || ::listen(fd, 8) != 0) {
+        ::chmod(path.c_str(), 0600) != 0 || ::lstat(path.c_str(), &info) != 0 || ::listen(fd, 64) != 0) {
         ::close(fd);
         return false;
     }
@@ -190,6 +198,8 @@ void WindowMessageServer::Stop()
     [[maybe_unused]] const ssize_t woken = ::write(m_wakeFd, &one, sizeof one);
     if (m_thread.joinable())
         m_thread.join();
+    // The wake descriptor stays signalled: every client's wait ends with it.
+    ReapClients(true);
     ::close(m_listenFd);
     ::close(m_wakeFd);
     m_listenFd = m_wakeFd = -1;
@@ -214,10 +224,32 @@ void WindowMessageServer::Run()
             return;
         if (ends[0].revents & POLLIN) {
             const int client = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                Serve(client);
+            if (client < 0)
+                continue;
+            ReapClients(false);
+            if (m_clients.size() >= kMaxClients) {
                 ::close(client);
+                continue;
             }
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            m_clients.push_back({std::thread([this, client, done] {
+                                     Serve(client);
+                                     ::close(client);
+                                     *done = true;
+                                 }),
+                                 done});
+        }
+    }
+}
+
+void WindowMessageServer::ReapClients(bool all)
+{
+    for (auto client = m_clients.begin(); client != m_clients.end();) {
+        if (all || *client->done) {
+            client->thread.join();
+            client = m_clients.erase(client);
+        } else {
+            ++client;
         }
     }
 }
@@ -228,14 +260,27 @@ void WindowMessageServer::Serve(int client)
     // no answer at all.
     if (!IsOwnUser(client))
         return;
+    // The whole request comes within one time limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestTimeoutMs);
+    const auto left = [&deadline] {
+        return static_cast<int>(std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         deadline - std::chrono::steady_clock::now())
+                                                         .count()));
+    };
     uint8_t request[8];
-    if (!ReadFully(client, request, sizeof request, kRequestTimeoutMs, m_wakeFd))
+    if (!ReadFully(client, request, sizeof request, left(), m_wakeFd))
         return;
     const uint32_t message = GetWord(request);
-    const uint32_t wParam = GetWord(request + 4);
+    const uint32_t length = GetWord(request + 4);
     int32_t result = -1;
-    if (message == kOpenStoredFileMessage && m_handler)
-        result = m_handler(message, wParam);
+    std::string data;
+    if (length <= kMaxWindowRequestData) {
+        data.resize(length);
+        if (!ReadFully(client, reinterpret_cast<uint8_t*>(data.data()), length, left(), m_wakeFd))
+            return;
+        if (message == kOpenStoredFileMessage && m_handler)
+            result = m_handler(message, data);
+    }
     uint8_t answer[4];
     PutWord(answer, static_cast<uint32_t>(result));
     WriteFully(client, answer, sizeof answer);

@@ -956,8 +956,12 @@ TEST_F(FileAndViewCommandsWindow, SendAsksToSaveANewDocumentFirst)
     }
     ASSERT_EQ(services.requests.size(), 1u);
     EXPECT_TRUE(QpdfAccepts(folder / "mailed.pdf"));
-    EXPECT_EQ(client.WaitForArguments(),
-              (std::vector<std::string>{"--utf8", "--attach", (folder / "mailed.pdf").string()}));
+    // The mail client gets a private copy of the saved file, under its plain name.
+    const std::vector<std::string> arguments = client.WaitForArguments();
+    ASSERT_EQ(arguments.size(), 3u);
+    EXPECT_EQ(arguments[1], "--attach");
+    EXPECT_EQ(fs::path(arguments[2]).filename(), "mailed.pdf");
+    EXPECT_EQ(ReadFile(arguments[2]), ReadFile(folder / "mailed.pdf"));
 
     // Without xdg-email on PATH nothing happens, and no box tells of it.
     {

@@ -83,10 +83,14 @@ TEST_F(FrameMessages, OpenFileOpensACorpusFileAndAMissingFileFails)
     ASSERT_NE(TheApp().GetFirstDocument(), nullptr);
     EXPECT_EQ(TabTitles(), std::vector<std::string>{"fourpages.pdf"});
 
-    // The document code tells the user itself; the message only fails.
+    // A program sent it (the viewer pipe) and waits for the answer: the message fails, and no box
+    // stands in its way.
     std::optional<MessageResult> missing;
-    wxTEST_DIALOG(missing = SendFromWorker(Zelk::App::kOpenFileMessage, Utf16(kCorpus / "no-such-file.pdf")),
-                  wxExpectModal<wxMessageDialog>(wxID_OK));
+    {
+        BoxesSeen boxes;
+        missing = SendFromWorker(Zelk::App::kOpenFileMessage, Utf16(kCorpus / "no-such-file.pdf"));
+        EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    }
     EXPECT_EQ(missing, Zelk::App::kMessageFailed);
     EXPECT_EQ(missing, 0x80004005);
     EXPECT_EQ(TabTitles(), std::vector<std::string>{"fourpages.pdf"});

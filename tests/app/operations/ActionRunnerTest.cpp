@@ -283,6 +283,80 @@ TEST(ActionRunner, ChainsNavigateOpenAndAskAsTheirTargetsRequire)
     }
 }
 
+// One click consents to one address: a chain that goes on asks once for the rest, and no chain
+// hands more than three targets to the desktop, however long it is.
+TEST(ActionRunner, AChainLeavesTheProgramAtMostThreeTimesAfterOneQuestion)
+{
+    std::vector<std::string> chain;
+    for (int index = 0; index < 200; ++index)
+        chain.push_back("<< /S /URI /URI (https://example.org/" + std::to_string(index) + ") >>");
+    const std::string question = "ask The document asks to open \"https://example.org/1\". Open it?";
+    struct Case
+    {
+        const char* what;
+        bool userInitiated;
+        std::deque<bool> answers;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"clicked, the rest allowed",
+         true,
+         {true},
+         {"spawn xdg-open https://example.org/0", question, "spawn xdg-open https://example.org/1",
+          "spawn xdg-open https://example.org/2"}},
+        {"clicked, the rest refused", true, {false}, {"spawn xdg-open https://example.org/0", question}},
+        {"not clicked",
+         false,
+         {true, true},
+         {"ask The document asks to open \"https://example.org/0\". Open it?",
+          "spawn xdg-open https://example.org/0", question, "spawn xdg-open https://example.org/1",
+          "spawn xdg-open https://example.org/2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadedRunner runner(chain, c.answers);
+        runner.Run(c.userInitiated);
+        EXPECT_EQ(runner.journal.lines, c.expected);
+    }
+    // A plain click on one web address opens it at once.
+    LoadedRunner single({"<< /S /URI /URI (https://example.org/one) >>"}, {});
+    single.Run(true);
+    EXPECT_EQ(single.journal.lines, (std::vector<std::string>{"spawn xdg-open https://example.org/one"}));
+}
+
+// Whether a target is a program is decided by what it is, not by how the document spells it.
+TEST(ActionRunner, ProgramsAreRefusedWhateverTheNameOrAddressSays)
+{
+    ZelkTest::ScratchFolder folder("action-programs");
+    WriteFile(folder / "entry.txt", "# made by hand\n\n[Desktop Entry]\nType=Application\nExec=sh\n");
+    WriteFile(folder / "x.DESKTOP ", "[Desktop Entry]\n");
+    WriteFile(folder / "x.desktop.", "[Desktop Entry]\n");
+    WriteFile(folder / "script.txt", "#!/bin/sh\necho\n");
+    const std::string entry = (folder / "entry.txt").string();
+    const struct
+    {
+        std::string action;
+        std::string shown;
+    } cases[] = {
+        {"<< /S /Launch /F (" + (folder / "x.DESKTOP ").string() + ") >>", "x.DESKTOP "},
+        {"<< /S /Launch /F (" + (folder / "x.desktop.").string() + ") >>", "x.desktop."},
+        {"<< /S /Launch /F (" + entry + ") >>", "entry.txt"},
+        {"<< /S /Launch /F (" + (folder / "script.txt").string() + ") >>", "script.txt"},
+        {"<< /S /Launch /F (/tmp/never-there.SH.) >>", "never-there.SH."},
+        {"<< /S /URI /URI (file:///bin/sh) >>", "sh"},
+        {"<< /S /URI /URI (file://localhost/bin/%73h) >>", "sh"},
+        {"<< /S /URI /URI (file:" + entry + ") >>", "entry.txt"},
+        {"<< /S /URI /URI (FILE://" + entry + "#top) >>", "entry.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        LoadedRunner runner({c.action}, {true, true});
+        runner.Run(true);
+        EXPECT_EQ(runner.journal.lines,
+                  (std::vector<std::string>{"warn \"" + c.shown +
+                                            "\" is a program or a script. It is not started."}));
+    }
+}
+
 TEST(ActionRunner, AScriptRunFromARunningScriptEntersTheContextOnce)
 {
     ChainDocument document({"<< /S /JavaScript /JS (outer) >>"});

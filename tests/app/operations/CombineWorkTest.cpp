@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "engine/objects/startup/PDFZelk.h"
 #include "tests/app/operations/NumberedPdf.h"
 #include "tests/app/operations/OfficeEnvironment.h"
+#include "tests/support/PdfFixture.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -289,6 +291,71 @@ TEST_F(Combine, AttachmentsAreCarriedOverOrAppendedAsPagesFollowingEachPdfOnce)
     ExpectCleanPdf(Path("kept.pdf"));
     EXPECT_FALSE(fs::exists(tempRoot.parent_path() / "x.pdf"));
     EXPECT_FALSE(fs::exists(tempRoot.parent_path().parent_path() / "x.pdf"));
+    EXPECT_EQ(TempFiles(), tempBefore);
+}
+
+// A one-page PDF whose name tree gives one embedded file stream (the bytes deflated, its
+// Params claiming the size) under each of the names.
+void WriteSharedAttachmentPdf(const fs::path& path, const std::string& bytes, int names, int64_t claimedSize)
+{
+    uLongf packedSize = compressBound(static_cast<uLong>(bytes.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()), 9),
+              Z_OK);
+    packed.resize(packedSize);
+    PdfFixture pdf;
+    std::string tree;
+    for (int index = 0; index < names; ++index)
+        tree += "(n" + std::to_string(1000 + index) + ".bin) 5 0 R ";
+    pdf.Object(1, "<</Type/Catalog/Pages 2 0 R/Names<</EmbeddedFiles<</Names[" + tree + "]>>>>>>");
+    pdf.Object(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>");
+    pdf.Object(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>");
+    pdf.Stream(4, "/Type/EmbeddedFile/Filter/FlateDecode/Params<</Size " + std::to_string(claimedSize) + ">>",
+               packed);
+    pdf.Object(5, "<</Type/Filespec/F(data.bin)/UF(data.bin)/EF<</F 4 0 R>>>>");
+    pdf.StartXref(pdf.ClassicSection({1, 2, 3, 4, 5}, "/Size 6/Root 1 0 R"));
+    std::ofstream(path, std::ios::binary) << pdf.Bytes();
+}
+
+// Many names of one stream write it out once and carry it once; a combine whose attachments would
+// not fit the temporary folder is refused before anything is written.
+TEST_F(Combine, AStreamNamedManyTimesIsWrittenOutOnceAndTooLargeAFileIsRefused)
+{
+    constexpr size_t kStreamSize = 8 << 20;
+    const std::string bytes(kStreamSize, 'z');
+    WriteSharedAttachmentPdf(Path("shared.pdf"), bytes, 30, kStreamSize);
+    uintmax_t mostWritten = 0;
+    const auto measure = [&mostWritten](int) {
+        uintmax_t written = 0;
+        std::error_code error;
+        for (const auto& entry :
+             fs::recursive_directory_iterator(Zelk::PDFZelk::GetTempDirectory().ToUtf8(), error))
+            if (entry.is_regular_file(error))
+                written += entry.file_size(error);
+        mostWritten = std::max(mostWritten, written);
+    };
+    m_host.onProgress = measure;
+    CombineWork work(m_host, &m_converter, kAllPages);
+    ASSERT_EQ(work.Run({Entry(Path("shared.pdf")), Entry(Path("B.pdf"))}, Path("joined.pdf").string(), false),
+              CombineWork::Outcome::Complete);
+    EXPECT_GT(mostWritten, kStreamSize) << "the measure saw the attachment written out";
+    EXPECT_LT(mostWritten, 2 * kStreamSize);
+    const std::vector<std::string> listed = Attachments(Path("joined.pdf"));
+    ASSERT_EQ(listed.size(), 30u);
+    EXPECT_LT(fs::file_size(Path("joined.pdf")), 2 * kStreamSize) << "the stream is written once";
+    ExpectCleanPdf(Path("joined.pdf"));
+    const std::string key = listed.back().substr(0, listed.back().find(" -> "));
+    const ProcessResult shown = RunProcess({"qpdf", Path("joined.pdf").string(), "--show-attachment=" + key});
+    EXPECT_EQ(shown.output, bytes);
+
+    // Claimed far beyond any disk: refused, nothing at the output, nothing left behind.
+    WriteSharedAttachmentPdf(Path("huge.pdf"), "small", 3, int64_t{1} << 60);
+    const std::set<std::string> tempBefore = TempFiles();
+    EXPECT_EQ(work.Run({Entry(Path("A.pdf")), Entry(Path("huge.pdf"))}, Path("refused.pdf").string(), false),
+              CombineWork::Outcome::NoSpace);
+    EXPECT_FALSE(fs::exists(Path("refused.pdf")));
+    EXPECT_TRUE(m_host.asked.empty()) << "a refusal is no question";
     EXPECT_EQ(TempFiles(), tempBefore);
 }
 

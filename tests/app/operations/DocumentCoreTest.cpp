@@ -227,3 +227,35 @@ TEST(EmptyTemplate, IsTheDataFolderFileWhenThere)
     WriteBytes(folder / "Templates" / "Empty.template", ReadBytes(kFourPages));
     EXPECT_EQ(GetEmptyTemplatePath(), (folder / "Templates" / "Empty.template").string());
 }
+
+// Non-ASCII passwords of files another writer encrypted with 128-bit keys, RC4 and AES alike:
+// whether the writer stored them in PDFDocEncoding (qpdf, as the standard says) or a character had
+// no such form, the typed text opens the file.
+TEST(DocumentOpen, NonAsciiPasswordsOpenFilesOfEveryOlderRevision)
+{
+    ScratchFolder folder("core-non-ascii");
+    const std::string passwords[] = {
+        "p\u00E4ss",         // in Latin-1: one form everywhere
+        "\u20ACuro",         // the euro sign: 0x80 in Windows-1252, 0xA0 in PDFDocEncoding
+        "na\u00EFve\u2014x", // an em dash
+        "\u2022b",           // a bullet
+        "\u0153uvre",        // the oe ligature
+        "\u03A9mega",        // no one-byte form at all
+    };
+    const std::vector<std::string> ciphers[] = {{"--use-aes=n"}, {"--use-aes=y"}};
+    int index = 0;
+    for (const std::string& password : passwords) {
+        for (const std::vector<std::string>& cipher : ciphers) {
+            SCOPED_TRACE(password + " " + cipher.front());
+            const fs::path file = folder / ("f" + std::to_string(index++) + ".pdf");
+            ASSERT_EQ(EncryptWithQpdf(kFourPages, file, password, "owner-of-it", "128", cipher), "");
+            ScriptedPasswordPrompt prompt({password});
+            DocumentCore core(&prompt, LoggingScriptHost::Shared(), &kNoResources);
+            EXPECT_TRUE(core.OpenFile(file.string(), MakeDocumentInfoDefaults()));
+            EXPECT_EQ(prompt.prompts.size(), 1u);
+        }
+    }
+    EXPECT_EQ(PasswordCandidatesForRevision("\xE2\x82\xAC", 4), (std::vector<std::string>{"\x80", "\xA0"}));
+    EXPECT_EQ(PasswordCandidatesForRevision("p\xC3\xA4ss", 3), (std::vector<std::string>{"p\xE4ss"}));
+    EXPECT_EQ(PasswordCandidatesForRevision("\xE2\x82\xAC", 5), (std::vector<std::string>{"\xE2\x82\xAC"}));
+}

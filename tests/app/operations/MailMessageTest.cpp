@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +52,24 @@ public:
     void ShowBusy(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
 };
 
+// Checks the attachment argument: a copy of the source, under the name given, in a private
+// folder of its own; the copy's path.
+std::string ExpectCopyOf(const std::string& attached, const std::filesystem::path& source,
+                         const std::string& name)
+{
+    const std::filesystem::path copy(attached);
+    EXPECT_EQ(copy.filename().string(), name);
+    EXPECT_EQ(copy.parent_path().filename().string().rfind("mail-", 0), 0u) << attached;
+    EXPECT_NE(copy.parent_path(), source.parent_path());
+    EXPECT_EQ(ZelkTest::ReadFile(copy), ZelkTest::ReadFile(source)) << attached;
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::stat(copy.parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0077, 0u) << "the copy's folder is the user's alone";
+    return attached;
+}
+
 std::u16string Repeat(std::u16string_view piece, size_t count)
 {
     std::u16string text;
@@ -82,14 +102,20 @@ TEST(MailMessage, TheClientGetsTheFileAndOneMailtoAddress)
     };
     ZelkTest::RecordingProgram client("xdg-email");
     ProcessSpawner spawner;
+    ZelkTest::ScratchFolder folder("mail-content");
+    std::filesystem::create_directories(folder / "some folder");
+    ZelkTest::WriteFile(folder / "some folder" / "Report -x.pdf", "%PDF-1.4 the report\n");
     FakeMailDocument document;
-    document.path = "/tmp/some folder/Report -x.pdf";
+    document.path = (folder / "some folder" / "Report -x.pdf").string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.afterAttachment.empty() ? "(none)" : c.afterAttachment.front());
         ASSERT_TRUE(SendDocumentByMail(document, spawner, c.content));
-        std::vector<std::string> expected = {"--utf8", "--attach", document.path};
+        const std::vector<std::string> arguments = client.WaitForArguments();
+        ASSERT_GE(arguments.size(), 3u);
+        std::vector<std::string> expected = {"--utf8", "--attach",
+                                             ExpectCopyOf(arguments[2], document.path, "Report_-x.pdf")};
         expected.insert(expected.end(), c.afterAttachment.begin(), c.afterAttachment.end());
-        EXPECT_EQ(client.WaitForArguments(), expected);
+        EXPECT_EQ(arguments, expected);
     }
     // A saved, unmodified document is sent as it is, under the wait cursor.
     ASSERT_EQ(document.calls.size(), 2 * std::size(cases));
@@ -123,6 +149,7 @@ TEST(MailMessage, AnUnsavedDocumentIsSavedFirstOrNotSent)
     };
     ZelkTest::ScratchFolder folder("mail-save");
     const std::string saved = (folder / "Saved.pdf").string();
+    ZelkTest::WriteFile(saved, "%PDF-1.4 saved\n");
     const Case cases[] = {
         {"untitled, Cancel", "", false, false, saved, {"ask"}, false},
         {"untitled, OK, save cancelled", "", false, true, "", {"ask", "save"}, false},
@@ -141,7 +168,10 @@ TEST(MailMessage, AnUnsavedDocumentIsSavedFirstOrNotSent)
         EXPECT_EQ(SendDocumentByMail(document, spawner, {}), c.sent);
         EXPECT_EQ(document.calls, c.calls);
         if (c.sent) {
-            EXPECT_EQ(client.WaitForArguments(), (std::vector<std::string>{"--utf8", "--attach", saved}));
+            const std::vector<std::string> arguments = client.WaitForArguments();
+            ASSERT_EQ(arguments.size(), 3u);
+            EXPECT_EQ(arguments[1], "--attach");
+            ExpectCopyOf(arguments[2], saved, "Saved.pdf");
         }
     }
     // Nothing that was not sent reached the client.
@@ -156,7 +186,8 @@ TEST(MailMessage, WithoutTheMailClientOneLineIsLogged)
     ASSERT_TRUE(OpenExecutionLog(folder.Path().string()));
     const std::string before = ZelkTest::ReadFile(folder / kExecutionLogName);
     FakeMailDocument document;
-    document.path = "/tmp/Report.pdf";
+    ZelkTest::WriteFile(folder / "Report.pdf", "%PDF-1.4\n");
+    document.path = (folder / "Report.pdf").string();
     ProcessSpawner spawner;
     EXPECT_FALSE(SendDocumentByMail(document, spawner, {u"Anna"}));
     CloseExecutionLog();
@@ -165,4 +196,37 @@ TEST(MailMessage, WithoutTheMailClientOneLineIsLogged)
     EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
     // No question and no save: only the wait cursor while it tried.
     EXPECT_EQ(document.calls, (std::vector<std::string>{"busy", "idle"}));
+}
+
+// A document's file name reaches the mail client only in its plain form: whatever a client does
+// with the path, a name cannot add a recipient, a subject or an option.
+TEST(MailMessage, TheAttachmentGoesUnderAPlainName)
+{
+    const std::string longName = std::string(150, 'a') + ".pdf";
+    const struct
+    {
+        std::string name;
+        std::string plain;
+    } cases[] = {
+        {"r',to='x@example.invalid',subject='hi.pdf", "r__to__x_example.invalid__subject__hi.pdf"},
+        {"--attach=~.ssh.pdf", "_-attach__.ssh.pdf"},
+        {"Bericht \xC3\xBC\\ber \"alles\".pdf", "Bericht____ber__alles_.pdf"},
+        {".hidden.pdf", "_hidden.pdf"},
+        {longName, std::string(96, 'a') + ".pdf"},
+    };
+    ZelkTest::RecordingProgram client("xdg-email");
+    ProcessSpawner spawner;
+    ZelkTest::ScratchFolder folder("mail-names");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlainMailAttachmentName(c.name), c.plain);
+        FakeMailDocument document;
+        document.path = (folder / c.name).string();
+        ZelkTest::WriteFile(document.path, "%PDF-1.4 " + c.name + "\n");
+        ASSERT_TRUE(SendDocumentByMail(document, spawner, {}));
+        const std::vector<std::string> arguments = client.WaitForArguments();
+        ASSERT_EQ(arguments.size(), 3u);
+        ExpectCopyOf(arguments[2], document.path, c.plain);
+    }
+    EXPECT_EQ(PlainMailAttachmentName("',,'"), "document.pdf");
 }

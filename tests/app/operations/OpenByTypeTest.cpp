@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -15,7 +16,9 @@
 #include "app/operations/core/OpenManagerCore.h"
 #include "app/operations/core/UserPrompter.h"
 #include "tests/app/operations/OfficeEnvironment.h"
+#include "tests/support/Environment.h"
 #include "tests/support/PdfBuilder.h"
+#include "tests/support/Polling.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -280,6 +283,64 @@ printf '%%PDF-1.4 converted' > "$outdir/${name%.*}.pdf"
     for (int wait = 0; wait < 100 && !ProcessEnded(sleeper); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(ProcessEnded(sleeper)) << sleeper;
+}
+
+// The converter runs bounded in memory, and a stop ends it (and what it started) at once: opening
+// a file whose conversion is stopped opens nothing and shows no error.
+TEST(OpenByType, AConversionIsBoundedInMemoryAndEndsWhenStopped)
+{
+    ScratchFolder folder("open-stop-office");
+    const std::string record = (folder / "record").string();
+    // Writes its address-space bound, then hangs with a child as a stuck soffice does.
+    const std::string stuck =
+        FakeOffice(folder.Path(), "soffice",
+                   "ulimit -v > \"" + record + ".part\"\nsleep 60 &\necho $! >> \"" + record +
+                       ".part\"\nmv \"" + record + ".part\" \"" + record + "\"\nwait\n");
+    const fs::path source = folder / "report.docx";
+    WriteFile(source, "PK not really a document");
+
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(20));
+        stop = true;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    const int result = OfficeConverter(stuck, OfficeConverter::kTimeLimit, &stop)
+                           .Print(source.string(), (folder / "out.pdf").string());
+    const auto took = std::chrono::steady_clock::now() - started;
+    stopper.join();
+    EXPECT_EQ(result, PDFUtilities::kStopped);
+    EXPECT_LT(took, std::chrono::seconds(20))
+        << "a guard against a hang: the stop, not the time limit, ended it";
+    EXPECT_FALSE(fs::exists(folder / "out.pdf"));
+    std::istringstream lines(ReadFile(record));
+    std::string bound, sleeper;
+    lines >> bound >> sleeper;
+    EXPECT_EQ(bound, std::to_string(OfficeConverter::kMemoryLimitBytes / 1024)) << "the bound in KiB";
+    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(sleeper); }, std::chrono::seconds(5))) << sleeper;
+
+    // Through the opener, with soffice on PATH: a runner that stops the work as the dialog's Stop
+    // does; nothing opens, no error is shown, nothing is left beside the source.
+    fs::remove(record);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ScopedEnvironment onPath("PATH", folder.Path().string() + ":" + path);
+    Opener opener;
+    opener.core.SetConversionRunner(
+        [&](const std::string& name, const OpenManagerCore::ConversionWork& work) {
+            EXPECT_EQ(name, "report.docx");
+            std::atomic<bool> stopped{false};
+            std::thread pressStop([&] {
+                WaitUntil([&] { return fs::exists(record); }, std::chrono::seconds(20));
+                stopped = true;
+            });
+            const bool converted = work(stopped);
+            pressStop.join();
+            return converted;
+        });
+    EXPECT_FALSE(opener.core.OpenPath(source.string()));
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_TRUE(opener.prompter.lines.empty()) << opener.prompter.lines.front();
+    EXPECT_FALSE(fs::exists(folder / "report.pdf"));
 }
 
 TEST(OpenByType, LibreOfficeConvertsTextAndWordFiles)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -159,6 +160,46 @@ TEST(PageImageExport, FileNamesFromLabels)
     int32_t index = 0;
     for (const auto& [label, path] : pages)
         EXPECT_EQ(namer.NameFor(label, index++), path) << label;
+}
+
+// A label never makes a name the file system refuses: a NUL or another control character is
+// dropped, a long label is cut on a character boundary to what the name limit leaves, and names
+// that become alike stay apart. Each name is created for real.
+TEST(PageImageExport, LabelsMakeNamesTheFileSystemTakes)
+{
+    ZelkTest::ScratchFolder scratch("export-names");
+    const std::string base(40, 'R');
+    const ImageExportPlan plan{scratch.Path().string(), "jpeg", (scratch / base).string() + "_"};
+    PageFileNamer namer(plan);
+    std::string accented;
+    for (int i = 0; i < 200; ++i)
+        accented += "\xC3\xA9";
+    const struct
+    {
+        std::string label;
+        std::string name; // empty: checked by its size and its form alone
+    } pages[] = {
+        {std::string("a\0b\tc", 5), base + "_abc.jpeg"},
+        {std::string(400, 'x'), ""},
+        {std::string(400, 'x'), ""},
+        {accented, ""},
+        {"\x01\x02", base + "_.jpeg"},
+    };
+    std::set<std::string> names;
+    int32_t index = 0;
+    for (const auto& page : pages) {
+        const std::string path = namer.NameFor(page.label, index++);
+        const std::string name = fs::path(path).filename().string();
+        if (!page.name.empty()) {
+            EXPECT_EQ(name, page.name);
+        }
+        EXPECT_LE(name.size(), kMaxFileNameBytes) << name;
+        EXPECT_TRUE(Zelk::CUString::FromUtf8(name).ToUtf8() == name) << "cut inside a character: " << name;
+        EXPECT_TRUE(names.insert(name).second) << name;
+        std::ofstream file(path);
+        EXPECT_TRUE(file.good()) << "the name is refused: " << name;
+    }
+    EXPECT_EQ(fs::path(*names.begin()).extension(), ".jpeg");
 }
 
 TEST(PageImageExport, PngPagesAsZelktoolDrawsThem)

@@ -232,3 +232,36 @@ TEST(RecognizeSession, CloseReturnsOnlyOnceTheWorkerHasEnded)
         EXPECT_EQ(session.GetText(), u"");
     }
 }
+
+// Stop ends Tesseract itself at once, also while it analyses a page's layout, where it looks at no
+// stop flag: a page of noise keeps it busy for many seconds there.
+TEST(RecognizeSession, StopEndsTesseractAtOnceWhereverItIs)
+{
+    std::shared_ptr<Image> noise = Image::Create(3000, 3000, PixelFormat::Argb32);
+    {
+        ImageBitsLock lock(*noise, true, PixelFormat::Argb32);
+        uint32_t seed = 12345;
+        for (int32_t y = 0; y < 3000; ++y) {
+            auto* row = const_cast<uint32_t*>(lock.Pixels(y));
+            for (int32_t x = 0; x < 3000; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                row[x] = (seed >> 16) & 1 ? 0xFF000000u : 0xFFFFFFFFu;
+            }
+        }
+    }
+    for (const int after : {300, 1500}) {
+        SCOPED_TRACE(after);
+        RecognizeSession session;
+        session.Start(*noise);
+        session.Open();
+        std::this_thread::sleep_for(std::chrono::milliseconds(after));
+        ASSERT_TRUE(session.IsWorking()) << "the recognition ended before the stop";
+        const auto stopping = std::chrono::steady_clock::now();
+        session.Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+        EXPECT_FALSE(session.IsWorking());
+        EXPECT_EQ(session.GetState(), State::Canceled);
+        session.Tick();
+        EXPECT_EQ(session.GetText(), u"");
+    }
+}

@@ -207,6 +207,8 @@ TEST_F(ServerPipeTest, AnswersEachRequestAsTheViewerExpects)
          Bytes{0, 11, 0, 0, 0, 4, 0, 0, 0, 0x05, 0x00, 0x07, 0x80}, 3},
         {"odd length", RawRequest(11, odd), 0, Reply(11, 0x80004005u), 3},
         {"path without its zero", RawRequest(11, noZero), 0, Reply(11, 0x80004005u), 3},
+        {"path longer than a record", Request(11, TextPayload(std::u16string(2100, u'd'))), 0,
+         Reply(11, 0x80004005u), 3},
         {"command 12", Request(12), 0, std::nullopt, 3},
         {"command 99", Request(99, Bytes{1, 2, 3}), 0, std::nullopt, 3},
         {"five bytes", Bytes{1, 14, 0, 0, 0}, 0, std::nullopt, 3},

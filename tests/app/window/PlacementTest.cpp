@@ -255,7 +255,7 @@ TEST(HideMode, TheWindowIsNeverOnTheScreen)
             Zelk::App::WindowConnection connection;
             if (!connection.Connect(handle))
                 return false;
-            answer = connection.Send(Zelk::App::kOpenStoredFileMessage, 0);
+            answer = connection.Send(Zelk::App::kOpenStoredFileMessage);
             return answer.has_value();
         },
         std::chrono::seconds(60)));

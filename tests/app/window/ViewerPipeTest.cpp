@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tests/app/window/WindowManager.h"
 #include "tests/support/PipeClient.h"
 #include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -90,19 +92,49 @@ TEST(ViewerPipe, AHiddenInstanceServesItsViewerAndEndsWithIt)
     const std::vector<uint32_t> named = SearchByName("Zelk PDF");
     EXPECT_NE(std::find(named.begin(), named.end(), *id), named.end());
 
-    // A file that is not there: the program says so, and the viewer gets E_FAIL once it is read.
-    std::optional<uint32_t> missing;
-    std::thread asking([&] { missing = Ask(client, 11, u"/nonexistent/missing.pdf"); });
-    Window message = 0;
-    EXPECT_TRUE(WaitUntil([&] {
-        const std::vector<Window> others = OtherViewableWindows(display, run.Pid(), window);
-        message = others.empty() ? 0 : others.front();
-        return message != 0;
-    }));
-    if (message != 0)
-        TypeKeys(message, "Return");
-    asking.join();
-    EXPECT_EQ(missing, 0x80004005u);
+    // Files that cannot be opened: the viewer gets E_FAIL at once, and nothing appears on the
+    // screen that would hold up the next request.
+    ScratchFolder scratch("viewer-pipe");
+    WriteFile(scratch / "notes.txt", "not a PDF\n");
+    const std::u16string deep = u"/" + std::u16string(2048, u'd') + u".pdf";
+    const std::u16string badPaths[] = {
+        u"/nonexistent/missing.pdf",
+        Zelk::CUString::FromUtf8(scratch.Path().string()).Str(),
+        Zelk::CUString::FromUtf8((scratch / "notes.txt").string()).Str(),
+        u"fourpages.pdf",
+        // One that needs a password: nobody is asked.
+        Zelk::CUString::FromUtf8(std::string(ZELK_CORPUS_DIR) + "/MatthiasValvekens_pyHanko/minimal-rc4.pdf")
+            .Str(),
+        std::u16string(u"/tmp/") + char16_t(0xD800) + u".pdf",
+        deep,
+    };
+    for (const std::u16string& path : badPaths) {
+        SCOPED_TRACE(Zelk::CUString(path).ToUtf8().substr(0, 80));
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(Ask(client, 11, path), 0x80004005u);
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(10))
+            << "a guard against a hang";
+        EXPECT_TRUE(OtherViewableWindows(display, run.Pid(), window).empty()) << "a box stands on the screen";
+    }
+    EXPECT_EQ(Ask(client, 14), id) << "the pipe still answers";
+
+    // Exit: the program closes its documents and window and ends, the pipe still open.
+    EXPECT_EQ(Ask(client, 17), 0u);
+    int exitStatus = -1;
+    ASSERT_TRUE(run.WaitEnded(std::chrono::seconds(20), &exitStatus)) << "exit did not end the program";
+    EXPECT_TRUE(WIFEXITED(exitStatus));
+    EXPECT_EQ(WEXITSTATUS(exitStatus), 0);
+}
+
+TEST(ViewerPipe, TheProgramEndsWhenItsViewerGoes)
+{
+    ProgramRun run;
+    run.Place(40, 40, 900, 700);
+    ASSERT_TRUE(run.Start({"-hideMode", "-empty", "-newInstance", "-startServerPipe", "t2"}));
+    PipeClient client;
+    ASSERT_TRUE(client.Connect(Zelk::Pipes::PipeSocketPath(Zelk::App::InstanceRuntimeFolder(), "t2"),
+                               std::chrono::seconds(60)));
+    EXPECT_EQ(Ask(client, 11, Zelk::CUString::FromUtf8(kFourPages.string()).Str()), 0u);
 
     // The viewer goes: the program ends at once, without a question.
     client.Close();
@@ -110,7 +142,7 @@ TEST(ViewerPipe, AHiddenInstanceServesItsViewerAndEndsWithIt)
     ASSERT_TRUE(run.WaitEnded(std::chrono::seconds(5), &status)) << "the program did not end with its viewer";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_FALSE(fs::exists(Zelk::Pipes::PipeSocketPath(Zelk::App::InstanceRuntimeFolder(), "t1")));
+    EXPECT_FALSE(fs::exists(Zelk::Pipes::PipeSocketPath(Zelk::App::InstanceRuntimeFolder(), "t2")));
 }
 
 TEST(ViewerPipe, AnInstanceGivenANameThatIsNotPlainEndsAndMakesNoPipe)

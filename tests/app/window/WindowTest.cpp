@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,9 +23,13 @@
 #include "tests/support/EncryptFixtures.h"
 
 #include "app/shell/core/Profile.h"
+#include "app/shell/core/RecentFileList.h"
 #include "app/shell/core/RegistryFunctions.h"
+#include "engine/objects/base/UString.h"
+#include "platform/registry/Registry.h"
 #include "tests/app/window/ProgramRun.h"
 #include "tests/app/window/WindowManager.h"
+#include "tests/support/Environment.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -192,6 +197,161 @@ TEST(SecondStart, HandsItsFileToTheRunningWindowAndEnds)
     EXPECT_EQ(a4.front().width, 794);
     EXPECT_EQ(a4.front().height, 1123);
     EXPECT_TRUE(run.IsRunning());
+}
+
+// Starts that come while the running instance still asks its first-start question, several at
+// once, lose no file: each ends at once, and once the question is answered every file opens, in
+// the order they came (the recent-file list, written when the window closes, holds them all).
+TEST(SecondStart, FilesHandedDuringTheFirstStartQuestionAllOpenAfterIt)
+{
+    X11Display display;
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
+    ScratchFolder folder("window-handed");
+    std::vector<std::string> files;
+    for (int index = 0; index < 4; ++index) {
+        files.push_back((folder / ("f" + std::to_string(index) + ".pdf")).string());
+        fs::copy_file(kCorpus / "py-pdf_sample-files/pdflatex-outline.pdf", files.back());
+    }
+    ProgramRun run;
+    run.FreshProfile();
+    run.Place(0, 0, 1200, 900);
+    ASSERT_TRUE(run.Start({(kCorpus / "pikepdf_pikepdf/fourpages.pdf").string()}));
+    Window question = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (question = ViewableWindow(display, run.Pid())) != 0; },
+                          std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitUntil([&] { return WindowTitle(question) == "Make Default"; })) << WindowTitle(question);
+
+    std::vector<std::future<ProcessResult>> starts;
+    for (int index = 0; index < 3; ++index)
+        starts.push_back(std::async(std::launch::async, [&files, index] {
+            return RunProcess({ZELK_PROGRAM_PATH, files[index]}, 30);
+        }));
+    for (std::future<ProcessResult>& start : starts) {
+        const ProcessResult result = start.get();
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    }
+    EXPECT_FALSE(fs::exists(run.ReadyPath())) << "nothing opened before the question was answered";
+    ASSERT_TRUE(TypeKeys(question, "Escape"));
+
+    // One more start after them: its file opens last.
+    const ProcessResult last = RunProcess({ZELK_PROGRAM_PATH, files[3]}, 30);
+    EXPECT_EQ(last.exitCode, 0) << last.errorOutput;
+    Window window = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<Window> windows = OtherViewableWindows(display, run.Pid(), 0);
+            window = windows.size() == 1 ? windows.front() : 0;
+            return window != 0 && WindowTitle(window) == "Zelk PDF - f3.pdf";
+        },
+        std::chrono::seconds(60)))
+        << (window ? WindowTitle(window) : std::string("no window"));
+    display.Close(window);
+    ASSERT_TRUE(run.WaitEnded());
+    std::vector<std::string> recent;
+    for (int index = 1; index <= 4; ++index)
+        recent.push_back(
+            Zelk::CUString(Zelk::App::GetProfileString(Zelk::App::kRecentFileSection,
+                                                       u"File" + std::u16string(1, u'0' + index)))
+                .ToUtf8());
+    EXPECT_EQ(recent.front(), files[3]);
+    std::sort(recent.begin(), recent.end());
+    EXPECT_EQ(recent, files) << "every handed file was opened";
+}
+
+// A damaged settings file: the program starts with its defaults (the first-start question
+// included), opens its file and says once that the settings cannot be kept.
+TEST(Settings, ADamagedSettingsFileIsToldAndTheFileStillOpens)
+{
+    X11Display display;
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
+    ProgramRun run;
+    const std::string database = Zelk::Platform::RegistryDatabasePath();
+    fs::remove(database + "-wal");
+    fs::remove(database + "-shm");
+    WriteFile(database, std::string(8192, 'x'));
+    ASSERT_TRUE(run.Start({(kCorpus / "pikepdf_pikepdf/fourpages.pdf").string()}));
+
+    // The question first (its answer cannot be stored either), then the frame with its document,
+    // and a box beside it.
+    Window frame = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Window window : OtherViewableWindows(display, run.Pid(), 0)) {
+                const std::string title = WindowTitle(window);
+                if (title == "Make Default")
+                    TypeKeys(window, "Escape");
+                if (title == "Zelk PDF - fourpages.pdf")
+                    frame = window;
+            }
+            return frame != 0;
+        },
+        std::chrono::seconds(60)))
+        << "the file did not open";
+    Window box = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<Window> others = OtherViewableWindows(display, run.Pid(), frame);
+        box = others.size() == 1 && WindowTitle(others.front()) == "Zelk PDF" ? others.front() : 0;
+        return box != 0;
+    })) << "no box told of the settings";
+    if (box != 0)
+        TypeKeys(box, "Return");
+    EXPECT_FALSE(run.WaitReady().empty()) << "the file did not open";
+    EXPECT_EQ(ReadFile(database), std::string(8192, 'x')) << "the damaged file is left as it was";
+}
+
+// An Office file whose converter hangs: the conversion runs under a progress dialog, whose Stop
+// (Escape) ends the converter and what it started; the window goes on, with no error shown.
+TEST(OfficeOpen, AStuckConverterIsStoppedFromItsProgressDialog)
+{
+    X11Display display;
+    ASSERT_TRUE(display.IsOpen()) << "no X display";
+    WindowManager manager(display);
+    ASSERT_TRUE(manager.IsReady()) << "openbox did not start";
+    ScratchFolder folder("window-office");
+    const fs::path pidFile = folder / "sleeper";
+    WriteFile(folder / "soffice", "#!/bin/sh\nsleep 120 &\necho $! > \"" + pidFile.string() +
+                                      ".part\"\nmv \"" + pidFile.string() + ".part\" \"" + pidFile.string() +
+                                      "\"\nwait\n");
+    fs::permissions(folder / "soffice", fs::perms::owner_all);
+    WriteFile(folder / "report.docx", "PK not really a document");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ScopedEnvironment onPath("PATH", folder.Path().string() + ":" + path);
+
+    ProgramRun run;
+    run.Place(0, 0, 1200, 900);
+    ASSERT_TRUE(run.Start({(folder / "report.docx").string()}));
+    Window dialog = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const Window window : OtherViewableWindows(display, run.Pid(), 0))
+                if (WindowTitle(window) == "report.docx")
+                    dialog = window;
+            return dialog != 0 && fs::exists(pidFile);
+        },
+        std::chrono::seconds(60)))
+        << "no progress dialog over the conversion";
+    const std::string sleeper = ReadFile(pidFile).substr(0, ReadFile(pidFile).find('\n'));
+    const auto stopped = std::chrono::steady_clock::now();
+    ASSERT_TRUE(TypeKeys(dialog, "Escape"));
+    EXPECT_TRUE(WaitUntil([&] { return ::kill(std::stoi(sleeper), 0) != 0; }, std::chrono::seconds(10)))
+        << "the converter's child still runs";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(10));
+    // The program goes on: its window, and no box of an error.
+    Window frame = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::vector<Window> windows = OtherViewableWindows(display, run.Pid(), 0);
+        frame = windows.size() == 1 && WindowTitle(windows.front()).rfind("Zelk PDF", 0) == 0
+                    ? windows.front()
+                    : 0;
+        return frame != 0;
+    })) << "the window did not come, or a box stands beside it";
+    EXPECT_TRUE(run.IsRunning());
+    EXPECT_FALSE(fs::exists(folder / "report.pdf"));
 }
 
 TEST(NewInstance, WritesNoHandler)

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -29,6 +30,9 @@ namespace {
 class RegistryTest : public ::testing::Test
 {
 protected:
+    RegistryTest() { ForgetRegistryProblem(); }
+    ~RegistryTest() override { ForgetRegistryProblem(); }
+
     ZelkTest::ScratchFolder m_folder{"registry"};
     ZelkTest::ScopedEnvironment m_config{"XDG_CONFIG_HOME", (m_folder / "config").string()};
 };
@@ -224,4 +228,60 @@ TEST_F(RegistryTest, WriterKilledMidRunLeavesAReadableStore)
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
     sqlite3_finalize(check);
     sqlite3_close(db);
+}
+
+// A database another process keeps locked is waited for once, briefly; from then on the process
+// goes on without it at once, and knows why.
+TEST_F(RegistryTest, ALockedStoreIsWaitedForOnceAndThenLeftAlone)
+{
+    ASSERT_TRUE(SetNumber(u"Software\\Locked", u"Before", 1));
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(RegistryDatabasePath().c_str(), &holder, SQLITE_OPEN_READWRITE, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(SetNumber(u"Software\\Locked", u"During", 2));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(kRegistryLockWaitMs));
+    EXPECT_LT(waited, std::chrono::seconds(8)) << "a guard against a hang, not a measure";
+    EXPECT_EQ(GetRegistryProblem(), RegistryProblem::Locked);
+
+    const auto again = std::chrono::steady_clock::now();
+    for (int index = 0; index < 20; ++index) {
+        EXPECT_FALSE(SetNumber(u"Software\\Locked", u"During", 2));
+        EXPECT_FALSE(GetNumber(u"Software\\Locked", u"Before"));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::milliseconds(kRegistryLockWaitMs))
+        << "no call waits again";
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+
+    ForgetRegistryProblem();
+    EXPECT_EQ(GetNumber(u"Software\\Locked", u"Before"), 1u);
+}
+
+// A damaged file and a folder that cannot be made are reported, and no call fails silently.
+TEST_F(RegistryTest, ADamagedOrUnwritableStoreIsReported)
+{
+    ASSERT_TRUE(SetNumber(u"Software\\Damaged", u"Value", 1));
+    const std::string path = RegistryDatabasePath();
+    fs::remove(path + "-wal");
+    fs::remove(path + "-shm");
+    ZelkTest::WriteFile(path, std::string(4096, 'x'));
+    EXPECT_FALSE(GetNumber(u"Software\\Damaged", u"Value"));
+    EXPECT_EQ(GetRegistryProblem(), RegistryProblem::Damaged);
+    EXPECT_FALSE(SetNumber(u"Software\\Damaged", u"Value", 2));
+    EXPECT_EQ(ZelkTest::ReadFile(path), std::string(4096, 'x')) << "the damaged file is left for the user";
+
+    ForgetRegistryProblem();
+    ZelkTest::WriteFile(m_folder / "not-a-folder", "x");
+    ZelkTest::ScopedEnvironment config("XDG_CONFIG_HOME", (m_folder / "not-a-folder").string());
+    EXPECT_FALSE(SetNumber(u"Software\\Anything", u"Value", 1));
+    EXPECT_EQ(GetRegistryProblem(), RegistryProblem::ReadOnly);
+    // A store that was never written is no problem: there is just nothing in it.
+    ForgetRegistryProblem();
+    ZelkTest::ScopedEnvironment fresh("XDG_CONFIG_HOME", (m_folder / "fresh").string());
+    EXPECT_FALSE(GetNumber(u"Software\\Anything", u"Value"));
+    EXPECT_EQ(GetRegistryProblem(), RegistryProblem::NoProblem);
 }

@@ -1,8 +1,9 @@
 // The other process of the single-instance tests. Modes:
-//   first              plays the running instance: takes the lock, listens on its window socket,
-//                      writes "Handler"; prints "ready <handle>", then "message <n> <wParam>
-//                      <stored file>" for each message its window handles; ends when its standard
-//                      input closes.
+//   first [<ms>]       plays the running instance: takes the lock and prints "locked", waits the
+//                      milliseconds when given (an instance still starting), listens on its window
+//                      socket, writes "Handler"; prints "ready <handle>", then "message <n> <path>"
+//                      for each message its window handles (the path carried, else the one stored
+//                      in "File"); ends when its standard input closes.
 //   impostor <uid>     plays an instance of another user: takes the lock and writes "Handler"
 //                      (as this user), makes the window socket, then drops to the uid before it
 //                      listens; prints "ready <handle>", then "request" for every request that
@@ -66,21 +67,24 @@ int Connect(const std::string& path)
     return fd;
 }
 
-int First()
+int First(int delayMs)
 {
     InstanceLock lock;
     if (lock.Acquire() != InstanceLock::State::Acquired) {
         Say("not first");
         return 3;
     }
+    Say("locked");
+    ::usleep(static_cast<useconds_t>(delayMs) * 1000);
     WindowMessageServer window;
     const uint32_t handle = CurrentWindowHandle();
     if (!window.Start(handle,
-                      [](uint32_t message, uint32_t wParam) {
+                      [](uint32_t message, const std::string& path) {
                           std::u16string file;
-                          ReadStoredFile(file);
-                          Say("message " + std::to_string(message) + " " + std::to_string(wParam) + " " +
-                              Zelk::CUString(file).ToUtf8());
+                          if (path.empty())
+                              ReadStoredFile(file);
+                          Say("message " + std::to_string(message) + " " +
+                              (path.empty() ? Zelk::CUString(file).ToUtf8() : path));
                           return 0;
                       }) ||
         !RegisterRunningInstance(handle)) {
@@ -183,14 +187,14 @@ int main(int argc, char** argv)
 {
     const std::string_view mode = argc > 1 ? argv[1] : "";
     if (mode == "first")
-        return First();
+        return First(argc > 2 ? std::stoi(argv[2]) : 0);
     if (mode == "impostor" && argc == 3)
         return Impostor(static_cast<uid_t>(std::stoul(argv[2])));
     if (mode == "send" && argc >= 4)
         return Send(argv[2], static_cast<uint32_t>(std::stoul(argv[3])), argc > 4 ? argv[4] : nullptr);
     if (mode == "start")
         return Start(argc - 2, argv + 2);
-    std::fprintf(stderr,
-                 "usage: app_shell_peer first | impostor UID | send SOCKET MESSAGE [UID] | start ARGS\n");
+    std::fprintf(
+        stderr, "usage: app_shell_peer first [MS] | impostor UID | send SOCKET MESSAGE [UID] | start ARGS\n");
     return 2;
 }
