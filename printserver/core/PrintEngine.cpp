@@ -170,6 +170,13 @@ Com::HRESULT PrintEngine::PsToPdf(const std::string& job)
         return Fail(writable.reason, writable.reason);
     const std::string& target = writable.path;
 
+    // An empty job has no page to convert; Ghostscript would report success for it.
+    struct stat jobInfo
+    {
+    };
+    if (::stat(job.c_str(), &jobInfo) != 0 || jobInfo.st_size == 0)
+        return Fail("the job \"" + job + "\" is empty or unreadable", "The print job holds no pages.");
+
     if (!Platform::EnsurePrivateFolder(m_tempFolder))
         return Fail("no private folder for Ghostscript's output at \"" + m_tempFolder + "\"", {});
     const std::string converted =
@@ -178,6 +185,14 @@ Com::HRESULT PrintEngine::PsToPdf(const std::string& job)
     if (!result.succeeded) {
         ::unlink(converted.c_str());
         return Fail("Ghostscript could not convert \"" + job + "\": " + result.error, result.error);
+    }
+
+    struct stat convertedInfo
+    {
+    };
+    if (::stat(converted.c_str(), &convertedInfo) != 0 || convertedInfo.st_size == 0) {
+        ::unlink(converted.c_str());
+        return Fail("Ghostscript wrote no PDF for \"" + job + "\"", "No PDF was written.");
     }
 
     const std::string program = m_settings.ApplicationFolder() + std::string(Platform::kMainProgramName);
