@@ -4,6 +4,7 @@
 #include <wx/filedlg.h>
 #include <wx/init.h>
 #include <wx/notifmsg.h>
+#include <wx/timer.h>
 
 #include <cstdlib>
 
@@ -45,12 +46,18 @@ std::unique_ptr<WxPipelineUi> WxPipelineUi::Create(int& argc, char** argv, LogSi
         log("the display cannot be used: file names are not asked for and notifications are written here");
         return nullptr;
     }
-    return std::unique_ptr<WxPipelineUi>(new WxPipelineUi(std::move(log)));
+    std::unique_ptr<WxPipelineUi> ui(new WxPipelineUi(std::move(log)));
+    ui->m_timer = std::make_unique<wxTimer>();
+    ui->m_timer->Bind(wxEVT_TIMER, [raw = ui.get()](wxTimerEvent&) { raw->ShowPendingDialogs(); });
+    return ui;
 }
+
+WxPipelineUi::WxPipelineUi(LogSink log) : m_log(std::move(log)) {}
 
 WxPipelineUi::~WxPipelineUi()
 {
     Quit();
+    m_timer.reset();
     wxTheApp->OnExit();
     wxEntryCleanup();
 }
@@ -70,9 +77,12 @@ void WxPipelineUi::Quit()
     }
     m_answered.notify_all();
     wxTheApp->CallAfter([this] {
+        // Inside the dialog the active loop is the dialog's: it ends, and the main loop is ended
+        // once the dialog has returned.
         if (m_open)
             m_open->EndModal(wxID_CANCEL);
-        wxTheApp->ExitMainLoop();
+        else
+            wxTheApp->ExitMainLoop();
     });
     wxWakeUpIdle();
 }
@@ -84,8 +94,8 @@ std::optional<std::string> WxPipelineUi::ChooseOutputFile(const std::string& ini
     if (m_quitting)
         return std::nullopt;
     const uint64_t request = ++m_nextRequest;
-    wxTheApp->CallAfter(
-        [this, request, initialName, initialFolder] { ShowDialog(request, initialName, initialFolder); });
+    m_pending.push_back({request, initialName, initialFolder});
+    wxTheApp->CallAfter([this] { m_timer->StartOnce(1); });
     wxWakeUpIdle();
     m_answered.wait(hold, [&] { return m_quitting || m_answeredRequest == request; });
     if (m_answeredRequest != request)
@@ -93,30 +103,39 @@ std::optional<std::string> WxPipelineUi::ChooseOutputFile(const std::string& ini
     return std::exchange(m_answer, std::nullopt);
 }
 
-void WxPipelineUi::ShowDialog(uint64_t request, const std::string& initialName,
-                              const std::string& initialFolder)
+void WxPipelineUi::ShowPendingDialogs()
 {
-    std::optional<std::string> answer;
-    bool quitting = false;
-    {
-        const std::lock_guard hold(m_lock);
-        quitting = m_quitting;
+    for (;;) {
+        Request request;
+        {
+            const std::lock_guard hold(m_lock);
+            if (m_quitting) {
+                wxTheApp->ExitMainLoop();
+                return;
+            }
+            if (m_pending.empty())
+                return;
+            request = std::move(m_pending.front());
+            m_pending.pop_front();
+        }
+        std::optional<std::string> answer;
+        {
+            wxFileDialog dialog(nullptr, wxString::FromUTF8(std::string(kDialogTitle)),
+                                wxString::FromUTF8(request.initialFolder),
+                                wxString::FromUTF8(request.initialName),
+                                "Portable Document Format (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+            m_open = &dialog;
+            if (dialog.ShowModal() == wxID_OK)
+                answer = std::string(dialog.GetPath().utf8_str());
+            m_open = nullptr;
+        }
+        {
+            const std::lock_guard hold(m_lock);
+            m_answeredRequest = request.id;
+            m_answer = std::move(answer);
+        }
+        m_answered.notify_all();
     }
-    if (!quitting) {
-        wxFileDialog dialog(nullptr, wxString::FromUTF8(std::string(kDialogTitle)),
-                            wxString::FromUTF8(initialFolder), wxString::FromUTF8(initialName),
-                            "Portable Document Format (*.pdf)|*.pdf", wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        m_open = &dialog;
-        if (dialog.ShowModal() == wxID_OK)
-            answer = std::string(dialog.GetPath().utf8_str());
-        m_open = nullptr;
-    }
-    {
-        const std::lock_guard hold(m_lock);
-        m_answeredRequest = request;
-        m_answer = std::move(answer);
-    }
-    m_answered.notify_all();
 }
 
 void WxPipelineUi::ShowBalloon(std::string_view text)

@@ -5,6 +5,7 @@
 // the watcher waits for the dialog's answer. Quit, from any thread, answers Cancel to the open and
 // every pending dialog and ends the loop, so that shut-down never waits on a dialog.
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "printserver/core/PipelineUi.h"
 
 class wxDialog;
+class wxTimer;
 
 namespace Zelk::PrintServer {
 
@@ -35,8 +37,16 @@ public:
     void Quit();
 
 private:
-    explicit WxPipelineUi(LogSink log) : m_log(std::move(log)) {}
-    void ShowDialog(uint64_t request, const std::string& initialName, const std::string& initialFolder);
+    explicit WxPipelineUi(LogSink log);
+    // Shows the pending dialogs one after the other (UI thread, from the timer).
+    void ShowPendingDialogs();
+
+    struct Request
+    {
+        uint64_t id;
+        std::string initialName;
+        std::string initialFolder;
+    };
 
     LogSink m_log;
     std::mutex m_lock;
@@ -46,7 +56,11 @@ private:
     // The answer of the request being waited for.
     uint64_t m_answeredRequest = 0;
     std::optional<std::string> m_answer;
+    std::deque<Request> m_pending;
     wxDialog* m_open = nullptr; // UI thread only
+    // The dialog runs from a timer's handler rather than from a queued call: the toolkit does not
+    // deliver further queued calls while one runs, and Quit's must reach the open dialog.
+    std::unique_ptr<wxTimer> m_timer;
 };
 
 } // namespace Zelk::PrintServer
