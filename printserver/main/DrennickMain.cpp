@@ -1,18 +1,28 @@
-// drennick: the print server. This first form loads the printer's settings, hosts the end-of-job
-// event and serves the settings socket until SIGTERM or SIGINT; the printer's installation, the
-// class registration and the spool watch slot in beside them.
+// drennick: the print server. It loads the printer's settings, hosts the end-of-job event, serves
+// the settings socket and converts every job of the user's spool folder until SIGTERM or SIGINT;
+// the printer's installation and the class registration slot in beside them. With a display the
+// main thread runs the toolkit for the save dialog and the notifications, and a thread of its own
+// waits for the ending signals.
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/paths/Paths.h"
 #include "platform/paths/WindowsForms.h"
 #include "platform/shell/ShellPrint.h"
+#include "platform/tempdir/PrivateTempFolder.h"
+#include "printserver/core/PrintEngine.h"
 #include "printserver/core/PrinterSettings.h"
 #include "printserver/core/ServerCommandLine.h"
 #include "printserver/core/ServerLock.h"
 #include "printserver/core/SettingsPipeServer.h"
+#include "printserver/core/SpoolWatcher.h"
+#include "printserver/gui/WxPipelineUi.h"
 
 using namespace Zelk::PrintServer;
 
@@ -29,7 +39,23 @@ sigset_t EndingSignals()
     return signals;
 }
 
-int Serve()
+// The folder Ghostscript writes into: this process's own below the user's private folder.
+std::string ConversionFolder()
+{
+    const std::string root = Zelk::Platform::PrivateTempRoot("Zelk PDF Printing");
+    if (root.empty())
+        return {};
+    return Zelk::Platform::JoinPath(root, "convert-" + Zelk::Platform::ProcessFolderName());
+}
+
+void WaitForEnd(const sigset_t& ending)
+{
+    int received = 0;
+    while (sigwait(&ending, &received) != 0) {
+    }
+}
+
+int Serve(int& argc, char** argv)
 {
     ServerLock lock;
     switch (lock.Acquire()) {
@@ -55,10 +81,32 @@ int Serve()
         return 1;
     }
 
-    int received = 0;
-    while (sigwait(&ending, &received) != 0) {
+    std::unique_ptr<WxPipelineUi> windows = WxPipelineUi::Create(argc, argv, LogToStandardError);
+    HeadlessPipelineUi headless(LogToStandardError);
+    PipelineUi& ui = windows ? static_cast<PipelineUi&>(*windows) : headless;
+    const std::string conversions = ConversionFolder();
+    PrintEngine engine(settings, ui, conversions);
+    engine.Start();
+    SpoolWatcher watcher(engine);
+    if (!watcher.Start())
+        LogToStandardError("the spool folder cannot be watched; no job will be converted");
+
+    if (windows) {
+        std::thread ender([&] {
+            WaitForEnd(ending);
+            windows->Quit();
+        });
+        windows->Run();
+        // The loop ends only through Quit, after the signal.
+        ender.join();
+    } else {
+        WaitForEnd(ending);
     }
-    // The connections first, then the printer's worker; the event's socket goes with the settings.
+    // A pending dialog was answered Cancel by Quit, so the watcher's job ends; then the
+    // connections, then the printer's worker; the event's socket goes with the settings.
+    watcher.Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(conversions, ignored);
     server.Stop();
     settings.ShellPrinter().Stop();
     return 0;
@@ -75,5 +123,5 @@ int main(int argc, char** argv)
                          line.words[index].c_str());
     if (!line.runsServer)
         return line.switches.empty() ? 0 : 1;
-    return Serve();
+    return Serve(argc, argv);
 }
