@@ -9,6 +9,7 @@
 #include "app/commands/core/commands/TextCommands.h"
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/view/DocumentView.h"
+#include "app/view/DocumentViewPointer.h"
 #include "app/view/ViewCursors.h"
 #include "app/view/ViewKeys.h"
 #include "app/view/core/AnnotationTransformer.h"
@@ -98,7 +99,13 @@ public:
     {
         return DeleteSelectedOf(m_view.m_markupWrappers);
     }
-    bool DeleteSelectedClip() override { return false; }
+    bool DeleteSelectedClip() override
+    {
+        if (!m_view.m_pointer || !m_view.m_pointer->GetClippingWork().DeleteClip(m_view.GetDocument()))
+            return false;
+        m_view.AfterEdit();
+        return true;
+    }
     bool DeleteSelectedAnnotation(uint32_t kind) override
     {
         AnnotationWrappers* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteWrappers
@@ -449,6 +456,17 @@ void DocumentView::OnRightDown(wxMouseEvent& event)
     // Paste here and the links made from a selection work at the point of the right press.
     SetContextPoint({event.GetX(), event.GetY()});
     OpenContextMenuAt({event.GetX(), event.GetY()});
+}
+
+void DocumentView::ClearSelection()
+{
+    m_modes.ClearSelection();
+    Refresh(false);
+}
+
+bool DocumentView::ScrollCaretIntoView()
+{
+    return m_input && m_input->keys.ScrollCaretIntoView();
 }
 
 } // namespace Zelk::Gui

@@ -148,6 +148,25 @@ void DocumentViewCore::Update()
 {
     PagesView::Update();
     UpdateCaret();
+    if (m_afterUpdate)
+        m_afterUpdate();
+}
+
+void DocumentViewCore::SetCommentsHidden(bool hidden)
+{
+    m_commentsHidden = hidden;
+    if (hidden && m_transformer && IsAnnotationTransformer(*m_transformer))
+        DeleteTransformer();
+}
+
+void DocumentViewCore::ReleaseHiddenPages()
+{
+    std::vector<int32_t> kept;
+    if (m_transformer)
+        kept.push_back(m_transformer->GetPageIndex());
+    if (m_pageKeeper)
+        kept.push_back(m_pageKeeper());
+    ReleaseHiddenPagesExcept(kept);
 }
 
 // ---- The caret ----
@@ -181,21 +200,33 @@ void DocumentViewCore::UpdateCaret()
 
 void DocumentViewCore::GetFocusPoint(int32_t& pageIndex, Point& point) const
 {
-    if (m_caretPage < 0 || !GetDocument())
+    if (!GetDocument())
         return;
-    const PagePlacement* placement = GetManager().FindPlacement(m_caretPage);
+    // The caret first, while its line shows in the window.
+    if (const PagePlacement* placement = m_caretPage >= 0 ? GetManager().FindPlacement(m_caretPage) : nullptr) {
+        const ClientPoint top = PagePointToClientByIndex(m_caretPage, m_caretTop);
+        const ClientPoint bottom = PagePointToClientByIndex(m_caretPage, m_caretBottom);
+        const WindowRect client = GetClientRect();
+        const int32_t upper = std::min(top.y, bottom.y);
+        const int32_t lower = std::max(top.y, bottom.y);
+        if (top.x >= client.left && top.x < client.right && lower > client.top && upper < client.bottom) {
+            pageIndex = m_caretPage;
+            point = {static_cast<float>(top.x - placement->pageRect.left),
+                     static_cast<float>(upper + (lower - upper) / 2 - placement->pageRect.top)};
+            return;
+        }
+    }
+    // Then the selected object's centre, on its laid-out page.
+    if (!m_transformer || !m_transformer->IsEditable())
+        return;
+    const int32_t page = m_transformer->GetPageIndex();
+    const PagePlacement* placement = GetManager().FindPlacement(page);
     if (!placement)
         return;
-    const ClientPoint top = PagePointToClientByIndex(m_caretPage, m_caretTop);
-    const ClientPoint bottom = PagePointToClientByIndex(m_caretPage, m_caretBottom);
-    const WindowRect client = GetClientRect();
-    const int32_t upper = std::min(top.y, bottom.y);
-    const int32_t lower = std::max(top.y, bottom.y);
-    if (top.x < client.left || top.x >= client.right || lower <= client.top || upper >= client.bottom)
-        return;
-    pageIndex = m_caretPage;
-    point = {static_cast<float>(top.x - placement->pageRect.left),
-             static_cast<float>(upper + (lower - upper) / 2 - placement->pageRect.top)};
+    const ClientPoint centre = PagePointToClientByIndex(page, m_transformer->GetCenter());
+    pageIndex = page;
+    point = {static_cast<float>(centre.x - placement->pageRect.left),
+             static_cast<float>(centre.y - placement->pageRect.top)};
 }
 
 // ---- Conversions ----

@@ -39,7 +39,7 @@ DoubleClickInput::Result DoubleClickInput::OnDoubleClick(const ClientPoint& poin
 
     // The link tool edits links and nothing else.
     if (mode == App::kModeLink) {
-        LinkAnnotation* link = m_host.HitLink(placement.pageIndex, pagePoint);
+        LinkAnnotation* link = m_host.AreCommentsHidden() ? nullptr : m_host.HitLink(placement.pageIndex, pagePoint);
         if (!link)
             return Result::Nothing;
         m_host.SetCursor(m_host.EditLink(placement, *link));

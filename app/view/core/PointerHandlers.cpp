@@ -32,15 +32,6 @@ using namespace App;
 
 namespace {
 
-// The transformers that edit annotations rather than page content.
-constexpr uint32_t kAnnotationTransformers =
-    kTextAnnotationTransformer | kLinkTransformer | kStampTransformer | kInkTransformer | kWidgetTransformer;
-
-bool IsAnnotationTransformer(const Transformer& transformer)
-{
-    return (transformer.GetKind() & kAnnotationTransformers) != 0;
-}
-
 bool IsImage(const PageElement& element)
 {
     return element.GetKind() == kElementInlineImage || element.GetKind() == kElementRasterImage;
@@ -922,7 +913,9 @@ int32_t PointerHandlers::LinkTool(const PointerInput& input)
                 return code;
             }
         }
-        AnnotationWrappers* links = m_host.GetWrappers(WrapperKind::Link);
+        // Hidden links take no presses: the band makes a new link over them.
+        AnnotationWrappers* links =
+            m_host.GetModes().AreCommentsHidden() ? nullptr : m_host.GetWrappers(WrapperKind::Link);
         if (GUIAnnotation* link = links ? links->HitTest(page, at) : nullptr) {
             m_band.reset();
             links->DeselectAll();
@@ -1157,13 +1150,11 @@ int32_t PointerHandlers::TextSelect(const PointerInput& input)
     switch (input.kind) {
     case PointerEventKind::LeftPress: {
         m_host.GetModes().ClearSelection();
+        // Text copying reads the page as it is: its text blocks are not built here.
         PageElement* element = ElementAt(page, at);
         if (!element || element->GetKind() != kElementPhrase)
             return kCursorArrow;
-        const CPhrase* phrase = BuiltPhraseAt(*page, at, false);
-        if (!phrase)
-            return kCursorArrow;
-        PlaceCaret(placement.pageIndex, *phrase, at);
+        PlaceCaret(placement.pageIndex, *static_cast<const CPhrase*>(element), at);
         if (!m_host.IsLeftButtonDown()) {
             m_host.Invalidate();
             return kCursorIBeam;
