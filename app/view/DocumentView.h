@@ -307,6 +307,7 @@ private:
             if (!m_view.HasCapture())
                 m_view.CaptureMouse();
         }
+        const Zelk::CCaret* GetTextCaret() const override { return m_view.m_textCaret.get(); }
 
     private:
         void ApplyBar(int orientation, int32_t range);

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "app/commands/core/ActionStore.h"
-#include "app/commands/core/commands/TextCommands.h"
+#include "app/commands/core/commands/FontStyleSync.h"
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/view/DocumentView.h"
 #include "app/view/DocumentViewPointer.h"
@@ -185,10 +185,7 @@ public:
         if (Page* page = EnginePage(pageIndex))
             m_view.BuildTextBlocks(*page);
     }
-    TextAttributes GetNewTextAttributes() override
-    {
-        return App::FontAttributesAction::BuildTextAttributes(false, false);
-    }
+    TextAttributes GetNewTextAttributes() override { return App::GetStyleFromFontActions(); }
 
     // ---- The right press ----
     bool IsInMainFrame() const override { return true; }

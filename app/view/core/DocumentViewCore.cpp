@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/commands/core/commands/ViewCommands.h"
+#include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "app/view/core/TextBlockTransformer.h"
 #include "engine/editing/caret/Caret.h"
@@ -190,12 +191,16 @@ void DocumentViewCore::UpdateCaret()
     // A caret whose page is not laid out is hidden rather than drawn at the window's corner.
     if (m_caretPage < 0 || !GetDocument() || !GetManager().IsPagePlaced(m_caretPage)) {
         m_caret.Hide();
+        if (m_caretPage < 0)
+            m_caretStyle.Forget();
         return;
     }
     m_caret.SetPosition(PagePointToClientByIndex(m_caretPage, m_caretTop),
                         PagePointToClientByIndex(m_caretPage, m_caretBottom));
     if (!m_caret.IsVisible())
         m_caret.Show();
+    // The ribbon's font controls follow the text at the caret.
+    m_caretStyle.Follow(m_window.GetTextCaret());
 }
 
 void DocumentViewCore::GetFocusPoint(int32_t& pageIndex, Point& point) const

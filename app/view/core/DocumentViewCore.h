@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/CaretView.h"
 #include "app/view/core/PageManager.h"
 #include "app/view/core/PagesView.h"
@@ -150,7 +151,8 @@ public:
     void SetAfterUpdate(std::function<void()> follow) { m_afterUpdate = std::move(follow); }
     // Names the page, besides the transformer's, whose objects the view's work holds (-1 for none).
     void SetPageKeeper(std::function<int32_t()> keeper) { m_pageKeeper = std::move(keeper); }
-    // The caret follows the layout: placed at its client points, hidden when its page is not laid out.
+    // The caret follows the layout: placed at its client points, hidden when its page is not laid
+    // out. While it shows, the font commands show the style at the window's text caret.
     void SetCaretPagePoints(int32_t pageIndex, const Point& top, const Point& bottom);
     void ClearCaretPage();
     void UpdateCaret();
@@ -250,6 +252,8 @@ private:
     Point m_caretBottom;
     // The caret line went into the last picture: the next paint draws the background afresh.
     bool m_caretInPicture = false;
+    // The font commands show the style at the caret once per place of it.
+    CaretStyleFollower m_caretStyle;
     bool m_errorShown = false;
     std::unique_ptr<Transformer> m_transformer;
     std::function<int32_t()> m_pageKeeper;

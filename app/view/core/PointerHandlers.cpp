@@ -5,6 +5,7 @@
 
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/AnnotationTransformer.h"
+#include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
@@ -480,6 +481,8 @@ bool PointerHandlers::CtrlClickSelect(const PagePlacement& placement, const Clie
     PageElement* element = ElementAt(page, at);
     if (!element || (element->GetKind() != kElementPhrase && !IsImage(*element)))
         return false;
+    // Building the page's blocks below may cut the clicked run: its kind is read now.
+    const bool clickedText = element->GetKind() == kElementPhrase;
     PageList& pages = document->GetPageList();
     const int32_t pageIndex = placement.pageIndex;
     // The text block of a phrase, its page's blocks built first; -1 when it belongs to none.
@@ -574,6 +577,8 @@ bool PointerHandlers::CtrlClickSelect(const PagePlacement& placement, const Clie
         core.SyncTransformer();
         static_cast<MultiSelectionTransformer*>(now)->UpdateAnchors();
     }
+    if (clickedText)
+        UpdateFontActionsFromSelection(core, m_host.GetEngineCaret());
     // Drawn again with its members marked; nothing of the page changed that a save would write.
     page->Invalidate();
     m_host.RefreshGroup(kEditingGroup);
@@ -737,6 +742,7 @@ int32_t PointerHandlers::SelectRelease(const PointerInput& input)
             Page* page = document ? document->GetPage(transformer->GetPageIndex()) : nullptr;
             transformer->OnMouseUp(at, page ? page->GetPageBox() : Rectangle());
             m_host.UpdateCaret();
+            UpdateFontActionsFromSelection(core, m_host.GetEngineCaret());
             m_host.UpdateLayout();
             const ClientPoint pressed = modes.GetPressPoint();
             if (pressed.x == input.point.x && pressed.y == input.point.y) {

@@ -70,6 +70,7 @@ public:
                     ClientSize client, float zoom = 100.0f)
         : view(LaidOutCore(window, document, client, zoom)), m_app(app), m_document(document), m_caret(caret)
     {
+        window.textCaret = &caret;
         pencil = std::make_unique<Zelk::Gui::Pencil>(std::make_unique<Zelk::Gui::ManualTimer>(), *this);
         view->SetPageKeeper([this] { return clipping.GetPageIndex(); });
     }
