@@ -30,7 +30,10 @@ class ViewNavigation final : public App::ActionView
 public:
     explicit ViewNavigation(DocumentView& view) : m_view(view) {}
 
-    void GoToDestination(const CPDF_Destination& destination) override { m_view.GoToDestination(destination); }
+    void GoToDestination(const CPDF_Destination& destination) override
+    {
+        m_view.GoToDestination(destination);
+    }
     void InvalidateAnnotations(bool drop) override { m_view.InvalidateAnnotations(drop); }
     void Update() override { m_view.Update(); }
     void UpdateCaret() override { m_view.UpdateCaret(); }

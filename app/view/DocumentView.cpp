@@ -31,8 +31,8 @@
 #include "app/shell/core/UiReadyFile.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
-#include "app/view/DocumentViewPointer.h"
 #include "app/view/DocumentViewEditing.h"
+#include "app/view/DocumentViewPointer.h"
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCreationDialogs.h"
 #include "app/view/ViewCursors.h"
@@ -43,8 +43,8 @@
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/editing/caret/Caret.h"
-#include "engine/interactive/annotations/LinkAnnotation.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
 
 namespace Zelk::Gui {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/operations/core/MissingGlyphWarning.h"
-#include "app/panes/BookmarkManager.h"
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/InteractiveServices.h"
 #include "app/commands/core/services/PermissionGate.h"
+#include "app/operations/core/MissingGlyphWarning.h"
+#include "app/panes/BookmarkManager.h"
 #include "app/view/WindowRenderTarget.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/ContextAnnotations.h"
@@ -511,7 +511,8 @@ private:
                                                                              DeletionOfView()};
     ContextAnnotations<App::GUIStampAnnotationsManager> m_stampManager{m_stampWrappers, DeletionOfView()};
     ContextAnnotations<App::GUIInkAnnotationsManager> m_inkManager{m_inkWrappers, DeletionOfView()};
-    ContextLinks m_linkManager{m_linkWrappers, DeletionOfView(), [this](GUIAnnotation& link) { EditContextLink(link); }};
+    ContextLinks m_linkManager{m_linkWrappers, DeletionOfView(),
+                               [this](GUIAnnotation& link) { EditContextLink(link); }};
     ContextSignature m_contextSignature;
     std::unique_ptr<PointerSide> m_pointer;
     // Made anew at each initial update: a view's silencing holds for that view alone.

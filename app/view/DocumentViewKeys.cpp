@@ -95,10 +95,7 @@ public:
     bool WidgetKeyUp(const KeyRecord&) override { return false; }
     bool WidgetChar(const CharRecord&) override { return false; }
     bool DeleteSelectedWidget() override { return false; }
-    bool DeleteSelectedHighlight() override
-    {
-        return DeleteSelectedOf(m_view.m_markupWrappers);
-    }
+    bool DeleteSelectedHighlight() override { return DeleteSelectedOf(m_view.m_markupWrappers); }
     bool DeleteSelectedClip() override
     {
         if (!m_view.m_pointer || !m_view.m_pointer->GetClippingWork().DeleteClip(m_view.GetDocument()))

@@ -7,12 +7,12 @@
 #include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "app/view/core/TextBlockTransformer.h"
-#include "engine/editing/caret/Caret.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/document/document/RenderTarget.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/caret/Caret.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -208,7 +208,8 @@ void DocumentViewCore::GetFocusPoint(int32_t& pageIndex, Point& point) const
     if (!GetDocument())
         return;
     // The caret first, while its line shows in the window.
-    if (const PagePlacement* placement = m_caretPage >= 0 ? GetManager().FindPlacement(m_caretPage) : nullptr) {
+    if (const PagePlacement* placement =
+            m_caretPage >= 0 ? GetManager().FindPlacement(m_caretPage) : nullptr) {
         const ClientPoint top = PagePointToClientByIndex(m_caretPage, m_caretTop);
         const ClientPoint bottom = PagePointToClientByIndex(m_caretPage, m_caretBottom);
         const WindowRect client = GetClientRect();
@@ -292,7 +293,8 @@ WindowRect DocumentViewCore::PageRectToClient(const PagePlacement& placement, co
             static_cast<int32_t>(std::lround(std::max(a.y, b.y)))};
 }
 
-bool DocumentViewCore::PageRectToClientByIndex(const Rectangle& rect, int32_t pageIndex, WindowRect& result) const
+bool DocumentViewCore::PageRectToClientByIndex(const Rectangle& rect, int32_t pageIndex,
+                                               WindowRect& result) const
 {
     const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
     if (!placement)
@@ -383,15 +385,17 @@ void DocumentViewCore::CreateTextBlockTransformer(App::PDFDocument* document, Pa
         SetTransformer(
             std::make_unique<ColontitleTextTransformer>(document, **own, pageIndex, caret.GetBlockIndex()));
     else
-        SetTransformer(std::make_unique<TextBlockTransformer>(document, pages, pageIndex, caret.GetBlockIndex()));
+        SetTransformer(
+            std::make_unique<TextBlockTransformer>(document, pages, pageIndex, caret.GetBlockIndex()));
     if (activate)
         m_transformer->SetEditable(true);
     m_window.Invalidate();
 }
 
 std::unique_ptr<Transformer> DocumentViewCore::NewMultiSelectionTransformer(bool inHeaderFooter,
-                                                                          App::PDFDocument* document,
-                                                                          PageList& pages, int32_t pageIndex)
+                                                                            App::PDFDocument* document,
+                                                                            PageList& pages,
+                                                                            int32_t pageIndex)
 {
     if (inHeaderFooter)
         return std::make_unique<ColontitleMultiTransformer>(document, pages, pageIndex);
@@ -591,8 +595,8 @@ void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResul
         DrawAnnotations(canvas);
     for (const PagePlacement& placement : manager.GetPlacements()) {
         DrawPageOverlays(canvas, placement);
-        if (m_transformer && m_mode != App::kModeTextCopy && placement.pageIndex == m_transformer->GetPageIndex() &&
-            SyncTransformer()) {
+        if (m_transformer && m_mode != App::kModeTextCopy &&
+            placement.pageIndex == m_transformer->GetPageIndex() && SyncTransformer()) {
             // Handles reach past the page onto the background, which the next paint draws afresh.
             m_transformer->Draw(canvas);
             m_transformerInPicture = true;

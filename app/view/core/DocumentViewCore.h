@@ -218,7 +218,8 @@ public:
                                     bool activate);
     // A new multi-selection on the page of the page list: over a header/footer block's own list
     // (shown on the document's page of that index) when inHeaderFooter, else over the document's.
-    static std::unique_ptr<Transformer> NewMultiSelectionTransformer(bool inHeaderFooter, App::PDFDocument* document,
+    static std::unique_ptr<Transformer> NewMultiSelectionTransformer(bool inHeaderFooter,
+                                                                     App::PDFDocument* document,
                                                                      PageList& pages, int32_t pageIndex);
 
     // ---- The paint ----

@@ -295,7 +295,8 @@ void PagesView::GoToDestination(const CPDF_Destination& destination)
         // The fit is laid out at once, also for the page already shown.
         m_zoomMode = destination.GetFit() == CPDF_Destination::kFit ? App::kZoomFitPage : App::kZoomFitWidth;
         Update();
-        ShowPagePoint(pageIndex, std::nullopt, destination.GetFit() == CPDF_Destination::kFitH ? top : std::nullopt);
+        ShowPagePoint(pageIndex, std::nullopt,
+                      destination.GetFit() == CPDF_Destination::kFitH ? top : std::nullopt);
         return;
     case CPDF_Destination::kFitBH:
     case CPDF_Destination::kFitR:

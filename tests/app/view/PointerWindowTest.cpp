@@ -395,6 +395,18 @@ TEST_F(PointerWindow, APictureClickedThenCutInTheClippingModeKeepsTheBandAsItsCl
     EXPECT_NEAR(bounds.Height(), 40.0f, 1.5f);
     EXPECT_TRUE(m_document->IsModified());
 
+    // The new clip is selected: Delete takes it off the picture again.
+    View().SetFocus();
+    input.Char(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] {
+        const Zelk::ClipList* now = picture->GetObject().GetState().clipList.get();
+        Zelk::Rectangle any;
+        for (int32_t i = 0; now && i < now->Count(); ++i)
+            if (ClippingMng::GetClipBounds(*now->At(i), any))
+                return false;
+        return true;
+    }));
+
     // Leaving the mode gives the picture back as the selection.
     View().SetMode(Zelk::App::kModeSelect);
     EXPECT_EQ(View().GetTransformerType(), uint32_t(Zelk::App::kGraphicObjectsTransformer));
@@ -490,14 +502,16 @@ fs::path LongManual(const fs::path& path)
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count 40 >>");
     pdf.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    pdf.SetStream(5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
-                  std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80", 12));
+    pdf.SetStream(
+        5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80", 12));
     pdf.SetStream(10, "", "q 100 0 0 100 20 280 cm /Im1 Do Q\n");
     pdf.SetStream(11, "", "BT /F1 24 Tf 1 0 0 1 40 300 Tm (A page of the manual) Tj ET\n");
     for (int32_t i = 0; i < 40; ++i)
-        pdf.SetObject(100 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents " +
-                                   std::string(i == 0 ? "10" : "11") +
-                                   " 0 R /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 5 0 R >> >> >>");
+        pdf.SetObject(100 + i,
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents " +
+                          std::string(i == 0 ? "10" : "11") +
+                          " 0 R /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 5 0 R >> >> >>");
     WriteFile(path, pdf.Build("/Root 1 0 R"));
     return path;
 }
@@ -525,7 +539,8 @@ TEST_F(PointerWindow, APictureSelectedThenPagedAwayFromLeavesTheViewWhole)
         Pump(std::chrono::milliseconds(50));
     }
     ASSERT_GT(View().FindCurrentPage(), 3);
-    const wxPoint middle = View().ClientToScreen(wxPoint(View().GetClientSize().x / 2, View().GetClientSize().y / 2));
+    const wxPoint middle =
+        View().ClientToScreen(wxPoint(View().GetClientSize().x / 2, View().GetClientSize().y / 2));
     for (int step = 0; step < 4; ++step) {
         input.MouseMove(middle + wxPoint(step * 20, step * 10));
         Pump(std::chrono::milliseconds(30));
@@ -544,7 +559,8 @@ TEST_F(PointerWindow, APictureSelectedThenPagedAwayFromLeavesTheViewWhole)
             View().wxWindow::Update();
             return View().IsPaintCurrent();
         });
-        cairo_surface_write_to_png(View().GetPaintedSurface(), (fs::path(keep) / "paged-away.png").string().c_str());
+        cairo_surface_write_to_png(View().GetPaintedSurface(),
+                                   (fs::path(keep) / "paged-away.png").string().c_str());
     }
 }
 

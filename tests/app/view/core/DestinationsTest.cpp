@@ -98,7 +98,8 @@ Place PlaceOf(DocumentViewCore& view)
 {
     Place place;
     place.named = view.FindCurrentPage();
-    for (const PagePlacement* p = view.GetManager().GetFirstPlacement(); p; p = view.GetManager().GetNextPlacement())
+    for (const PagePlacement* p = view.GetManager().GetFirstPlacement(); p;
+         p = view.GetManager().GetNextPlacement())
         if (p->pageRect.bottom > 0) {
             place.pageAtTop = p->pageIndex;
             place.heightAtTop = view.ClientPointToPageByIndex({p->pageRect.left + 10, 0}, p->pageIndex).y;

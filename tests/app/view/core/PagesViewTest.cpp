@@ -313,13 +313,29 @@ TEST(PagesView, DestinationsAndLabelsOfARealDocument)
     const PDFObjectName notAPage("Page");
     const std::vector<Case> cases = {
         // A fit is laid out at once, then the page's top is brought to the window's top.
-        {"Fit by index", [&] { return destination(third, "Fit", {}); }, 80, 3, 1,
+        {"Fit by index",
+         [&] { return destination(third, "Fit", {}); },
+         80,
+         3,
+         1,
          {"Update", "GoToPagePoint 3 0 0", "Update"}},
-        {"Fit by reference", [&] { return destination(reference(2), "Fit", {}); }, 80, 3, 1,
+        {"Fit by reference",
+         [&] { return destination(reference(2), "Fit", {}); },
+         80,
+         3,
+         1,
          {"Update", "GoToPagePoint 3 0 0", "Update"}},
-        {"FitH to the top less 30", [&] { return destination(third, "FitH", {box.height - 30}); }, 80, 2, 1,
+        {"FitH to the top less 30",
+         [&] { return destination(third, "FitH", {box.height - 30}); },
+         80,
+         2,
+         1,
          {"Update", "GoToPagePoint 3 0 " + Pixels(30), "Update"}},
-        {"FitH without a top", [&] { return destination(third, "FitH", {kNull}); }, 80, 2, 1,
+        {"FitH without a top",
+         [&] { return destination(third, "FitH", {kNull}); },
+         80,
+         2,
+         1,
          {"Update", "GoToPagePoint 3 0 0", "Update"}},
         {"FitR keeps the zoom and shows the rectangle's top",
          [&] {
@@ -338,8 +354,14 @@ TEST(PagesView, DestinationsAndLabelsOfARealDocument)
          0,
          1,
          {"GoToPagePoint 3 0 0", "Update"}},
-        {"XYZ with a top only", [&] { return destination(third, "XYZ", {kNull, box.height - 30, kNull}); }, 80,
-         0, 1, {"GoToPagePoint 3 0 " + Pixels(30), "Update"}},
+        {"XYZ with a top only",
+         [&] {
+             return destination(third, "XYZ", {kNull, box.height - 30, kNull});
+         },
+         80,
+         0,
+         1,
+         {"GoToPagePoint 3 0 " + Pixels(30), "Update"}},
         {"XYZ with zoom 0 keeps the zoom: the page's top-left corner",
          [&] {
              return destination(third, "XYZ", {0, box.height, 0});
