@@ -196,6 +196,9 @@ DocumentView::~DocumentView()
 
 void DocumentView::Detach()
 {
+    // The core's relayouts no longer reach the pointer's work, which goes before the core does.
+    m_core.SetAfterUpdate({});
+    m_core.SetPageKeeper({});
     if (m_pointer) {
         m_pointer->GetHandlers().ForgetBand();
         m_pointer->GetClippingWork().Reset();
