@@ -23,28 +23,23 @@ wxString ToWx(std::u16string_view text)
     return wxString::FromUTF8(CUString(text).ToUtf8());
 }
 
-// A view's navigation as the actions use it: a destination shows its page.
+// A view's navigation as the actions use it: a destination is shown as a link to it shows it,
+// its page, point and zoom.
 class ViewNavigation final : public App::ActionView
 {
 public:
-    explicit ViewNavigation(App::DocumentView& view) : m_view(view) {}
+    explicit ViewNavigation(DocumentView& view) : m_view(view) {}
 
     void GoToDestination(const CPDF_Destination& destination) override
     {
-        int32_t index = destination.GetPageIndex();
-        const Zelk::Document* document =
-            m_view.GetDocument() ? m_view.GetDocument()->GetEngineDocument() : nullptr;
-        if (!destination.IsPageByIndex() && destination.GetPageReference() && document)
-            index = document->FindPageByReference(*destination.GetPageReference());
-        if (index >= 0)
-            m_view.GoToPage(index + 1);
+        m_view.GoToDestination(destination);
     }
     void InvalidateAnnotations(bool drop) override { m_view.InvalidateAnnotations(drop); }
     void Update() override { m_view.Update(); }
     void UpdateCaret() override { m_view.UpdateCaret(); }
 
 private:
-    App::DocumentView& m_view;
+    DocumentView& m_view;
 };
 
 // The framework's documents: a file that is open is activated, any other opened silently.
@@ -83,7 +78,7 @@ void MessageBoxPrompter::ShowWarning(std::u16string_view text)
                  wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
 }
 
-void RunViewActions(App::DocumentView& view, PDFDocument& document, const Zelk::PDFActionTree& actions,
+void RunViewActions(DocumentView& view, PDFDocument& document, const Zelk::PDFActionTree& actions,
                     bool userInitiated)
 {
     ViewNavigation navigation(view);

@@ -9,12 +9,9 @@ namespace Zelk {
 class PDFActionTree;
 }
 
-namespace Zelk::App {
-class DocumentView;
-}
-
 namespace Zelk::Gui {
 
+class DocumentView;
 class PDFDocument;
 
 // Yes/No warning boxes (No the default) and warning boxes over the top window.
@@ -26,7 +23,7 @@ public:
 };
 
 // Runs the chain for the view showing the document.
-void RunViewActions(App::DocumentView& view, PDFDocument& document, const Zelk::PDFActionTree& actions,
+void RunViewActions(DocumentView& view, PDFDocument& document, const Zelk::PDFActionTree& actions,
                     bool userInitiated);
 
 } // namespace Zelk::Gui

@@ -22,6 +22,7 @@
 #include "app/commands/core/commands/ViewCommands.h"
 #include "app/commands/core/services/CommandDialogs.h"
 #include "app/operations/AbsentProperSysFontDlg.h"
+#include "app/operations/ActionEditors.h"
 #include "app/operations/HeaderWorkers.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
@@ -30,11 +31,12 @@
 #include "app/shell/core/UiReadyFile.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
-#include "app/view/DocumentViewPointer.h"
 #include "app/view/DocumentViewEditing.h"
+#include "app/view/DocumentViewPointer.h"
 #include "app/view/ViewClipboard.h"
 #include "app/view/ViewCreationDialogs.h"
 #include "app/view/ViewCursors.h"
+#include "app/view/core/GUIAnnotation.h"
 #include "app/view/core/PageOperations.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -42,6 +44,7 @@
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
 
 namespace Zelk::Gui {
 
@@ -207,6 +210,9 @@ DocumentView::~DocumentView()
 
 void DocumentView::Detach()
 {
+    // The core's relayouts no longer reach the pointer's work, which goes before the core does.
+    m_core.SetAfterUpdate({});
+    m_core.SetPageKeeper({});
     if (m_pointer) {
         m_pointer->GetHandlers().ForgetBand();
         m_pointer->GetClippingWork().Reset();
@@ -234,6 +240,13 @@ void DocumentView::Detach()
     m_document = nullptr;
 }
 
+void DocumentView::OnActivated()
+{
+    if (SelectDestinationDialog::IsPicking() && EngineDocument() &&
+        GetMode() != SelectDestinationDialog::kPickingMode)
+        SetMode(SelectDestinationDialog::kPickingMode);
+}
+
 Zelk::Document* DocumentView::EngineDocument() const
 {
     return m_document ? m_document->GetEngineDocument() : nullptr;
@@ -246,6 +259,9 @@ App::PDFDocument* DocumentView::GetDocument() const
 
 void DocumentView::PageEdits::BeginPageEdit(bool resetTextCaret)
 {
+    // The selection and the clipping work hold objects of pages the edit may take away.
+    if (m_view.m_pointer)
+        m_view.m_pointer->GetClippingWork().Reset();
     m_view.m_core.DeleteTransformer();
     m_view.m_core.GetCaret().Hide();
     if (resetTextCaret && m_view.m_textCaret) {
@@ -521,6 +537,15 @@ int32_t DocumentView::EditLink(int32_t pageIndex, Zelk::LinkAnnotation& link)
     return result;
 }
 
+void DocumentView::EditContextLink(GUIAnnotation& wrapper)
+{
+    Zelk::Document* engine = EngineDocument();
+    auto* link = dynamic_cast<Zelk::LinkAnnotation*>(wrapper.GetAnnotation());
+    const int32_t pageIndex = engine ? engine->IndexOfPage(wrapper.GetPage()) : -1;
+    if (link && pageIndex >= 0)
+        EditLink(pageIndex, *link);
+}
+
 int32_t DocumentView::CreateSignatureFieldInRect(int32_t pageIndex, const Rectangle& rect)
 {
     if (!m_document || !EngineDocument())
@@ -548,6 +573,14 @@ bool DocumentView::GoToPage(int32_t pageNumber)
     const bool moved = m_core.GoToPage(pageNumber);
     m_core.UpdateCaret();
     return moved;
+}
+
+void DocumentView::GoToDestination(const Zelk::CPDF_Destination& destination)
+{
+    InvalidateAnnotations(false);
+    m_core.GoToDestination(destination);
+    m_core.UpdateCaret();
+    Refresh(false);
 }
 
 bool DocumentView::GoToPageLabel(std::u16string_view label)
@@ -622,6 +655,8 @@ void DocumentView::OnMouseWheel(wxMouseEvent& event)
         event.Skip();
         return;
     }
+    if (m_pointer)
+        m_pointer->HideToolTip();
     const int32_t delta = event.GetWheelDelta() > 0 ? event.GetWheelDelta() : 120;
     if (const uint32_t command = m_core.OnWheel(event.GetWheelRotation(), delta, event.ControlDown()))
         App::ActionStore::Instance().Execute(command);

@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/core/services/DocumentView.h"
+#include "app/commands/core/services/InteractiveServices.h"
+#include "app/commands/core/services/PermissionGate.h"
 #include "app/operations/core/MissingGlyphWarning.h"
 #include "app/panes/BookmarkManager.h"
-#include "app/view/DocumentViewDefaults.h"
 #include "app/view/WindowRenderTarget.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/ContextAnnotations.h"
@@ -36,6 +38,7 @@
 
 namespace Zelk {
 class CCaret;
+class CPDF_Destination;
 class LinkAnnotation;
 class PageElement;
 class RasterImage;
@@ -48,7 +51,7 @@ class DocumentViewEditing;
 class PDFDocument;
 class PageOperations;
 
-class DocumentView final : public wxWindow, public DocumentViewDefaults
+class DocumentView final : public wxWindow, public App::DocumentView
 {
 public:
     DocumentView(wxWindow* parent, PDFDocument& document);
@@ -59,6 +62,9 @@ public:
     void Detach();
     // Measures the screen on the pages, lays them out, and takes the keyboard focus.
     void OnDocumentLoaded();
+    // The view's window became the active one: while a destination is being picked for an action
+    // or a bookmark, the pick goes on here.
+    void OnActivated();
 
     App::PDFDocument* GetDocument() const override;
     // Runs the chain for this view's document; nothing once the view is detached.
@@ -77,18 +83,24 @@ public:
     void CreateTextBlockTransformer(App::PDFDocument* document, int32_t pageIndex, bool activate);
     bool IsTransformerEditable() const override { return m_core.IsTransformerEditable(); }
     int32_t SetMode(int32_t mode) override;
+    // The document's permissions, taken from its bits at the first layout; refusals are told.
+    App::PermissionGate& GetPermissionGate() override { return m_gate; }
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
     App::GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return m_fieldHighlight; }
     bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }
     // Hidden comments leave the pages' renderings as well as the view's own drawing.
     void SetCommentsHidden(bool hidden) override;
     void UpdateCaret() override { m_core.UpdateCaret(); }
+    // Every selection dropped: the transformer, the caret's text and the annotations' frames.
+    void ClearSelection() override;
+    // Scrolls the caret inside the window with a margin; true when it scrolled.
+    bool ScrollCaretIntoView() override;
     // Selects the next occurrence of the text after the caret (wrapping once), scrolls it into
     // view and puts the caret at its end; says that nothing was found otherwise.
     bool QuickFind(std::u16string_view text) override;
     bool CanQuickFind() const override { return EngineDocument() != nullptr; }
     // The text caret of the document's pages; null before the document is loaded.
-    Zelk::CCaret* GetTextCaret() const { return m_textCaret.get(); }
+    Zelk::CCaret* GetTextCaret() const override { return m_textCaret.get(); }
     // Tells the user that characters just typed or inserted have no glyph in any font (the caret
     // raised AbsentProperSystemFontException), unless the user silenced it in this view: how the
     // warning ended, -1 when it did not show.
@@ -103,6 +115,8 @@ public:
     int32_t FindCurrentPage() const override { return m_core.FindCurrentPage(); }
     std::u16string GetCurrentPageLabel() const override { return m_core.GetCurrentPageLabel(); }
     bool GoToPage(int32_t pageNumber) override;
+    // Shows the destination by its fit (links, bookmarks and the GoTo family of actions alike).
+    void GoToDestination(const Zelk::CPDF_Destination& destination);
     bool GoToPageLabel(std::u16string_view label) override;
     void GoToPreviousPage() override;
     void GoToNextPage() override;
@@ -211,6 +225,7 @@ public:
     }
     App::GUIStampAnnotationsManager& GetStampAnnotationsManager() override { return m_stampManager; }
     App::GUIInkAnnotationsManager& GetInkAnnotationsManager() override { return m_inkManager; }
+    App::GUILinkAnnotationManager& GetLinkAnnotationManager() override { return m_linkManager; }
     // ---- The signature field's context menu (DocumentViewSignature.cpp) ----
     // The signature widget of the last right press in the hand mode, while it is still on its page.
     bool HasContextSignature() const override;
@@ -292,6 +307,7 @@ private:
             if (!m_view.HasCapture())
                 m_view.CaptureMouse();
         }
+        const Zelk::CCaret* GetTextCaret() const override { return m_view.m_textCaret.get(); }
 
     private:
         void ApplyBar(int orientation, int32_t range);
@@ -346,6 +362,7 @@ private:
         void FinishClipping() override;
         void ArmClipping(Transformer& transformer) override;
         void ResetCaret() override;
+        bool AreCommentsHidden() const override { return m_view.m_core.AreCommentsHidden(); }
         bool RulersHitTest(const ClientPoint& point, int32_t& orientation) const override;
         int32_t RunHandler(PointerHandler handler, const PointerInput& input) override;
 
@@ -382,6 +399,8 @@ private:
             return DeleteAnnotationWrapper(wrappers, wrapper);
         };
     }
+    // The link of the wrapper edited in the create-link dialog, on the page that holds it.
+    void EditContextLink(GUIAnnotation& wrapper);
     // Wraps the page's annotations that have no wrapper yet.
     void WrapAnnotationsOf(Page& page);
     // The link over the page rectangle of the page under the context point; false off every page.
@@ -460,6 +479,7 @@ private:
     void OnRightDown(wxMouseEvent& event);
 
     PDFDocument* m_document;
+    App::PermissionGate m_gate;
     std::unique_ptr<Zelk::CCaret> m_textCaret;
     WindowRenderTarget m_target;
     Window m_window{*this};
@@ -491,6 +511,8 @@ private:
                                                                              DeletionOfView()};
     ContextAnnotations<App::GUIStampAnnotationsManager> m_stampManager{m_stampWrappers, DeletionOfView()};
     ContextAnnotations<App::GUIInkAnnotationsManager> m_inkManager{m_inkWrappers, DeletionOfView()};
+    ContextLinks m_linkManager{m_linkWrappers, DeletionOfView(),
+                               [this](GUIAnnotation& link) { EditContextLink(link); }};
     ContextSignature m_contextSignature;
     std::unique_ptr<PointerSide> m_pointer;
     // Made anew at each initial update: a view's silencing holds for that view alone.

@@ -6,9 +6,10 @@
 #include <functional>
 
 #include "app/commands/core/ActionStore.h"
-#include "app/commands/core/commands/TextCommands.h"
+#include "app/commands/core/commands/FontStyleSync.h"
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/view/DocumentView.h"
+#include "app/view/DocumentViewPointer.h"
 #include "app/view/ViewCursors.h"
 #include "app/view/ViewKeys.h"
 #include "app/view/core/AnnotationTransformer.h"
@@ -94,11 +95,14 @@ public:
     bool WidgetKeyUp(const KeyRecord&) override { return false; }
     bool WidgetChar(const CharRecord&) override { return false; }
     bool DeleteSelectedWidget() override { return false; }
-    bool DeleteSelectedHighlight() override
+    bool DeleteSelectedHighlight() override { return DeleteSelectedOf(m_view.m_markupWrappers); }
+    bool DeleteSelectedClip() override
     {
-        return DeleteSelectedOf(m_view.m_markupWrappers);
+        if (!m_view.m_pointer || !m_view.m_pointer->GetClippingWork().DeleteClip(m_view.GetDocument()))
+            return false;
+        m_view.AfterEdit();
+        return true;
     }
-    bool DeleteSelectedClip() override { return false; }
     bool DeleteSelectedAnnotation(uint32_t kind) override
     {
         AnnotationWrappers* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteWrappers
@@ -178,10 +182,7 @@ public:
         if (Page* page = EnginePage(pageIndex))
             m_view.BuildTextBlocks(*page);
     }
-    TextAttributes GetNewTextAttributes() override
-    {
-        return App::FontAttributesAction::BuildTextAttributes(false, false);
-    }
+    TextAttributes GetNewTextAttributes() override { return App::GetStyleFromFontActions(); }
 
     // ---- The right press ----
     bool IsInMainFrame() const override { return true; }
@@ -449,6 +450,17 @@ void DocumentView::OnRightDown(wxMouseEvent& event)
     // Paste here and the links made from a selection work at the point of the right press.
     SetContextPoint({event.GetX(), event.GetY()});
     OpenContextMenuAt({event.GetX(), event.GetY()});
+}
+
+void DocumentView::ClearSelection()
+{
+    m_modes.ClearSelection();
+    Refresh(false);
+}
+
+bool DocumentView::ScrollCaretIntoView()
+{
+    return m_input && m_input->keys.ScrollCaretIntoView();
 }
 
 } // namespace Zelk::Gui

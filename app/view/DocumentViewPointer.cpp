@@ -23,6 +23,9 @@ namespace Zelk::Gui {
 
 namespace {
 
+// The zoom field of the status bar and the view tab.
+constexpr uint32_t kZoomValueCommand = 2573;
+
 PointerInput InputOf(PointerEventKind kind, const wxMouseEvent& event)
 {
     PointerInput input;
@@ -48,6 +51,13 @@ wxString WxOf(const std::u16string& text)
 void DocumentView::BindPointer()
 {
     m_pointer = std::make_unique<PointerSide>(*this);
+    m_core.SetPageKeeper([this] { return m_pointer->GetClippingWork().GetPageIndex(); });
+    // A band or snapshot rectangle drawn before a relayout would frame another part of the pages.
+    m_core.SetAfterUpdate([this] {
+        if (const ViewSelection* band = m_pointer->GetHandlers().GetBand(); band && !band->IsActive())
+            m_pointer->GetHandlers().ForgetBand();
+        App::ActionStore::Instance().Refresh(kZoomValueCommand);
+    });
     Bind(wxEVT_LEFT_DOWN, &DocumentView::OnLeftDown, this);
     Bind(wxEVT_MOTION, &DocumentView::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &DocumentView::OnLeftUp, this);
@@ -221,8 +231,7 @@ void DocumentView::PointerSide::FollowLink(GUIAnnotation& wrapper)
     if (!link)
         return;
     if (const std::shared_ptr<CPDF_Destination> destination = link->GetDestination()) {
-        m_view.m_core.GoToDestination(*destination);
-        m_view.Refresh(false);
+        m_view.GoToDestination(*destination);
     } else if (const std::shared_ptr<PDFActionTree> actions = link->GetActions()) {
         m_view.ExecuteAction(*actions, true);
     }

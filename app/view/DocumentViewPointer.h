@@ -83,6 +83,12 @@ public:
 
     PointerHandlers& GetHandlers() { return m_handlers; }
     ClippingMng& GetClippingWork() { return m_clipping; }
+    // The tip goes when the pages move under it.
+    void HideToolTip()
+    {
+        if (m_tip && m_tip->IsShown())
+            m_tip->Hide();
+    }
 
 private:
     DocumentView& m_view;

@@ -14,6 +14,8 @@ namespace Zelk::Gui {
 void DocumentView::SetCommentsHidden(bool hidden)
 {
     m_core.SetCommentsHidden(hidden);
+    if (hidden)
+        m_modeHost.DeselectAnnotations();
     if (Document* document = EngineDocument())
         document->SetScreenAnnotations(hidden ? AnnotationsManager::DrawRule::None
                                               : AnnotationsManager::DrawRule::View);

@@ -13,7 +13,7 @@
 
 namespace Zelk::Gui {
 
-template <class Manager> class ContextAnnotations final : public Manager
+template <class Manager> class ContextAnnotations : public Manager
 {
 public:
     using Deletion = std::function<bool(AnnotationWrappers& wrappers, GUIAnnotation& wrapper)>;
@@ -30,9 +30,36 @@ public:
     }
     bool HasContextAnnotation() const override { return m_wrappers.GetContextAnnotation() != nullptr; }
 
-private:
+protected:
     AnnotationWrappers& m_wrappers;
+
+private:
     Deletion m_deletion;
+};
+
+// The links as the commands see them: the context link deleted as the other kinds are, or edited
+// in the link dialog the view gives.
+class ContextLinks final : public ContextAnnotations<App::GUILinkAnnotationManager>
+{
+public:
+    using Edit = std::function<void(GUIAnnotation& wrapper)>;
+
+    ContextLinks(AnnotationWrappers& wrappers, Deletion deletion, Edit edit)
+        : ContextAnnotations(wrappers, std::move(deletion)), m_edit(std::move(edit))
+    {
+    }
+
+    int32_t EditContextLink() override
+    {
+        GUIAnnotation* context = m_wrappers.GetContextAnnotation();
+        if (!context || !m_edit)
+            return -1;
+        m_edit(*context);
+        return 0;
+    }
+
+private:
+    Edit m_edit;
 };
 
 // Hides the wrapper's annotation as a step of the history (null: not recorded), on the page of the

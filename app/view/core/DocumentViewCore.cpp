@@ -4,14 +4,15 @@
 #include <cmath>
 
 #include "app/commands/core/commands/ViewCommands.h"
+#include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "app/view/core/TextBlockTransformer.h"
-#include "engine/editing/caret/Caret.h"
 #include "app/view/core/ViewSelection.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/document/document/RenderTarget.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/caret/Caret.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -148,6 +149,25 @@ void DocumentViewCore::Update()
 {
     PagesView::Update();
     UpdateCaret();
+    if (m_afterUpdate)
+        m_afterUpdate();
+}
+
+void DocumentViewCore::SetCommentsHidden(bool hidden)
+{
+    m_commentsHidden = hidden;
+    if (hidden && m_transformer && IsAnnotationTransformer(*m_transformer))
+        DeleteTransformer();
+}
+
+void DocumentViewCore::ReleaseHiddenPages()
+{
+    std::vector<int32_t> kept;
+    if (m_transformer)
+        kept.push_back(m_transformer->GetPageIndex());
+    if (m_pageKeeper)
+        kept.push_back(m_pageKeeper());
+    ReleaseHiddenPagesExcept(kept);
 }
 
 // ---- The caret ----
@@ -171,31 +191,48 @@ void DocumentViewCore::UpdateCaret()
     // A caret whose page is not laid out is hidden rather than drawn at the window's corner.
     if (m_caretPage < 0 || !GetDocument() || !GetManager().IsPagePlaced(m_caretPage)) {
         m_caret.Hide();
+        if (m_caretPage < 0)
+            m_caretStyle.Forget();
         return;
     }
     m_caret.SetPosition(PagePointToClientByIndex(m_caretPage, m_caretTop),
                         PagePointToClientByIndex(m_caretPage, m_caretBottom));
     if (!m_caret.IsVisible())
         m_caret.Show();
+    // The ribbon's font controls follow the text at the caret.
+    m_caretStyle.Follow(m_window.GetTextCaret());
 }
 
 void DocumentViewCore::GetFocusPoint(int32_t& pageIndex, Point& point) const
 {
-    if (m_caretPage < 0 || !GetDocument())
+    if (!GetDocument())
         return;
-    const PagePlacement* placement = GetManager().FindPlacement(m_caretPage);
+    // The caret first, while its line shows in the window.
+    if (const PagePlacement* placement =
+            m_caretPage >= 0 ? GetManager().FindPlacement(m_caretPage) : nullptr) {
+        const ClientPoint top = PagePointToClientByIndex(m_caretPage, m_caretTop);
+        const ClientPoint bottom = PagePointToClientByIndex(m_caretPage, m_caretBottom);
+        const WindowRect client = GetClientRect();
+        const int32_t upper = std::min(top.y, bottom.y);
+        const int32_t lower = std::max(top.y, bottom.y);
+        if (top.x >= client.left && top.x < client.right && lower > client.top && upper < client.bottom) {
+            pageIndex = m_caretPage;
+            point = {static_cast<float>(top.x - placement->pageRect.left),
+                     static_cast<float>(upper + (lower - upper) / 2 - placement->pageRect.top)};
+            return;
+        }
+    }
+    // Then the selected object's centre, on its laid-out page.
+    if (!m_transformer || !m_transformer->IsEditable())
+        return;
+    const int32_t page = m_transformer->GetPageIndex();
+    const PagePlacement* placement = GetManager().FindPlacement(page);
     if (!placement)
         return;
-    const ClientPoint top = PagePointToClientByIndex(m_caretPage, m_caretTop);
-    const ClientPoint bottom = PagePointToClientByIndex(m_caretPage, m_caretBottom);
-    const WindowRect client = GetClientRect();
-    const int32_t upper = std::min(top.y, bottom.y);
-    const int32_t lower = std::max(top.y, bottom.y);
-    if (top.x < client.left || top.x >= client.right || lower <= client.top || upper >= client.bottom)
-        return;
-    pageIndex = m_caretPage;
-    point = {static_cast<float>(top.x - placement->pageRect.left),
-             static_cast<float>(upper + (lower - upper) / 2 - placement->pageRect.top)};
+    const ClientPoint centre = PagePointToClientByIndex(page, m_transformer->GetCenter());
+    pageIndex = page;
+    point = {static_cast<float>(centre.x - placement->pageRect.left),
+             static_cast<float>(centre.y - placement->pageRect.top)};
 }
 
 // ---- Conversions ----
@@ -256,7 +293,8 @@ WindowRect DocumentViewCore::PageRectToClient(const PagePlacement& placement, co
             static_cast<int32_t>(std::lround(std::max(a.y, b.y)))};
 }
 
-bool DocumentViewCore::PageRectToClientByIndex(const Rectangle& rect, int32_t pageIndex, WindowRect& result) const
+bool DocumentViewCore::PageRectToClientByIndex(const Rectangle& rect, int32_t pageIndex,
+                                               WindowRect& result) const
 {
     const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
     if (!placement)
@@ -347,15 +385,17 @@ void DocumentViewCore::CreateTextBlockTransformer(App::PDFDocument* document, Pa
         SetTransformer(
             std::make_unique<ColontitleTextTransformer>(document, **own, pageIndex, caret.GetBlockIndex()));
     else
-        SetTransformer(std::make_unique<TextBlockTransformer>(document, pages, pageIndex, caret.GetBlockIndex()));
+        SetTransformer(
+            std::make_unique<TextBlockTransformer>(document, pages, pageIndex, caret.GetBlockIndex()));
     if (activate)
         m_transformer->SetEditable(true);
     m_window.Invalidate();
 }
 
 std::unique_ptr<Transformer> DocumentViewCore::NewMultiSelectionTransformer(bool inHeaderFooter,
-                                                                          App::PDFDocument* document,
-                                                                          PageList& pages, int32_t pageIndex)
+                                                                            App::PDFDocument* document,
+                                                                            PageList& pages,
+                                                                            int32_t pageIndex)
 {
     if (inHeaderFooter)
         return std::make_unique<ColontitleMultiTransformer>(document, pages, pageIndex);
@@ -555,8 +595,8 @@ void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResul
         DrawAnnotations(canvas);
     for (const PagePlacement& placement : manager.GetPlacements()) {
         DrawPageOverlays(canvas, placement);
-        if (m_transformer && m_mode != App::kModeTextCopy && placement.pageIndex == m_transformer->GetPageIndex() &&
-            SyncTransformer()) {
+        if (m_transformer && m_mode != App::kModeTextCopy &&
+            placement.pageIndex == m_transformer->GetPageIndex() && SyncTransformer()) {
             // Handles reach past the page onto the background, which the next paint draws afresh.
             m_transformer->Draw(canvas);
             m_transformerInPicture = true;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/CaretView.h"
 #include "app/view/core/PageManager.h"
 #include "app/view/core/PagesView.h"
@@ -118,7 +119,8 @@ public:
         m_window.CheckScrollBars(hasHorizontal, hasVertical);
     }
     void Invalidate() override { m_window.Invalidate(); }
-    // The caret, when its line is in the client area: its page and the middle of its left edge.
+    // The caret, when its line is in the client area: its page and the middle of its left edge;
+    // else the centre of an editable selection on a laid-out page.
     void GetFocusPoint(int32_t& pageIndex, Point& point) const override;
     void OnCurrentPageChanged() override { m_window.OnCurrentPageChanged(); }
     void SetScrollPos(int32_t bar, int32_t position) override { m_window.SetScrollPos(bar, position); }
@@ -142,7 +144,15 @@ public:
     void OnSize();
     // Relayout, then the caret follows.
     void Update() override;
-    // The caret follows the layout: placed at its client points, hidden when its page is not laid out.
+    // The selection's objects belong to their page: the current transformer's page and the page
+    // the keeper names (the clipping work's picture) stay loaded while the others are released.
+    void ReleaseHiddenPages() override;
+    // What the window does after each relayout (the zoom field refreshed, a finished band dropped).
+    void SetAfterUpdate(std::function<void()> follow) { m_afterUpdate = std::move(follow); }
+    // Names the page, besides the transformer's, whose objects the view's work holds (-1 for none).
+    void SetPageKeeper(std::function<int32_t()> keeper) { m_pageKeeper = std::move(keeper); }
+    // The caret follows the layout: placed at its client points, hidden when its page is not laid
+    // out. While it shows, the font commands show the style at the window's text caret.
     void SetCaretPagePoints(int32_t pageIndex, const Point& top, const Point& bottom);
     void ClearCaretPage();
     void UpdateCaret();
@@ -156,7 +166,8 @@ public:
     // (2324 in, 2325 out) to run, else 0. Nothing while input is off.
     uint32_t OnWheel(int32_t rotation, int32_t delta, bool control);
     bool AreCommentsHidden() const { return m_commentsHidden; }
-    void SetCommentsHidden(bool hidden) { m_commentsHidden = hidden; }
+    // Hiding the comments lets go of a selected annotation.
+    void SetCommentsHidden(bool hidden);
     bool IsInputEnabled() const { return m_inputEnabled; }
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
     // Runs the work with input off (a modal worker such as the text-block builder), input on
@@ -207,7 +218,8 @@ public:
                                     bool activate);
     // A new multi-selection on the page of the page list: over a header/footer block's own list
     // (shown on the document's page of that index) when inHeaderFooter, else over the document's.
-    static std::unique_ptr<Transformer> NewMultiSelectionTransformer(bool inHeaderFooter, App::PDFDocument* document,
+    static std::unique_ptr<Transformer> NewMultiSelectionTransformer(bool inHeaderFooter,
+                                                                     App::PDFDocument* document,
                                                                      PageList& pages, int32_t pageIndex);
 
     // ---- The paint ----
@@ -241,8 +253,12 @@ private:
     Point m_caretBottom;
     // The caret line went into the last picture: the next paint draws the background afresh.
     bool m_caretInPicture = false;
+    // The font commands show the style at the caret once per place of it.
+    CaretStyleFollower m_caretStyle;
     bool m_errorShown = false;
     std::unique_ptr<Transformer> m_transformer;
+    std::function<int32_t()> m_pageKeeper;
+    std::function<void()> m_afterUpdate;
     // The transformer was drawn into the last picture: the next paint draws the background afresh.
     bool m_transformerInPicture = false;
     int32_t m_mode = 0;

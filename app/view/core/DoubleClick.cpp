@@ -39,7 +39,8 @@ DoubleClickInput::Result DoubleClickInput::OnDoubleClick(const ClientPoint& poin
 
     // The link tool edits links and nothing else.
     if (mode == App::kModeLink) {
-        LinkAnnotation* link = m_host.HitLink(placement.pageIndex, pagePoint);
+        LinkAnnotation* link =
+            m_host.AreCommentsHidden() ? nullptr : m_host.HitLink(placement.pageIndex, pagePoint);
         if (!link)
             return Result::Nothing;
         m_host.SetCursor(m_host.EditLink(placement, *link));
@@ -81,7 +82,8 @@ bool DoubleClickInput::OpensPopup(int32_t pageIndex, const Point& point)
             continue;
         // A note's popup edits its text: it needs leave to change comments. Refused, the double
         // click ends there all the same.
-        if (kind != PopupAnnotationKind::Note || m_host.IsAllowed(App::PermissionOperation::ModifyAnnotations))
+        if (kind != PopupAnnotationKind::Note ||
+            m_host.IsAllowed(App::PermissionOperation::ModifyAnnotations))
             m_host.OpenAnnotationPopup(kind, pageIndex, point);
         return true;
     }
@@ -89,7 +91,7 @@ bool DoubleClickInput::OpensPopup(int32_t pageIndex, const Point& point)
 }
 
 DoubleClickInput::Result DoubleClickInput::StartTextBlock(CCaret& caret, App::PDFDocument& document,
-                                                         int32_t pageIndex, const Point& point)
+                                                          int32_t pageIndex, const Point& point)
 {
     PageList* pages = &document.GetEngineDocument()->GetPageList();
     int32_t listPage = pageIndex;
@@ -113,7 +115,7 @@ DoubleClickInput::Result DoubleClickInput::StartTextBlock(CCaret& caret, App::PD
 }
 
 DoubleClickInput::Result DoubleClickInput::SelectWord(CCaret& caret, App::PDFDocument& document,
-                                                     int32_t pageIndex, CPhrase& phrase, const Point& point)
+                                                      int32_t pageIndex, CPhrase& phrase, const Point& point)
 {
     PageList* pages = &document.GetEngineDocument()->GetPageList();
     int32_t listPage = pageIndex;

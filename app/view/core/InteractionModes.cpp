@@ -200,7 +200,7 @@ int32_t InteractionModes::Dispatch(const PointerInput& input)
     if (input.kind == PointerEventKind::LeftPress && m_host.RulersHitTest(input.point, orientation))
         SetMode(kModeGuideDrag);
 
-    const PointerHandler handler = HandlerFor(m_mode, input.kind, m_commentsHidden);
+    const PointerHandler handler = HandlerFor(m_mode, input.kind, m_host.AreCommentsHidden());
     int32_t code = -1;
     switch (handler) {
     case PointerHandler::None:

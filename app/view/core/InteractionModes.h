@@ -123,6 +123,8 @@ public:
     // The caret view hides the caret; the engine caret unmarks its selection and detaches.
     virtual void ResetCaret() = 0;
 
+    // Whether the view hides its comments (the view owns the flag; the modes only read it).
+    virtual bool AreCommentsHidden() const = 0;
     // The rulers claim the point (orientation of the guide under it, -1 for none).
     virtual bool RulersHitTest(const ClientPoint& point, int32_t& orientation) const = 0;
     // The form hierarchy pane learns that the document's form changed.
@@ -150,8 +152,8 @@ public:
 
     bool IsInputEnabled() const { return m_inputEnabled; }
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
-    bool AreCommentsHidden() const { return m_commentsHidden; }
-    void SetCommentsHidden(bool hidden) { m_commentsHidden = hidden; }
+    // Hidden comments take no presses, hovers, drags or link follows.
+    bool AreCommentsHidden() const { return m_host.AreCommentsHidden(); }
     uint32_t GetHighlightColor() const { return m_highlightColor; }
     void SetHighlightColor(uint32_t colour) { m_highlightColor = colour; }
     ClientPoint GetPressPoint() const { return m_pressPoint; }
@@ -173,7 +175,6 @@ private:
     int32_t m_previousMode = App::kModeSelect;
     ClientPoint m_pressPoint{-1, -1};
     ClientPoint m_contextPoint{0, 0};
-    bool m_commentsHidden = false;
 };
 
 } // namespace Zelk::Gui

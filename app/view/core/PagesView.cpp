@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "app/commands/core/commands/ViewCommands.h"
 #include "app/shell/core/Resources.h"
@@ -229,15 +230,24 @@ void PagesView::Update()
 
 void PagesView::ReleaseHiddenPages()
 {
+    ReleaseHiddenPagesExcept({});
+}
+
+void PagesView::ReleaseHiddenPagesExcept(const std::vector<int32_t>& kept)
+{
     Document* document = GetDocument();
     if (!document || !document->IsRenderThreadIdle())
         return;
+    const auto release = [&](int32_t index) {
+        if (std::find(kept.begin(), kept.end(), index) == kept.end())
+            document->UnloadPageIfUnused(index);
+    };
     const int32_t count = document->GetPageCount();
     for (int32_t index = 0; index < std::min(m_currentPage - 1, count); ++index)
-        document->UnloadPageIfUnused(index);
+        release(index);
     if (const PagePlacement* last = m_manager->GetLastPlacement()) {
         for (int32_t index = std::max(last->pageIndex + 1, 0); index < count; ++index)
-            document->UnloadPageIfUnused(index);
+            release(index);
     }
 }
 
@@ -271,22 +281,54 @@ void PagesView::GoToDestination(const CPDF_Destination& destination)
     if (pageIndex < 0 || pageIndex >= document->GetPageCount() ||
         destination.GetFit() > CPDF_Destination::kFitBV)
         return;
+    const auto left = destination.HasLeft() ? std::optional<float>(destination.GetLeft()) : std::nullopt;
+    const auto top = destination.HasTop() ? std::optional<float>(destination.GetTop()) : std::nullopt;
     switch (destination.GetFit()) {
     case CPDF_Destination::kXYZ:
+        // A zoom of 0 or null, as a left or top left out, keeps the reader's own.
         if (destination.GetZoom() > 0.0f)
             SetZoom(destination.GetZoom() * 100.0f);
-        ScrollToPagePoint(pageIndex, {destination.GetLeft(), destination.GetTop()}, false);
+        ShowPagePoint(pageIndex, left, top);
         return;
     case CPDF_Destination::kFit:
-        m_zoomMode = App::kZoomFitPage;
-        break;
     case CPDF_Destination::kFitH:
-        m_zoomMode = App::kZoomFitWidth;
-        break;
+        // The fit is laid out at once, also for the page already shown.
+        m_zoomMode = destination.GetFit() == CPDF_Destination::kFit ? App::kZoomFitPage : App::kZoomFitWidth;
+        Update();
+        ShowPagePoint(pageIndex, std::nullopt,
+                      destination.GetFit() == CPDF_Destination::kFitH ? top : std::nullopt);
+        return;
+    case CPDF_Destination::kFitBH:
+    case CPDF_Destination::kFitR:
+        ShowPagePoint(pageIndex, std::nullopt, top);
+        return;
     default:
-        break;
+        GoToPage(pageIndex + 1);
+        return;
     }
-    GoToPage(pageIndex + 1);
+}
+
+void PagesView::ShowPagePoint(int32_t pageIndex, std::optional<float> left, std::optional<float> top)
+{
+    Document* document = GetDocument();
+    Page* page = document ? document->GetPage(pageIndex) : nullptr;
+    if (!page)
+        return;
+    // What the window shows across now, in pixels from the left edge of the pages.
+    int32_t shownLeft = 0;
+    if (const PagePlacement* first = m_manager->GetFirstPlacement())
+        shownLeft = std::max(first->visibleRect.left - first->pageRect.left, 0);
+    const Rectangle box = page->GetPageBox();
+    Point device{left.value_or(std::min(box.x1, box.x2)), top.value_or(std::max(box.y1, box.y2))};
+    page->GetDeviceMatrix(m_zoom, static_cast<float>(m_rotation), true).TransformPoint(device);
+    // A top left out is the top of the page however it is turned; a left left out keeps the
+    // window where it was across.
+    if (!top)
+        device.y = 0.0f;
+    if (!left)
+        device.x = static_cast<float>(shownLeft);
+    m_manager->GoToPagePoint(pageIndex + 1, device, false);
+    Update();
 }
 
 void PagesView::SetPageRanges(const std::vector<App::PageRange>& ranges)

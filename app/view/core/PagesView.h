@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,12 @@ public:
 
     // Scrolls the page-space point of the 0-based page into place (to the centre when asked).
     void ScrollToPagePoint(int32_t pageIndex, const Point& point, bool centre);
-    // Shows a destination by its fit; one whose page is not in the document is ignored.
+    // Shows a destination by its fit; one whose page is not in the document is ignored. A left,
+    // top or zoom the destination leaves out keeps the window's own (the top: the page's top).
     void GoToDestination(const CPDF_Destination& destination);
+    // Scrolls the page-space point of the 0-based page to the window's top left corner: without a
+    // top, the top of the page; without a left, the window stays where it is across.
+    void ShowPagePoint(int32_t pageIndex, std::optional<float> left, std::optional<float> top);
     // The label of a 1-based page, UTF-8; empty without a document or labels.
     std::string GetPageLabel(int32_t pageNumber) const;
 
@@ -134,6 +139,10 @@ public:
     // The two background pictures, loaded once from the program's resources and shared by every
     // view; null when missing.
     static std::shared_ptr<Image> GetBackgroundImage(int32_t id);
+
+protected:
+    // ReleaseHiddenPages, keeping the pages of the indices given loaded as well.
+    void ReleaseHiddenPagesExcept(const std::vector<int32_t>& kept);
 
 private:
     int32_t m_layoutMode;

@@ -10,8 +10,9 @@
 #include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk {
+class CCaret;
 class Document;
-}
+} // namespace Zelk
 
 namespace Zelk::Gui {
 
@@ -65,6 +66,9 @@ public:
     virtual ClientPoint GetCursorPos() const = 0;
     // Sends every pointer event to this window until the button is released.
     virtual void CaptureMouse() {}
+    // The text caret whose line the view shows while text is edited; null when the window edits
+    // no text.
+    virtual const CCaret* GetTextCaret() const { return nullptr; }
 };
 
 } // namespace Zelk::Gui

@@ -5,6 +5,7 @@
 
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/AnnotationTransformer.h"
+#include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
@@ -31,15 +32,6 @@ namespace Zelk::Gui {
 using namespace App;
 
 namespace {
-
-// The transformers that edit annotations rather than page content.
-constexpr uint32_t kAnnotationTransformers =
-    kTextAnnotationTransformer | kLinkTransformer | kStampTransformer | kInkTransformer | kWidgetTransformer;
-
-bool IsAnnotationTransformer(const Transformer& transformer)
-{
-    return (transformer.GetKind() & kAnnotationTransformers) != 0;
-}
 
 bool IsImage(const PageElement& element)
 {
@@ -489,6 +481,8 @@ bool PointerHandlers::CtrlClickSelect(const PagePlacement& placement, const Clie
     PageElement* element = ElementAt(page, at);
     if (!element || (element->GetKind() != kElementPhrase && !IsImage(*element)))
         return false;
+    // Building the page's blocks below may cut the clicked run: its kind is read now.
+    const bool clickedText = element->GetKind() == kElementPhrase;
     PageList& pages = document->GetPageList();
     const int32_t pageIndex = placement.pageIndex;
     // The text block of a phrase, its page's blocks built first; -1 when it belongs to none.
@@ -583,6 +577,8 @@ bool PointerHandlers::CtrlClickSelect(const PagePlacement& placement, const Clie
         core.SyncTransformer();
         static_cast<MultiSelectionTransformer*>(now)->UpdateAnchors();
     }
+    if (clickedText)
+        UpdateFontActionsFromSelection(core, m_host.GetEngineCaret());
     // Drawn again with its members marked; nothing of the page changed that a save would write.
     page->Invalidate();
     m_host.RefreshGroup(kEditingGroup);
@@ -746,6 +742,7 @@ int32_t PointerHandlers::SelectRelease(const PointerInput& input)
             Page* page = document ? document->GetPage(transformer->GetPageIndex()) : nullptr;
             transformer->OnMouseUp(at, page ? page->GetPageBox() : Rectangle());
             m_host.UpdateCaret();
+            UpdateFontActionsFromSelection(core, m_host.GetEngineCaret());
             m_host.UpdateLayout();
             const ClientPoint pressed = modes.GetPressPoint();
             if (pressed.x == input.point.x && pressed.y == input.point.y) {
@@ -922,7 +919,9 @@ int32_t PointerHandlers::LinkTool(const PointerInput& input)
                 return code;
             }
         }
-        AnnotationWrappers* links = m_host.GetWrappers(WrapperKind::Link);
+        // Hidden links take no presses: the band makes a new link over them.
+        AnnotationWrappers* links =
+            m_host.GetModes().AreCommentsHidden() ? nullptr : m_host.GetWrappers(WrapperKind::Link);
         if (GUIAnnotation* link = links ? links->HitTest(page, at) : nullptr) {
             m_band.reset();
             links->DeselectAll();
@@ -1157,13 +1156,11 @@ int32_t PointerHandlers::TextSelect(const PointerInput& input)
     switch (input.kind) {
     case PointerEventKind::LeftPress: {
         m_host.GetModes().ClearSelection();
+        // Text copying reads the page as it is: its text blocks are not built here.
         PageElement* element = ElementAt(page, at);
         if (!element || element->GetKind() != kElementPhrase)
             return kCursorArrow;
-        const CPhrase* phrase = BuiltPhraseAt(*page, at, false);
-        if (!phrase)
-            return kCursorArrow;
-        PlaceCaret(placement.pageIndex, *phrase, at);
+        PlaceCaret(placement.pageIndex, *static_cast<const CPhrase*>(element), at);
         if (!m_host.IsLeftButtonDown()) {
             m_host.Invalidate();
             return kCursorIBeam;

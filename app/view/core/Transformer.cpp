@@ -9,6 +9,14 @@
 
 namespace Zelk::Gui {
 
+bool IsAnnotationTransformer(const Transformer& transformer)
+{
+    constexpr uint32_t kAnnotationTransformers = App::kTextAnnotationTransformer | App::kLinkTransformer |
+                                                 App::kStampTransformer | App::kInkTransformer |
+                                                 App::kWidgetTransformer;
+    return (transformer.GetKind() & kAnnotationTransformers) != 0;
+}
+
 namespace {
 
 // The unit square through the matrix: (0,0), (0,1), (1,1), (1,0).

@@ -79,6 +79,10 @@ Point PointThrough(const Matrix& matrix, Point point);
 // Whether the point lies in the unit square the matrix maps onto the page, edges included.
 bool InUnitSquareOf(const Matrix& matrix, const Point& point);
 
+class Transformer;
+// Whether the transformer edits an annotation (hidden with the comments) rather than page content.
+bool IsAnnotationTransformer(const Transformer& transformer);
+
 class Transformer
 {
 public:

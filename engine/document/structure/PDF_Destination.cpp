@@ -18,12 +18,14 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
                                                      "Destination array is broken");
     // The values after the fit name; anything but a number counts as 0 (null among them).
     std::vector<float> numbers;
+    std::vector<bool> given;
     for (int32_t at = 2; at < array->Count(); ++at) {
         const PDFObject* element = array->At(at);
         const PDFObjectNumber* number = ObjectCast<PDFObjectInt>(element);
         if (!number)
             number = ObjectCast<PDFObjectReal>(element);
         numbers.push_back(number ? number->GetReal() : 0.0f);
+        given.push_back(number != nullptr);
     }
 
     const PDFObject* page = array->At(0);
@@ -55,9 +57,11 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
         if (fit.EqualsText("FitH") || fit.EqualsText("FitBH")) {
             m_fit = fit.EqualsText("FitH") ? kFitH : kFitBH;
             m_top = numbers[0];
+            m_hasTop = given[0];
         } else if (fit.EqualsText("FitV") || fit.EqualsText("FitBV")) {
             m_fit = fit.EqualsText("FitV") ? kFitV : kFitBV;
             m_left = numbers[0];
+            m_hasLeft = given[0];
         } else {
             ThrowDecorated<COutline_Hierarchy_Exception>(kErrorMalformedDestination,
                                                          "Unknown Destination format");
@@ -68,11 +72,15 @@ CPDF_Destination::CPDF_Destination(const CPDF_Array& wrapper, CPDF_File& file)
             m_left = numbers[0];
             m_top = numbers[1];
             m_zoom = numbers[2];
+            m_hasLeft = given[0];
+            m_hasTop = given[1];
         }
         break;
     case 6:
         if (fit.EqualsText("FitR")) {
             m_fit = kFitR;
+            m_hasLeft = given[0];
+            m_hasTop = given[3];
             m_left = numbers[0];
             m_bottom = numbers[1];
             m_right = numbers[2];
@@ -94,6 +102,8 @@ std::unique_ptr<CPDF_Destination> CPDF_Destination::NewRemoteXYZ(int32_t pageInd
     destination->m_left = left;
     destination->m_top = top;
     destination->m_zoom = zoom;
+    destination->m_hasLeft = true;
+    destination->m_hasTop = true;
     return destination;
 }
 
@@ -113,9 +123,9 @@ std::unique_ptr<PDFObjectArray> CPDF_Destination::ToArray() const
         array->AddClone(*m_pageReference);
     else
         array->Add(std::make_unique<PDFObjectInt>(m_pageIndex));
-    // 0 stands for a value left unspecified.
-    auto optional = [&](float value) {
-        if (value == 0.0f)
+    // A left or top the destination was not given, and a zoom of 0, are written as null.
+    auto optional = [&](float value, bool given) {
+        if (!given)
             array->Add(std::make_unique<PDFObjectNull>());
         else
             array->Add(std::make_unique<PDFObjectReal>(value));
@@ -128,11 +138,11 @@ std::unique_ptr<PDFObjectArray> CPDF_Destination::ToArray() const
         break;
     case kFitH:
         name("FitH");
-        optional(m_top);
+        optional(m_top, m_hasTop);
         break;
     case kFitV:
         name("FitV");
-        optional(m_left);
+        optional(m_left, m_hasLeft);
         break;
     case kFitR:
         name("FitR");
@@ -146,17 +156,17 @@ std::unique_ptr<PDFObjectArray> CPDF_Destination::ToArray() const
         break;
     case kFitBH:
         name("FitBH");
-        optional(m_top);
+        optional(m_top, m_hasTop);
         break;
     case kFitBV:
         name("FitBV");
-        optional(m_left);
+        optional(m_left, m_hasLeft);
         break;
     default:
         name("XYZ");
-        optional(m_left);
-        optional(m_top);
-        optional(m_zoom);
+        optional(m_left, m_hasLeft);
+        optional(m_top, m_hasTop);
+        optional(m_zoom, m_zoom != 0.0f);
         break;
     }
     return array;

@@ -60,6 +60,10 @@ public:
     float GetTop() const { return m_top; }
     float GetRight() const { return m_right; }
     float GetBottom() const { return m_bottom; }
+    // Whether the array gave the left or the top as a number: a null (or a value left out) keeps
+    // the reader's current one, which GetLeft and GetTop cannot tell from 0.
+    bool HasLeft() const { return m_hasLeft; }
+    bool HasTop() const { return m_hasTop; }
 
 private:
     // Only the factories above make a destination from its values.
@@ -80,6 +84,8 @@ private:
     float m_top = 0.0f;
     float m_right = 0.0f;
     float m_bottom = 0.0f;
+    bool m_hasLeft = false;
+    bool m_hasTop = false;
 };
 
 } // namespace Zelk

@@ -12,11 +12,14 @@
 
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/operations/ActionEditors.h"
+#include "app/operations/PDFDocument.h"
 #include "app/panes/AttachmentFilesDialog.h"
 #include "app/panes/BookmarkDialog.h"
 #include "app/panes/SearchDialog.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/view/DocumentView.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -320,4 +323,22 @@ TEST_F(SideBars, TheFrameStopsAt650By300)
     EXPECT_GE(frame.GetSize().y, MainFrameWindow::kMinimumHeight);
     frame.SetSize(before);
     Pump(std::chrono::milliseconds(50));
+}
+
+// While a destination is picked for an action or a bookmark, the document window the user turns to
+// picks it there: its view enters the picking mode as its tab becomes the active one.
+TEST_F(SideBars, ATabTurnedToWhileADestinationIsPickedPicksThere)
+{
+    PDFDocument* first = OpenFile(kOutlineFile);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(OpenFile(kAttachmentFile), nullptr);
+    DocumentView* view = first->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->GetMode(), SelectDestinationDialog::kPickingMode);
+    SelectDestinationDialog::SetPicking(true);
+    SelectTab(0);
+    const int32_t picking = view->GetMode();
+    SelectDestinationDialog::SetPicking(false);
+    view->SetMode(Zelk::App::kModeSelect);
+    EXPECT_EQ(picking, SelectDestinationDialog::kPickingMode);
 }

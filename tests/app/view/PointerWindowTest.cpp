@@ -395,6 +395,18 @@ TEST_F(PointerWindow, APictureClickedThenCutInTheClippingModeKeepsTheBandAsItsCl
     EXPECT_NEAR(bounds.Height(), 40.0f, 1.5f);
     EXPECT_TRUE(m_document->IsModified());
 
+    // The new clip is selected: Delete takes it off the picture again.
+    View().SetFocus();
+    input.Char(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] {
+        const Zelk::ClipList* now = picture->GetObject().GetState().clipList.get();
+        Zelk::Rectangle any;
+        for (int32_t i = 0; now && i < now->Count(); ++i)
+            if (ClippingMng::GetClipBounds(*now->At(i), any))
+                return false;
+        return true;
+    }));
+
     // Leaving the mode gives the picture back as the selection.
     View().SetMode(Zelk::App::kModeSelect);
     EXPECT_EQ(View().GetTransformerType(), uint32_t(Zelk::App::kGraphicObjectsTransformer));
@@ -475,4 +487,109 @@ TEST_F(PointerWindow, TheHighlightToolMarksTheTextDraggedOverAndEnds)
     EXPECT_LE(std::min(rect.y1, rect.y2), 396.0f - 295.0f);
     EXPECT_GE(std::max(rect.y1, rect.y2), 396.0f - 285.0f);
     EXPECT_TRUE(m_document->IsModified());
+}
+
+namespace {
+
+// Forty pages of 400 x 400; a picture at x 20-120, 20-120 from the top of the first, text on the
+// others.
+fs::path LongManual(const fs::path& path)
+{
+    PdfBuilder pdf;
+    std::string kids;
+    for (int32_t i = 0; i < 40; ++i)
+        kids += std::to_string(100 + i) + " 0 R ";
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count 40 >>");
+    pdf.SetObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.SetStream(
+        5, "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+        std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\x80\x80\x80", 12));
+    pdf.SetStream(10, "", "q 100 0 0 100 20 280 cm /Im1 Do Q\n");
+    pdf.SetStream(11, "", "BT /F1 24 Tf 1 0 0 1 40 300 Tm (A page of the manual) Tj ET\n");
+    for (int32_t i = 0; i < 40; ++i)
+        pdf.SetObject(100 + i,
+                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents " +
+                          std::string(i == 0 ? "10" : "11") +
+                          " 0 R /Resources << /Font << /F1 3 0 R >> /XObject << /Im1 5 0 R >> >> >>");
+    WriteFile(path, pdf.Build("/Root 1 0 R"));
+    return path;
+}
+
+} // namespace
+
+// The selected picture's page stays loaded while the reader pages far away: moving and clicking
+// there afterwards reaches a sound selection (the picture's page released under it once crashed).
+TEST_F(PointerWindow, APictureSelectedThenPagedAwayFromLeavesTheViewWhole)
+{
+    Open(LongManual(m_folder.Path() / "manual.pdf"));
+    wxUIActionSimulator input;
+    input.MouseMove(OnScreen(70, 70));
+    Pump(std::chrono::milliseconds(50));
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            return View().GetTransformerType() == Zelk::App::kGraphicObjectsTransformer &&
+                   View().IsTransformerEditable();
+        },
+        std::chrono::seconds(10)));
+    View().SetFocus();
+    for (int i = 0; i < 5; ++i) {
+        input.Char(WXK_PAGEDOWN);
+        Pump(std::chrono::milliseconds(50));
+    }
+    ASSERT_GT(View().FindCurrentPage(), 3);
+    const wxPoint middle =
+        View().ClientToScreen(wxPoint(View().GetClientSize().x / 2, View().GetClientSize().y / 2));
+    for (int step = 0; step < 4; ++step) {
+        input.MouseMove(middle + wxPoint(step * 20, step * 10));
+        Pump(std::chrono::milliseconds(30));
+    }
+    input.MouseClick();
+    Pump(std::chrono::milliseconds(100));
+    input.MouseMove(middle + wxPoint(-40, 30));
+    Pump(std::chrono::milliseconds(50));
+    // The press on page text let the picture go; its page is released by the next layout.
+    EXPECT_NE(View().GetTransformerType(), uint32_t(Zelk::App::kGraphicObjectsTransformer));
+    View().Update();
+    EXPECT_FALSE(View().GetDocument()->GetEngineDocument()->GetPageList().MadePageAt(0)->IsLoaded());
+    if (const char* keep = std::getenv("ZELK_KEEP_SCREENSHOTS")) {
+        PumpUntil([&] {
+            View().Refresh(false);
+            View().wxWindow::Update();
+            return View().IsPaintCurrent();
+        });
+        cairo_surface_write_to_png(View().GetPaintedSurface(),
+                                   (fs::path(keep) / "paged-away.png").string().c_str());
+    }
+}
+
+// A link whose GoTo action names the third page at XYZ with nulls shows that page's top at the
+// zoom the reader had, as the same destination in the link itself would.
+TEST_F(PointerWindow, AGoToActionWithNullsShowsItsPagesTopAtTheSameZoom)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 6 0 R 7 0 R] /Count 4 >>");
+    pdf.SetObject(3,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Annots [5 0 R] >>");
+    for (int n : {4, 6, 7})
+        pdf.SetObject(n, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> >>");
+    pdf.SetObject(5, "<< /Type /Annot /Subtype /Link /Rect [100 600 300 650] /Border [0 0 1] "
+                     "/A << /S /GoTo /D [6 0 R /XYZ null null null] >> >>");
+    const fs::path linked = m_folder.Path() / "action-link.pdf";
+    WriteFile(linked, pdf.Build("/Root 1 0 R"));
+    Open(linked);
+    View().SetZoom(150.0f);
+    View().GoToPage(1);
+    View().SetMode(Zelk::App::kModeHand);
+    wxUIActionSimulator input;
+    input.MouseMove(OnScreen(200, 167));
+    Pump(std::chrono::milliseconds(50));
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return View().FindCurrentPage() == 3; }, std::chrono::seconds(5)));
+    EXPECT_FLOAT_EQ(View().GetZoom(), 150.0f);
+    const PagePlacement* third = View().GetCore().GetManager().FindPlacement(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_NEAR(third->pageRect.top, 0, 12);
 }

@@ -26,6 +26,7 @@
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextBlockVector.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "tests/app/view/ExpectedMessage.h"
 #include "tests/engine/editing/caret/CaretFixtures.h"
@@ -536,4 +537,37 @@ TEST(ViewInput, ASignatureFieldTakesTheHandModesRightPress)
     // Undo shows where the field came back: the pages may have moved.
     view.Undo();
     EXPECT_EQ(paper.CommandsOfferedAt(paper.ClientOf({450, 93})), entries);
+}
+
+// The link tool's right press on a link offers Edit link and Delete link, and each acts: Edit opens
+// the link dialog on that link, Delete takes the link off the page as a step of the record.
+TEST(ViewInput, TheLinkToolsMenuEditsAndDeletesTheLinkPressed)
+{
+    ShownPaper paper;
+    if (!paper.IsOpen())
+        GTEST_SKIP() << "corpus not present";
+    DocumentView& view = paper.View();
+    view.SetTool(true, Zelk::App::kModeLink);
+    // The licence line's link: /Rect [134 331 449.2 343], brought into the window.
+    view.GetCore().ScrollToPagePoint(0, {290, 337}, true);
+    const ClientPoint onLink = paper.ClientOf({290, 337});
+    EXPECT_EQ(paper.CommandsOfferedAt(onLink), (std::vector<uint32_t>{2379, 2549}));
+
+    // The dialog must show (the check fails otherwise); cancelled, nothing changes.
+    DocumentView::SetMenuChooser([](const ContextMenu&) -> uint32_t { return 2379; });
+    wxTEST_DIALOG(paper.Mouse(wxEVT_RIGHT_DOWN, onLink), LinkDialogCancelled());
+    EXPECT_FALSE(view.GetDocument()->IsModified());
+
+    Zelk::LinkAnnotation* link = nullptr;
+    for (const auto& each : paper.FirstPage().GetAnnotationsManager().GetLinkAnnotations())
+        if (each->GetRect().ContainsPoint({290, 337}))
+            link = each.get();
+    ASSERT_NE(link, nullptr);
+    DocumentView::SetMenuChooser([](const ContextMenu&) -> uint32_t { return 2549; });
+    paper.Mouse(wxEVT_RIGHT_DOWN, onLink);
+    DocumentView::SetMenuChooser({});
+    EXPECT_TRUE(link->IsDeleted());
+    EXPECT_TRUE(view.GetDocument()->IsModified());
+    EXPECT_TRUE(view.CanUndo());
+    view.SetMode(Zelk::App::kModeSelect);
 }

@@ -48,6 +48,7 @@ public:
     int32_t invalidations = 0;
     int32_t captures = 0;
     Zelk::Document* document = nullptr;
+    const Zelk::CCaret* textCaret = nullptr;
 
     Zelk::Document* GetDocument() const override { return document; }
     ClientSize GetClientSize() const override { return client; }
@@ -68,6 +69,7 @@ public:
     void ShowVertScrollBar(bool) override {}
     ClientPoint GetCursorPos() const override { return {-1, -1}; }
     void CaptureMouse() override { ++captures; }
+    const Zelk::CCaret* GetTextCaret() const override { return textCaret; }
 };
 
 // The view core over the document in the window, laid out at the zoom in a client of the size,
@@ -100,6 +102,7 @@ public:
                   ClientSize client, float zoom = 100.0f)
         : view(LaidOutCore(window, document, client, zoom)), m_app(app), m_document(document), m_caret(caret)
     {
+        window.textCaret = &caret;
     }
 
     Zelk::CCaret& Caret() const { return m_caret; }

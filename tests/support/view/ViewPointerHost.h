@@ -70,7 +70,9 @@ public:
                     ClientSize client, float zoom = 100.0f)
         : view(LaidOutCore(window, document, client, zoom)), m_app(app), m_document(document), m_caret(caret)
     {
+        window.textCaret = &caret;
         pencil = std::make_unique<Zelk::Gui::Pencil>(std::make_unique<Zelk::Gui::ManualTimer>(), *this);
+        view->SetPageKeeper([this] { return clipping.GetPageIndex(); });
     }
 
     // Sends one record through the modes, as the window does.
@@ -290,6 +292,7 @@ public:
         m_caret.Reset();
         view->ClearCaretPage();
     }
+    bool AreCommentsHidden() const override { return view->AreCommentsHidden(); }
     bool RulersHitTest(const ClientPoint& point, int32_t& orientation) const override
     {
         return view->GetRulers().HitTest({static_cast<float>(point.x), static_cast<float>(point.y)},

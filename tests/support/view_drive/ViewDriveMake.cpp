@@ -117,6 +117,7 @@ public:
     void FinishClipping() override {}
     void ArmClipping(Gui::Transformer&) override {}
     void ResetCaret() override {}
+    bool AreCommentsHidden() const override { return false; }
     bool RulersHitTest(const Gui::ClientPoint&, int32_t&) const override { return false; }
     int32_t RunHandler(Gui::PointerHandler, const Gui::PointerInput&) override { return -1; }
 };

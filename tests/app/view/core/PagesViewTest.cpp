@@ -283,8 +283,12 @@ TEST(PagesView, DestinationsAndLabelsOfARealDocument)
         PDFObjectArray array;
         array.AddClone(page);
         array.Add(std::make_unique<PDFObjectName>(fit));
-        for (float value : values)
-            array.Add(std::make_unique<PDFObjectReal>(value));
+        for (float value : values) {
+            if (std::isnan(value))
+                array.Add(std::make_unique<PDFObjectNull>());
+            else
+                array.Add(std::make_unique<PDFObjectReal>(value));
+        }
         return CPDF_Destination(CPDF_Array(&array, 38, "Bad Destination"), file.document.GetFile());
     };
     struct Case
@@ -300,22 +304,64 @@ TEST(PagesView, DestinationsAndLabelsOfARealDocument)
     PictureCanvas screen(10, 10, 0xFFFFFFFFu);
     file.document.GetPage(2)->MeasureDevice(screen.Canvas());
     const Extent box = file.document.GetPage(2)->GetPageBoxSize();
+    // A null in the array, and page units as pixels at 80 % on the screen.
+    const float kNull = std::nanf("");
+    const auto Pixels = [](float units) { return std::to_string(std::lround(units * 0.8f * 96 / 72)); };
     const PDFObjectInt third(2);
     const PDFObjectInt eleventh(10);
     const PDFObjectInt negative(-3);
     const PDFObjectName notAPage("Page");
     const std::vector<Case> cases = {
-        {"Fit by index", [&] { return destination(third, "Fit", {}); }, 80, 3, 3, {"GoToPage 3"}},
-        {"Fit by reference", [&] { return destination(reference(2), "Fit", {}); }, 80, 3, 3, {"GoToPage 3"}},
-        {"FitH", [&] { return destination(reference(5), "FitH", {700}); }, 80, 2, 6, {"GoToPage 6"}},
-        {"FitR keeps the zoom",
+        // A fit is laid out at once, then the page's top is brought to the window's top.
+        {"Fit by index",
+         [&] { return destination(third, "Fit", {}); },
+         80,
+         3,
+         1,
+         {"Update", "GoToPagePoint 3 0 0", "Update"}},
+        {"Fit by reference",
+         [&] { return destination(reference(2), "Fit", {}); },
+         80,
+         3,
+         1,
+         {"Update", "GoToPagePoint 3 0 0", "Update"}},
+        {"FitH to the top less 30",
+         [&] { return destination(third, "FitH", {box.height - 30}); },
+         80,
+         2,
+         1,
+         {"Update", "GoToPagePoint 3 0 " + Pixels(30), "Update"}},
+        {"FitH without a top",
+         [&] { return destination(third, "FitH", {kNull}); },
+         80,
+         2,
+         1,
+         {"Update", "GoToPagePoint 3 0 0", "Update"}},
+        {"FitR keeps the zoom and shows the rectangle's top",
          [&] {
-             return destination(third, "FitR", {0, 0, 10, 10});
+             return destination(third, "FitR", {0, 0, 10, box.height - 60});
          },
          80,
          0,
-         3,
-         {"GoToPage 3"}},
+         1,
+         {"GoToPagePoint 3 0 " + Pixels(60), "Update"}},
+        {"FitV shows the page", [&] { return destination(third, "FitV", {20}); }, 80, 0, 3, {"GoToPage 3"}},
+        {"XYZ with nulls keeps the zoom and shows the page's top",
+         [&] {
+             return destination(third, "XYZ", {kNull, kNull, kNull});
+         },
+         80,
+         0,
+         1,
+         {"GoToPagePoint 3 0 0", "Update"}},
+        {"XYZ with a top only",
+         [&] {
+             return destination(third, "XYZ", {kNull, box.height - 30, kNull});
+         },
+         80,
+         0,
+         1,
+         {"GoToPagePoint 3 0 " + Pixels(30), "Update"}},
         {"XYZ with zoom 0 keeps the zoom: the page's top-left corner",
          [&] {
              return destination(third, "XYZ", {0, box.height, 0});

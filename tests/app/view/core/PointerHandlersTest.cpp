@@ -322,7 +322,7 @@ TEST(PointerHandlers, PressesOnAnnotationsAskTheirPermissionAndHiddenCommentsAre
     hidden.host.Drag(hidden.At(280, 220), hidden.At(280, 220));
     hidden.host.Drag(hidden.At(280, 220), hidden.At(282, 220));
     ASSERT_EQ(hidden.Kind(), uint32_t(kStampTransformer));
-    hidden.host.modes.SetCommentsHidden(true);
+    hidden.host.view->SetCommentsHidden(true);
     hidden.host.Send(K::LeftPress, hidden.At(310, 240));
     EXPECT_EQ(hidden.host.view->GetTransformer(), nullptr);
 }
@@ -787,4 +787,57 @@ TEST(PointerHandlers, APressOnTextNotStructuredYetPlacesTheCaretInTheWordPressed
         EXPECT_EQ(page.host.captures, c.released ? 0 : 1);
         EXPECT_EQ(page.host.blockBuilds, c.structured ? 0 : 1);
     }
+}
+
+// Hidden comments are inert in every mode that could reach them: no press selects or drags one, no
+// hover shows a note's tip, the hand follows no link and the link tool edits none; showing them
+// again brings all of it back.
+TEST(PointerHandlers, HiddenCommentsTakeNoPressHoverOrLinkFollow)
+{
+    ScratchFolder folder;
+    PointerFixture page(folder, {600, 600}, 75.0f);
+    // A selected stamp is let go as the comments hide.
+    page.host.Drag(page.At(280, 220), page.At(280, 220));
+    ASSERT_EQ(page.Kind(), uint32_t(kStampTransformer));
+    page.host.view->SetCommentsHidden(true);
+    EXPECT_EQ(page.host.view->GetTransformer(), nullptr);
+
+    const struct
+    {
+        const char* name;
+        float x, y;
+    } annotations[] = {{"note", 259, 309}, {"stamp", 280, 220}, {"ink", 350, 230}, {"link", 280, 110}};
+    for (const auto& a : annotations) {
+        SCOPED_TRACE(a.name);
+        page.host.modes.SetMode(kModeSelect);
+        page.host.log.clear();
+        page.host.Send(K::Move, page.At(a.x, a.y));
+        page.host.Drag(page.At(a.x, a.y), page.At(a.x + 20, a.y + 20));
+        const Transformer* held = page.host.view->GetTransformer();
+        EXPECT_TRUE(held == nullptr || !IsAnnotationTransformer(*held));
+        EXPECT_FALSE(page.host.Logged("tip Ann: Read me"));
+        EXPECT_FALSE(page.host.Logged("permission 8"));
+        EXPECT_FALSE(page.host.Logged("permission 16"));
+    }
+    page.host.modes.SetMode(kModeHand);
+    EXPECT_EQ(page.host.Send(K::Move, page.At(280, 110)), kCursorOpenHand);
+    page.host.Drag(page.At(280, 110), page.At(280, 110));
+    EXPECT_FALSE(page.host.Logged("follow link"));
+    page.host.modes.SetMode(kModeLink);
+    page.host.Send(K::LeftPress, page.At(280, 110));
+    EXPECT_NE(page.Kind(), uint32_t(kLinkTransformer));
+    page.host.Send(K::LeftRelease, page.At(280, 110));
+
+    // Shown again, the same gestures reach them.
+    page.host.view->SetCommentsHidden(false);
+    page.host.modes.SetMode(kModeLink);
+    page.host.Send(K::LeftPress, page.At(280, 110));
+    EXPECT_EQ(page.Kind(), uint32_t(kLinkTransformer));
+    page.host.Send(K::LeftRelease, page.At(280, 110));
+    page.host.modes.SetMode(kModeHand);
+    page.host.Drag(page.At(280, 110), page.At(280, 110));
+    EXPECT_TRUE(page.host.Logged("follow link"));
+    page.host.modes.SetMode(kModeSelect);
+    page.host.Send(K::Move, page.At(259, 309));
+    EXPECT_TRUE(page.host.Logged("tip Ann: Read me"));
 }

@@ -25,6 +25,7 @@ public:
     std::unique_ptr<Transformer> transformer;
     bool loaded = true;
     bool headerFooter = false;
+    bool commentsHidden = false;
     std::vector<std::string> handlers;
 
     bool IsDocumentLoaded() const override { return loaded; }
@@ -57,6 +58,7 @@ public:
     }
     void ResetCaret() override { log.push_back("caret"); }
     void UpdateHierarchyPane() override { log.push_back("hierarchy"); }
+    bool AreCommentsHidden() const override { return commentsHidden; }
     // The rulers claim x < 20; a horizontal guide lies at x 15-19, a vertical one at y 0-4.
     bool RulersHitTest(const ClientPoint& point, int32_t& orientation) const override
     {

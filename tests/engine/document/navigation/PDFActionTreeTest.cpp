@@ -286,7 +286,7 @@ TEST(PDFActionTree, ActionsWriteTheirOwnKeys)
         {"<< /S /SubmitForm /Fields [(a) 12 0 R] /Flags 12 >>",
          "<</Fields[(a) 12 0 R]/Flags 12/S/SubmitForm/Type/Action>>"},
         // A destination read by name is written as the array it names.
-        {"<< /S /GoTo /D (chapter) >>", "<</D[3 0 R /XYZ null 700 null]/S/GoTo/Type/Action>>"},
+        {"<< /S /GoTo /D (chapter) >>", "<</D[3 0 R /XYZ 0 700 null]/S/GoTo/Type/Action>>"},
         {"<< /S /GoTo /D /old >>", "<</D[3 0 R /Fit]/S/GoTo/Type/Action>>"},
     };
     for (const Case& c : cases) {

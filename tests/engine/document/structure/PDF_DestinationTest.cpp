@@ -47,7 +47,9 @@ TEST(CPDF_Destination, ArraysReadAndWrittenBack)
         {"[3 0 R /FitH null]", "3 R fit 2 0 0 0 0 0", "[3 0 R /FitH null]"},
         {"[3 0 R /FitV 36]", "3 R fit 3 0 36 0 0 0", "[3 0 R /FitV 36]"},
         {"[3 0 R /FitBH 12]", "3 R fit 6 0 0 12 0 0", "[3 0 R /FitBH 12]"},
-        {"[3 0 R /FitBV 0]", "3 R fit 7 0 0 0 0 0", "[3 0 R /FitBV null]"},
+        // A given 0 is the page's edge, not a value left to the reader.
+        {"[3 0 R /FitBV 0]", "3 R fit 7 0 0 0 0 0", "[3 0 R /FitBV 0]"},
+        {"[3 0 R /XYZ 0 null 0]", "3 R fit 0 0 0 0 0 0", "[3 0 R /XYZ 0 null null]"},
         {"[3 0 R /FitR 0 0 612 792]", "3 R fit 4 0 0 792 612 0", "[3 0 R /FitR 0 0 612 792]"},
         // Five or six elements of another fit read as XYZ without values.
         {"[3 0 R /Foo 1 2 3]", "3 R fit 0 0 0 0 0 0", "[3 0 R /XYZ null null null]"},

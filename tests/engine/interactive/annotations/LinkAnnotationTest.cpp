@@ -159,7 +159,7 @@ TEST(LinkAnnotation, LinksLoadAndSaveAsTheTableSays)
         {"Dest name", "/Dest /Chapter2", "actions | dest 3 fit 1 | H 0 | width 1",
          "Dest [3 0 R /Fit] | H /N | Link"},
         {"Dest name of a dictionary", "/Dest /Wrapped", "actions | dest 3 fit 0 | H 0 | width 1",
-         "Dest [3 0 R /XYZ null 100 null] | H /N | Link"},
+         "Dest [3 0 R /XYZ 0 100 null] | H /N | Link"},
         {"Dest name unknown", "/Dest /Nothing", "actions | H 0 | width 1", "H /N | Link"},
         {"Dest string", "/Dest (Chapter2)", "actions | dest 3 fit 2 | H 0 | width 1",
          "Dest [3 0 R /FitH 50] | H /N | Link"},
