@@ -2,7 +2,8 @@
 
 // TreeTipWindow: the tip that shows the whole text of a tree row cut at the control's right edge.
 // A borderless popup of the tree's font that appears 50 ms after it is asked for and hides after
-// 5 seconds; it never takes the mouse, so the tree keeps its moves and clicks. The tree owns it.
+// 5 seconds. It never captures the mouse: what the mouse does on it is handed to the tree, so the
+// tree keeps its moves and clicks. The tree owns it.
 #include <wx/popupwin.h>
 #include <wx/timer.h>
 
@@ -23,6 +24,7 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
+    void OnMouse(wxMouseEvent& event);
 
     wxString m_text;
     wxTimer m_showTimer;

@@ -81,8 +81,11 @@ TreeView::TreeView(wxWindow* parent, wxWindowID id, const wxPoint& position, con
     Bind(wxEVT_MIDDLE_DOWN, [this](wxMouseEvent&) { m_core.OnMiddleDown(); });
     Bind(wxEVT_RIGHT_UP, [this, point](wxMouseEvent& event) { m_core.OnRightUp(point(event)); });
     Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent& event) {
-        m_core.OnMouseLeave();
         event.Skip();
+        // The tip appearing under the pointer is no leaving: it hands the mouse back.
+        if (m_tip && m_tip->IsShown() && m_tip->GetScreenRect().Contains(wxGetMousePosition()))
+            return;
+        m_core.OnMouseLeave();
     });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_core.OnCaptureLost(); });
     Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
@@ -150,7 +153,7 @@ const wxFont& TreeView::GetRowFont(App::TreeRowFont font)
 
 // ---- The host
 
-App::TreeSize TreeView::GetClientSize()
+App::TreeSize TreeView::GetClientArea()
 {
     const wxSize size = wxWindow::GetClientSize();
     return {size.x, size.y};
@@ -186,6 +189,7 @@ void TreeView::ReleaseMouse()
 
 void TreeView::SetCursor(App::TreeCursor cursor)
 {
+    m_cursor = cursor;
     wxWindow::SetCursor(wxCursor(cursor == App::TreeCursor::NoEntry ? wxCURSOR_NO_ENTRY : wxCURSOR_ARROW));
 }
 
@@ -445,10 +449,12 @@ void TreeView::DrawRow(wxDC& dc, const App::TreePaintRow& row, const wxSize& cli
             dc.SetPen(wxPen(FromArgb(kGrey)));
             dc.SetBrush(wxBrush(FromArgb(m_core.GetBackgroundColour())));
             dc.DrawRectangle(x + a - 4, y + a - 4, 9, 9);
-            dc.SetPen(*wxBLACK_PEN);
-            dc.DrawLine(x + a - 2, y + a, x + a + 3, y + a);
+            // The strokes as whole pixels: lines would be smoothed at their ends.
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(*wxBLACK_BRUSH);
+            dc.DrawRectangle(x + a - 2, y + a, 5, 1);
             if (!row.expanded)
-                dc.DrawLine(x + a, y + a - 2, x + a, y + a + 3);
+                dc.DrawRectangle(x + a, y + a - 2, 1, 5);
         }
     }
     for (int column : row.lineColumns)

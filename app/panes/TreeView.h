@@ -53,13 +53,15 @@ public:
     // The in-place edit while it is open, else null.
     wxTextCtrl* GetEdit() const { return m_edit; }
     TreeTipWindow* GetTip() const { return m_tip; }
+    // The pointer the control last asked for.
+    App::TreeCursor GetShownCursor() const { return m_cursor; }
     bool AcceptsFocus() const override { return true; }
     // The drawn rows as the ready file lists them: "row ID I X Y W H S TEXT" in screen pixels.
     std::string DescribeRows(uint32_t id);
 
 private:
     // TreeViewHost
-    App::TreeSize GetClientSize() override;
+    App::TreeSize GetClientArea() override;
     void ShowScrollBar(App::TreeScrollBar bar, bool show) override;
     void SetScrollBar(App::TreeScrollBar bar, int maximum, int page, int position) override;
     void Repaint() override { Refresh(false); }
@@ -97,6 +99,7 @@ private:
 
     App::TreeViewCore m_core;
     std::vector<DrawnRow> m_drawnRows;
+    App::TreeCursor m_cursor = App::TreeCursor::Arrow;
     bool m_vertical = false;
     bool m_horizontal = false;
     std::map<std::pair<int, bool>, wxFont> m_rowFonts;

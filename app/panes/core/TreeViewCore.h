@@ -80,7 +80,7 @@ class TreeViewHost
 public:
     virtual ~TreeViewHost() = default;
     // The client area, without the scroll bars shown.
-    virtual TreeSize GetClientSize() = 0;
+    virtual TreeSize GetClientArea() = 0;
     virtual void ShowScrollBar(TreeScrollBar bar, bool show) = 0;
     // Range 0 to maximum (inclusive), the page and the position.
     virtual void SetScrollBar(TreeScrollBar bar, int maximum, int page, int position) = 0;
@@ -273,7 +273,7 @@ private:
     void Resync();
     int RowsFitting() const;
     int WholeRows() const;
-    TreeSize ClientSize() { return m_host.GetClientSize(); }
+    TreeSize ClientSize() { return m_host.GetClientArea(); }
     int Measure(const std::u16string& text, TreeRowFont font);
     int LevelCount(TreeNode node);
     int IndexOf(TreeNode node);

@@ -18,7 +18,7 @@ using namespace Zelk::App;
 class FakeTreeWindow final : public TreeViewHost
 {
 public:
-    TreeSize GetClientSize() override
+    TreeSize GetClientArea() override
     {
         return {size.width - (vertical ? 16 : 0), size.height - (horizontal ? 16 : 0)};
     }
