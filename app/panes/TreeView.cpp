@@ -326,6 +326,10 @@ void TreeView::OnKeyDown(wxKeyEvent& event)
         else
             m_core.OnF2();
         break;
+    case WXK_TAB:
+        // The control wants every key, so it passes the focus on itself.
+        Navigate(event.ShiftDown() ? wxNavigationKeyEvent::IsBackward : wxNavigationKeyEvent::IsForward);
+        break;
     case WXK_ESCAPE:
         if (m_core.IsDragging())
             m_core.OnEscape();

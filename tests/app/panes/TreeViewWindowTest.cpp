@@ -13,6 +13,7 @@
 #include "app/panes/core/DefaultTreeController.h"
 #include "app/shell/dialogs/WxText.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/app/panes/core/TreeFixture.h"
 
 using namespace Zelk;
 using namespace Zelk::App;
@@ -20,43 +21,9 @@ using namespace ZelkTest;
 
 namespace {
 
+// The action list's row picture, 16 pixels wide.
+constexpr uint16_t kRowIcon = 7261;
 const std::u16string kLongText = u"A row whose text is far too long for the narrow window it is shown in";
-
-class Row final : public TreeNodeData
-{
-public:
-    explicit Row(std::u16string text) : m_text(std::move(text)) {}
-    TreeIcon GetIcon() override { return {"PNG", 7261}; }
-    std::u16string GetText() override { return m_text; }
-
-private:
-    std::u16string m_text;
-};
-
-class Recorder final : public DefaultTreeController
-{
-public:
-    void OnClick(TreeNode node) override { clicks.push_back(node); }
-    void OnRename(TreeNode node, const std::u16string& text) override { renames.push_back({node, text}); }
-    bool CanMove(TreeNode target, TreeNode dragged, TreeDropPosition) override
-    {
-        return !TreeDataTree::IsWithin(ToNode(target), ToNode(dragged));
-    }
-    void Move(TreeNode target, TreeNode dragged, TreeDropPosition position) override
-    {
-        moves.push_back({target, dragged, position});
-    }
-
-    struct Moved
-    {
-        TreeNode target;
-        TreeNode dragged;
-        TreeDropPosition position;
-    };
-    std::vector<TreeNode> clicks;
-    std::vector<std::pair<TreeNode, std::u16string>> renames;
-    std::vector<Moved> moves;
-};
 
 // Alpha { Alpha one { Leaf a, Leaf b }, Alpha two }, Beta, Gamma { Gamma one }, and a long row.
 class TreeWindow : public ::testing::Test
@@ -65,7 +32,8 @@ protected:
     void SetUp() override
     {
         auto add = [&](const std::u16string& text, TreeDataTree::Node* parent) {
-            TreeDataTree::Node* node = TreeDataTree::AppendChild(std::make_shared<Row>(text), parent);
+            TreeDataTree::Node* node =
+                TreeDataTree::AppendChild(std::make_shared<TextNode>(text, kRowIcon), parent);
             m_nodes[text] = ToTreeNode(node);
             return node;
         };
@@ -138,7 +106,7 @@ protected:
     }
 
     TreeDataTree m_data;
-    Recorder m_controller;
+    RecordingController m_controller;
     std::map<std::u16string, TreeNode> m_nodes;
     wxFrame* m_frame = nullptr;
     Gui::TreeView* m_tree = nullptr;
