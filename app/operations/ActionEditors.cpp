@@ -36,7 +36,8 @@ constexpr uint32_t kScriptTitleText = 7300;
 constexpr uint32_t kLabelColour = 0x723708;
 const wxColour kButtonGround(220, 233, 251);
 const wxColour kPanelGround(220, 234, 251);
-const wxColour kSelectedText(0x15, 0x42, 0x8B);
+constexpr uint32_t kPanelGroundArgb = 0xFFDCEAFB;
+constexpr uint32_t kWhiteArgb = 0xFFFFFFFF;
 // The rounded panel behind the type list and the Add button, and the rows' place.
 const wxRect kPanelRect(12, 30, 290, 116);
 const wxRect kRowsRect(48, 196, 254, 124);
@@ -64,13 +65,6 @@ wxSizer* OkCancel(wxWindow& dialog, wxButton** ok = nullptr)
     if (ok)
         *ok = okButton;
     return row;
-}
-
-// The rows of the model's chain; none without one.
-std::vector<App::ActionTreeController::Node*> RowsOf(const App::ActionListModel* model)
-{
-    const auto* controller = model ? model->GetController() : nullptr;
-    return controller ? controller->GetRows() : std::vector<App::ActionTreeController::Node*>();
 }
 
 } // namespace
@@ -243,65 +237,6 @@ void SelectDestinationDialog::Close()
     Hide();
 }
 
-// ---- ActionRowList
-
-ActionRowList::ActionRowList(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size)
-    : wxVListBox(parent, id, position, size, wxBORDER_SUNKEN)
-{
-    m_icon.LoadFromResource(7261, "PNG");
-    SetBackgroundColour(*wxWHITE);
-    Bind(wxEVT_LISTBOX, [this](wxCommandEvent&) {
-        if (m_model) {
-            const auto rows = RowsOf(m_model);
-            const int selection = GetSelection();
-            m_model->Select(selection >= 0 && selection < static_cast<int>(rows.size()) ? rows[selection]
-                                                                                        : nullptr);
-        }
-        wxCommandEvent changed(wxEVT_LISTBOX, GetParent()->GetId());
-        GetParent()->GetEventHandler()->ProcessEvent(changed);
-    });
-}
-
-void ActionRowList::Reload()
-{
-    const auto* controller = m_model ? m_model->GetController() : nullptr;
-    const auto rows = RowsOf(m_model);
-    SetItemCount(rows.size());
-    SetSelection(wxNOT_FOUND);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (controller->IsSelected(rows[i]))
-            SetSelection(static_cast<int>(i));
-        if (rows[i] == controller->GetTop())
-            ScrollToRow(i);
-    }
-    Refresh();
-}
-
-void ActionRowList::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
-{
-    const auto* controller = m_model ? m_model->GetController() : nullptr;
-    const auto rows = RowsOf(m_model);
-    if (n >= rows.size())
-        return;
-    m_icon.DrawAt(rect.x + 2, rect.y + (rect.height - m_icon.GetHeight()) / 2, dc);
-    dc.SetFont(GetFont());
-    dc.SetTextForeground(controller->IsSelected(rows[n]) ? kSelectedText : *wxBLACK);
-    const wxString text = App::ToWxString(controller->GetText(rows[n]));
-    dc.DrawText(text, rect.x + 22, rect.y + (rect.height - dc.GetCharHeight()) / 2);
-}
-
-wxCoord ActionRowList::OnMeasureItem(size_t) const
-{
-    return std::max(20, GetCharHeight() + 4);
-}
-
-void ActionRowList::OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const
-{
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(IsSelected(n) ? wxBrush(kPanelGround) : *wxWHITE_BRUSH);
-    dc.DrawRectangle(rect);
-}
-
 // ---- PDFActionControl
 
 PDFActionControl::PDFActionControl(wxWindow* parent)
@@ -321,8 +256,9 @@ PDFActionControl::PDFActionControl(wxWindow* parent)
     auto* arrange =
         new App::ColorStatic(this, kArrangeLabelId, kLabelColour, Text(7252).Trim(), wxPoint(12, 156));
     arrange->Wrap(290);
-    m_rows = new ActionRowList(this, kRowsId, kRowsRect.GetPosition(), kRowsRect.GetSize());
-    m_rows->SetModel(&m_model);
+    m_rows = new TreeView(this, kRowsId, kRowsRect.GetPosition(), kRowsRect.GetSize(), wxBORDER_SUNKEN);
+    m_rows->GetCore().SetColours(kWhiteArgb, App::ActionTreeController::kTextColor,
+                                 App::ActionTreeController::kSelectedTextColor, kPanelGroundArgb);
 
     const int ids[] = {kUpId, kDownId, kDeleteId, kDeleteAllId};
     const uint16_t images[] = {6265, 6267, 6269, 6271};
@@ -352,12 +288,6 @@ PDFActionControl::PDFActionControl(wxWindow* parent)
             ShowChain();
         });
     }
-    m_rows->Bind(wxEVT_LISTBOX_DCLICK, [this](wxCommandEvent& event) {
-        const auto rows = RowsOf(&m_model);
-        const int n = event.GetSelection();
-        if (n >= 0 && n < static_cast<int>(rows.size()))
-            EditScript(rows[n]);
-    });
     Bind(
         wxEVT_LISTBOX, [this](wxCommandEvent&) { ShowChain(); }, kTemplateId);
     Bind(wxEVT_PAINT, &PDFActionControl::OnPaint, this);
@@ -377,7 +307,30 @@ void PDFActionControl::SetActions(std::shared_ptr<PDFActionTree> tree)
 
 void PDFActionControl::ShowChain()
 {
-    m_rows->Reload();
+    // The model makes a new controller for every chain: the tree takes it over, then shows the
+    // model's selection and top row.
+    App::ActionTreeController* controller = m_model.GetController();
+    if (controller != m_rows->GetController()) {
+        if (controller) {
+            App::ActionTreeController::Node* selected = controller->GetSelected();
+            App::ActionTreeController::Node* top = controller->GetTop();
+            controller->SetView(&m_rows->GetCore());
+            m_rows->SetController(controller);
+            controller->Select(selected);
+            controller->SetTop(top);
+            controller->SetSelectionListener([this] { ShowChain(); });
+            controller->SetDoubleClickListener(
+                [this](App::ActionTreeController::Node* node) { EditScript(node); });
+        } else {
+            m_rows->SetController(nullptr);
+        }
+    }
+    if (controller) {
+        m_rows->Select(App::ToTreeNode(controller->GetSelected()));
+        if (controller->GetTop())
+            m_rows->SetFirstVisible(App::ToTreeNode(controller->GetTop()));
+        m_rows->InvalidateTree();
+    }
     const App::ActionButtons buttons = m_model.GetButtons();
     FindWindow(kAddId)->Enable(buttons.add);
     m_buttons[1]->Enable(buttons.up);

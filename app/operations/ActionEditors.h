@@ -13,10 +13,10 @@
 #include <wx/panel.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/vlbox.h>
 #include <wx/weakref.h>
 
 #include "app/operations/core/ActionListModel.h"
+#include "app/panes/TreeView.h"
 #include "app/shell/dialogs/SkinDialog.h"
 #include "app/shell/images/SmartBitmap.h"
 
@@ -115,24 +115,6 @@ private:
     wxButton* m_cancel = nullptr;
 };
 
-// The rows of the action list: icon and text, the selected row's text in dark blue.
-class ActionRowList final : public wxVListBox
-{
-public:
-    ActionRowList(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size);
-    void SetModel(App::ActionListModel* model) { m_model = model; }
-    // Rows, selection and top row read again from the model.
-    void Reload();
-
-private:
-    void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
-    wxCoord OnMeasureItem(size_t n) const override;
-    void OnDrawBackground(wxDC& dc, const wxRect& rect, size_t n) const override;
-
-    App::ActionListModel* m_model = nullptr;
-    mutable App::SmartBitmap m_icon;
-};
-
 class PDFActionControl final : public wxPanel
 {
 public:
@@ -166,7 +148,8 @@ private:
 
     App::ActionListModel m_model;
     wxListBox* m_types = nullptr;
-    ActionRowList* m_rows = nullptr;
+    // The rows: icon and text, the selected row's text in dark blue.
+    TreeView* m_rows = nullptr;
     App::UnborderButton* m_buttons[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     std::function<App::DocumentView*()> m_viewSource;
 };

@@ -150,7 +150,7 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     m_attachments = new AttachmentFilesDialog(this);
     AddBar(m_attachments, kAttachmentsBar, wxAuiPaneInfo().Bottom().BestSize(400, 140));
     m_search = new SearchDialog(this);
-    AddBar(m_search, kFindPanel, wxAuiPaneInfo().Right().BestSize(260, 400));
+    AddBar(m_search, kFindPanel, wxAuiPaneInfo().Right().BestSize(260, 400).MinSize(200, 200));
     m_bookmarks = new BookmarkDialog(this);
     AddBar(m_bookmarks, kBookmarksBar, wxAuiPaneInfo().Left().BestSize(220, 400));
     if (!hideMode)

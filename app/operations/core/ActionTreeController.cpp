@@ -1,5 +1,6 @@
 #include "app/operations/core/ActionTreeController.h"
 
+#include "app/panes/core/TreeViewCore.h"
 #include "app/shell/core/texts/Languages.h"
 #include "engine/document/navigation/PDFActionLaunch.h"
 
@@ -85,6 +86,29 @@ void ActionTreeController::ReplaceScript(Node* node, const std::string& script)
         return;
     node->Value() = std::make_shared<PDFActionJavaScript>(
         CAString(script.data(), static_cast<int32_t>(script.size())), m_tree->GetCatalog());
+}
+
+uint32_t ActionTreeController::GetTextColour(TreeNode node)
+{
+    return IsSelected(ToNode(node)) ? kSelectedTextColor : kTextColor;
+}
+
+void ActionTreeController::OnSelectionChanged(TreeNode)
+{
+    if (!m_view)
+        return;
+    m_selected = ToNode(m_view->GetSelected());
+    // The rows the tree scrolled to stay where they are.
+    if (m_view->GetFirstVisible())
+        m_top = ToNode(m_view->GetFirstVisible());
+    if (m_onSelection)
+        m_onSelection();
+}
+
+void ActionTreeController::OnDoubleClick(const TreeHit& hit)
+{
+    if ((hit.flags & kTreeHitItem) && hit.node && m_onDoubleClick)
+        m_onDoubleClick(ToNode(hit.node));
 }
 
 std::shared_ptr<PDFActionTree> CopyActionTree(const PDFActionTree& tree)

@@ -13,6 +13,7 @@ struct ReadyState
     std::string pages;
     std::string panes;
     std::string ribbon;
+    std::string sidePanes;
     std::string written;
 };
 
@@ -40,10 +41,13 @@ void PublishUiReadySection(UiReadySection section, std::string lines)
     case UiReadySection::Ribbon:
         state.ribbon = std::move(lines);
         break;
+    case UiReadySection::SidePanes:
+        state.sidePanes = std::move(lines);
+        break;
     }
     if (state.pages.empty())
         return;
-    std::string text = state.pages + state.panes + state.ribbon;
+    std::string text = state.pages + state.panes + state.ribbon + state.sidePanes;
     if (text == state.written)
         return;
     // Written beside and renamed, so that a reader never sees half of it.

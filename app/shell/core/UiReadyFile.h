@@ -5,7 +5,10 @@
 // view shows with current images, then "pane ID X Y W H" for the status bar's visible panes, all in
 // screen pixels (the page field's pane followed by the field's text), then the ribbon's "tab ID X Y
 // W H" for every tab and "control ID X Y W H" for every control of the current tab that shows, and
-// "font FACE", the face its labels ask for. The file is written once the view has listed its pages
+// "font FACE", the face its labels ask for; then the side bars and panes: "bar ID X Y W H" for each
+// shown bar or pane, "hidetab ID X Y W H" for each tab of the auto-hide strip, and for each shown
+// tree "tree ID X Y W H N" (N rows shown in all) followed by "row ID I X Y W H S TEXT" for each
+// drawn row (I its display index, S "*" when selected else "-", TEXT UTF-8 without markup). The file is written once the view has listed its pages
 // (a reader waits for them), again whenever a list changes, and always whole (written beside and
 // renamed). UI thread.
 #include <string>
@@ -18,7 +21,8 @@ enum class UiReadySection
 {
     Pages,
     Panes,
-    Ribbon
+    Ribbon,
+    SidePanes
 };
 
 // Replaces the section's lines (each ending with a line feed) and writes the file when its text

@@ -15,6 +15,7 @@
 #include "app/operations/ActionEditors.h"
 #include "app/operations/PDFDocument.h"
 #include "app/panes/AttachmentFilesDialog.h"
+#include "app/panes/AutoHideStrip.h"
 #include "app/panes/BookmarkDialog.h"
 #include "app/panes/SearchDialog.h"
 #include "app/shell/ChildFrame.h"
@@ -236,24 +237,19 @@ TEST_F(SideBars, TogglePaneAndShowPaneActOnTheirThreeIdsOnly)
     EXPECT_EQ(shownPanes(), before);
 }
 
-TEST_F(SideBars, TheFormPropertiesPaneShowsAtCreationAndEachViewAttachesOnItsFirstShowing)
+TEST_F(SideBars, TheFormPropertiesPaneStartsAsAStripTabWithItsViewUnattached)
 {
     PanesManager& panes = Frame().GetFormPanes();
     ASSERT_TRUE(panes.IsCreated());
-    EXPECT_TRUE(panes.IsAttached(PanesManager::kFormPropertiesPane));
-    EXPECT_FALSE(panes.IsAttached(PanesManager::kFormHierarchyPane));
+    EXPECT_EQ(panes.GetState(PanesManager::kFormPropertiesPane), PanesManager::PaneState::AutoHidden);
+    EXPECT_EQ(panes.GetState(PanesManager::kFormHierarchyPane), PanesManager::PaneState::Closed);
     wxAuiManager& manager = Frame().GetAuiManager();
-    EXPECT_TRUE(manager.GetPane("pane6600").IsShown());
+    EXPECT_FALSE(manager.GetPane("pane6600").IsShown());
     EXPECT_FALSE(manager.GetPane("pane6601").IsShown());
     EXPECT_EQ(manager.GetPane("pane6600").caption, "Form Properties");
     EXPECT_EQ(manager.GetPane("pane6601").caption, "Form Hierarchy");
-
-    panes.ShowPane(PanesManager::kFormHierarchyPane, true);
-    EXPECT_TRUE(panes.IsAttached(PanesManager::kFormHierarchyPane));
-    EXPECT_TRUE(manager.GetPane("pane6601").IsShown());
-    panes.ShowPane(PanesManager::kFormHierarchyPane, false);
-    EXPECT_FALSE(manager.GetPane("pane6601").IsShown());
-    EXPECT_TRUE(panes.IsAttached(PanesManager::kFormHierarchyPane));
+    ASSERT_NE(panes.GetStrip(), nullptr);
+    EXPECT_TRUE(manager.GetPane(panes.GetStrip()).IsShown());
 }
 
 TEST_F(SideBars, ALanguageSwitchRunsTheHandlerOnceAndGivesTheBarsTheLanguagesFace)
@@ -292,6 +288,15 @@ TEST_F(SideBars, AHideModeFrameHasTheThreeBarsHiddenNoTabsAndNoFormPanes)
     }
     EXPECT_FALSE(hidden->GetFormPanes().IsCreated());
     EXPECT_FALSE(hidden->GetAuiManager().GetPane("pane6600").IsOk());
+    // The form panes' operations find nothing to act on.
+    PanesManager& panes = hidden->GetFormPanes();
+    panes.ShowSelectedWidget(reinterpret_cast<Zelk::WidgetAnnotation*>(&panes));
+    panes.ShowFormPropertiesPane(true);
+    panes.UpdateCaptions();
+    EXPECT_EQ(panes.GetSelectedWidget(), nullptr);
+    EXPECT_EQ(panes.GetState(PanesManager::kFormPropertiesPane), PanesManager::PaneState::Closed);
+    EXPECT_EQ(panes.GetStrip(), nullptr);
+    EXPECT_FALSE(hidden->GetAuiManager().GetPane("autohide").IsOk());
     EXPECT_EQ(hidden->GetClientWindow()->GetTabCtrlHeight(), 0);
     EXPECT_EQ(hidden->GetMenuBar(), nullptr);
     EXPECT_FALSE(hidden->IsShown());

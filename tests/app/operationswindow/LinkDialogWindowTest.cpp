@@ -81,12 +81,14 @@ std::vector<std::string> RowTexts(Gui::PDFActionControl& control)
     return texts;
 }
 
-// The rows the list window shows (its row count), by the model's texts.
+// The rows the list's tree shows (its row count), by the model's texts.
 std::vector<std::string> ShownRows(Gui::PDFActionControl& control)
 {
-    auto* list = dynamic_cast<wxVListBox*>(control.FindWindow(Gui::PDFActionControl::kRowsId));
+    auto* tree = dynamic_cast<Gui::TreeView*>(control.FindWindow(Gui::PDFActionControl::kRowsId));
     std::vector<std::string> texts = RowTexts(control);
-    texts.resize(list ? list->GetItemCount() : 0);
+    if (tree)
+        tree->GetCore().UpdateLayout();
+    texts.resize(tree ? static_cast<size_t>(tree->GetCore().GetVisibleCount()) : 0);
     return texts;
 }
 
@@ -158,10 +160,14 @@ TEST(LinkDialogWindow, AnEmptyAddressIsRefusedAndCancelKeepsTheLinksActions)
             edit->SetValue("app.beep(0)");
             Press(*editor->FindWindow(wxID_OK));
         });
-        wxWindow& list = *control.FindWindow(Gui::PDFActionControl::kRowsId);
-        wxCommandEvent doubleClick(wxEVT_LISTBOX_DCLICK, list.GetId());
+        auto& list = dynamic_cast<Gui::TreeView&>(*control.FindWindow(Gui::PDFActionControl::kRowsId));
+        const int rowHeight = list.GetCore().GetMetrics().rowHeight;
+        const App::TreeNode third = App::ToTreeNode(control.GetModel().GetController()->GetRows().at(2));
+        wxMouseEvent doubleClick(wxEVT_LEFT_DCLICK);
         doubleClick.SetEventObject(&list);
-        doubleClick.SetInt(2);
+        doubleClick.SetPosition(
+            wxPoint(list.GetCore().GetItemX(third) + list.GetCore().GetIconWidth(third) + 4,
+                    2 * rowHeight + rowHeight / 2));
         list.GetEventHandler()->ProcessEvent(doubleClick);
         const auto* controller = control.GetModel().GetController();
         controller->GetScript(controller->GetRows().at(2), edited);
