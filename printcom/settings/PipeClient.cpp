@@ -113,6 +113,8 @@ std::unique_ptr<PipeMessage> PipeClient::Exchange(PipeCommand command, std::span
     if (!m_requests.Push(std::make_unique<PipeMessage>(1, static_cast<int32_t>(command), payload)))
         throw ComError(Com::E_FAIL);
     std::unique_ptr<PipeMessage> reply = m_replies.Pop(m_options.replyTimeout + kCallerSlack);
+    if (!reply && m_replies.IsClosed())
+        throw ComError(Com::HResultFromWin32(Com::ERROR_BROKEN_PIPE)); // the client is being released
     if (!reply) {
         m_abandoned = true;
         m_socket.Shutdown();
@@ -201,12 +203,15 @@ Com::HRESULT PipeClient::ShellPrint(std::u16string_view path)
 void PipeClient::Stop()
 {
     // Wake the writer wherever it waits (a send, a reply, the next request), then join it: nothing
-    // is terminated and no thread outlives the client.
+    // is terminated and no thread outlives the client. A caller still waiting for its reply gets
+    // the writer's error record, or the closed reply queue; the client goes only once it has left.
     m_socket.Shutdown();
     m_requests.Close();
     if (m_writer.joinable())
         m_writer.join();
     m_running = false;
+    m_replies.Close();
+    { const std::lock_guard hold(m_exchangeLock); }
     m_socket.Close();
 }
 
