@@ -211,7 +211,9 @@ void PipeClient::Stop()
         m_writer.join();
     m_running = false;
     m_replies.Close();
-    { const std::lock_guard hold(m_exchangeLock); }
+    {
+        const std::lock_guard hold(m_exchangeLock);
+    }
     m_socket.Close();
 }
 

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/events/NamedEvent.h"
 #include "platform/com/ClassLayer.h"
+#include "platform/events/NamedEvent.h"
 #include "platform/process/Process.h"
 #include "printcom/settings/IPDFSettings.h"
 #include "tests/printcom/settings/SettingsFixture.h"

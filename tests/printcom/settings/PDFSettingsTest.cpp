@@ -102,14 +102,16 @@ TEST_F(PDFSettingsTest, EachMemberSendsItsRecord)
         const char* request; // nullptr: nothing is sent
         HRESULT result;
     } cases[] = {
-        {"ChooseFile put 7", [](IPDFSettings& s) { return s.put_ChooseFile(7); }, "01 02000000 01000000 01", S_OK},
-        {"ChooseFile put 0", [](IPDFSettings& s) { return s.put_ChooseFile(0); }, "01 02000000 01000000 00", S_OK},
+        {"ChooseFile put 7", [](IPDFSettings& s) { return s.put_ChooseFile(7); }, "01 02000000 01000000 01",
+         S_OK},
+        {"ChooseFile put 0", [](IPDFSettings& s) { return s.put_ChooseFile(0); }, "01 02000000 01000000 00",
+         S_OK},
         {"OpenResultingPDF put 2", [](IPDFSettings& s) { return s.put_OpenResultingPDF(2); },
          "01 04000000 01000000 01", S_OK},
-        {"SendMail put 0x100", [](IPDFSettings& s) { return s.put_SendMail(0x100); }, "01 07000000 01000000 01",
-         S_OK},
-        {"OutputFile put null", [](IPDFSettings& s) { return s.put_OutputFile({}); }, "01 06000000 02000000 0000",
-         S_OK},
+        {"SendMail put 0x100", [](IPDFSettings& s) { return s.put_SendMail(0x100); },
+         "01 07000000 01000000 01", S_OK},
+        {"OutputFile put null", [](IPDFSettings& s) { return s.put_OutputFile({}); },
+         "01 06000000 02000000 0000", S_OK},
         {"OutputFile put a.pdf, cut at its NUL", [&](IPDFSettings& s) { return s.put_OutputFile(withNul); },
          "01 06000000 0C000000 61002E007000640066000000", S_OK},
         {"SetPDFPrinterAsDefault", [](IPDFSettings& s) { return s.SetPDFPrinterAsDefault(); },
@@ -122,14 +124,14 @@ TEST_F(PDFSettingsTest, EachMemberSendsItsRecord)
              return s.get_PrintingEndNotification(&value);
          },
          "01 0A000000 00000000", S_OK},
-        {"ShellExecute empty", [](IPDFSettings& s) { return s.ShellExecute(u""); }, "01 0F000000 02000000 0000",
-         S_OK},
-        {"ShellPrint /p", [](IPDFSettings& s) { return s.ShellPrint(u"/p"); }, "01 10000000 06000000 2F0070000000",
-         S_OK},
+        {"ShellExecute empty", [](IPDFSettings& s) { return s.ShellExecute(u""); },
+         "01 0F000000 02000000 0000", S_OK},
+        {"ShellPrint /p", [](IPDFSettings& s) { return s.ShellPrint(u"/p"); },
+         "01 10000000 06000000 2F0070000000", S_OK},
         {"ChooseFile get with no place", [](IPDFSettings& s) { return s.get_ChooseFile(nullptr); }, nullptr,
          E_POINTER},
-        {"OpenResultingPDF get with no place", [](IPDFSettings& s) { return s.get_OpenResultingPDF(nullptr); },
-         nullptr, E_POINTER},
+        {"OpenResultingPDF get with no place",
+         [](IPDFSettings& s) { return s.get_OpenResultingPDF(nullptr); }, nullptr, E_POINTER},
         {"PrintingEndNotification get with no place",
          [](IPDFSettings& s) { return s.get_PrintingEndNotification(nullptr); }, nullptr, E_POINTER},
     };
@@ -297,7 +299,8 @@ TEST_F(PDFSettingsTest, CreationNeedsARunningServerOfTheUsersOwn)
         address.sun_family = AF_UNIX;
         std::strcpy(address.sun_path, path.c_str());
         const int fd = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd, 4) != 0)
             ::_exit(98);
         ::chmod(path.c_str(), 0666);
         [[maybe_unused]] auto told = ::write(ready[1], "r", 1);

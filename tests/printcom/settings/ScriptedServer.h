@@ -67,8 +67,8 @@ public:
     ~ScriptedServer()
     {
         const uint64_t one = 1;
-        if (m_wake >= 0)
-            [[maybe_unused]] auto written = ::write(m_wake, &one, sizeof one);
+        if (m_wake >= 0) [[maybe_unused]]
+            auto written = ::write(m_wake, &one, sizeof one);
         if (m_acceptor.joinable())
             m_acceptor.join();
         for (std::thread& connection : m_connections)
