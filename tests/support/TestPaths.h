@@ -20,6 +20,7 @@ const char* EventToolPath();   // zelkpdf-event
 const char* RegsvrPath();      // zelkpdf-regsvr
 const char* TestClassesPath(); // the class library of the class layer's tests
 const char* DrennickPath();    // the print server
+const char* ThumbnailerPath(); // zelkpdf-thumbnailer
 
 } // namespace ZelkTestPaths
 
@@ -37,3 +38,4 @@ const char* DrennickPath();    // the print server
 #define ZELK_REGSVR_PATH (::ZelkTestPaths::RegsvrPath())
 #define ZELK_TEST_CLASSES_PATH (::ZelkTestPaths::TestClassesPath())
 #define ZELK_DRENNICK_PATH (::ZelkTestPaths::DrennickPath())
+#define ZELK_THUMBNAILER_PATH (::ZelkTestPaths::ThumbnailerPath())
