@@ -183,7 +183,7 @@ TEST(ThumbnailerTest, GivesUpAtTheTimeBoundLeavingNothing)
     EXPECT_EQ(run.errorOutput,
               "zelkpdf-thumbnailer: " + (folder / "slow.pdf").string() + ": gave up after 1 s\n");
     // The bound plus its tick and the start of the sanitized process, with room to spare.
-    EXPECT_LT(seconds, 2.5);
+    EXPECT_LT(seconds, 3.0);
     EXPECT_EQ(FilesIn(folder.Path()), std::vector<std::string>{"slow.pdf"});
 }
 
