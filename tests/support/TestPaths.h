@@ -21,6 +21,7 @@ const char* RegsvrPath();      // zelkpdf-regsvr
 const char* TestClassesPath(); // the class library of the class layer's tests
 const char* DrennickPath();    // the print server
 const char* FakeGhostscriptPath(); // the stand-in for Ghostscript's library
+const char* ThumbnailerPath(); // zelkpdf-thumbnailer
 
 } // namespace ZelkTestPaths
 
@@ -39,3 +40,5 @@ const char* FakeGhostscriptPath(); // the stand-in for Ghostscript's library
 #define ZELK_TEST_CLASSES_PATH (::ZelkTestPaths::TestClassesPath())
 #define ZELK_DRENNICK_PATH (::ZelkTestPaths::DrennickPath())
 #define ZELK_FAKE_GHOSTSCRIPT_PATH (::ZelkTestPaths::FakeGhostscriptPath())
+
+#define ZELK_THUMBNAILER_PATH (::ZelkTestPaths::ThumbnailerPath())

@@ -31,7 +31,32 @@ PageRenderer::Result PageRenderer::Draw(Document& document, int32_t index, float
     const Extent size = page->GetTurnedPageBoxSize();
     const double width = std::round(static_cast<double>(size.width) * dpi / 72.0);
     const double height = std::round(static_cast<double>(size.height) * dpi / 72.0);
-    if (!(width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide && height <= Image::kMaxSide)) {
+    return DrawInto(document, index, dpi, width, height, error, annotations);
+}
+
+PageRenderer::Result PageRenderer::DrawAtSize(Document& document, int32_t index, int32_t width,
+                                              int32_t height, std::string& error,
+                                              AnnotationsManager::DrawRule annotations)
+{
+    Page* page =
+        index >= 0 && index < document.GetPageCount() ? document.GetPageList().PageAt(index) : nullptr;
+    if (!page) {
+        error = "page " + std::to_string(index + 1) + " cannot be read";
+        return Result::Failed;
+    }
+    const Extent size = page->GetTurnedPageBoxSize();
+    const double longer = std::max<double>(size.width, size.height);
+    const float dpi = longer > 0 ? static_cast<float>(std::max(width, height) * 72.0 / longer) : 0.0f;
+    return DrawInto(document, index, dpi, width, height, error, annotations);
+}
+
+PageRenderer::Result PageRenderer::DrawInto(Document& document, int32_t index, float dpi, double width,
+                                            double height, std::string& error,
+                                            AnnotationsManager::DrawRule annotations)
+{
+    const std::string number = std::to_string(index + 1);
+    if (!(dpi > 0.0f && width >= 1.0 && height >= 1.0 && width <= Image::kMaxSide &&
+          height <= Image::kMaxSide)) {
         error = "page " + number + " is too large or too small to draw at " +
                 std::to_string(static_cast<int>(dpi)) + " dpi";
         return Result::Failed;

@@ -35,10 +35,19 @@ public:
     // The annotations drawn are those the rule shows.
     Result Draw(Zelk::Document& document, int32_t index, float dpi, std::string& error,
                 Zelk::AnnotationsManager::DrawRule annotations = Zelk::AnnotationsManager::DrawRule::View);
+    // Draws the page (0-based) onto a white image of exactly width × height pixels, at the
+    // resolution that makes the longer side of the crop box after /Rotate fill the longer side of
+    // the image (a side whose rounding would vanish keeps its one pixel). As Draw otherwise.
+    Result
+    DrawAtSize(Zelk::Document& document, int32_t index, int32_t width, int32_t height, std::string& error,
+               Zelk::AnnotationsManager::DrawRule annotations = Zelk::AnnotationsManager::DrawRule::View);
     // The picture of the last page drawn; null before the first. Its pixels are the next Draw's.
     Zelk::Image* GetImage() const { return m_image.get(); }
 
 private:
+    Result DrawInto(Zelk::Document& document, int32_t index, float dpi, double width, double height,
+                    std::string& error, Zelk::AnnotationsManager::DrawRule annotations);
+
     std::shared_ptr<Zelk::Image> m_image;
     // Where the last page drew, row by row, outside which the image is white; none when that is
     // not known (a new image, a page whose drawing failed or cleared otherwise).

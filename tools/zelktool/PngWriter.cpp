@@ -224,25 +224,63 @@ bool Encode(Zelk::CDisk_File& file, const Zelk::Image& image)
 
 } // namespace
 
+PngReplacement::PngReplacement(const std::string& path)
+    : m_path(path), m_output(std::make_unique<Zelk::CReplacement_File>(Zelk::CUString::FromUtf8(path), 0644))
+{
+    // A page picture is made again by running the tool again: the rename alone keeps a failed
+    // write from replacing the target, without waiting for each page to reach the disk.
+    m_output->SetDurable(false);
+}
+
+PngReplacement::~PngReplacement() = default;
+
+bool PngReplacement::IsOpen(std::string& error) const
+{
+    if (m_output->IsOpen())
+        return true;
+    error = "cannot replace " + m_path + ": " + m_output->GetError();
+    return false;
+}
+
+const std::string& PngReplacement::GetScratchPath() const
+{
+    return m_output->GetScratchPath();
+}
+
+bool PngReplacement::Write(const Zelk::Image& image, std::string& error)
+{
+    if (!image.HasBitmap()) {
+        error = "the page image has no pixels";
+        return false;
+    }
+    if (!IsOpen(error))
+        return false;
+    if (!Encode(m_output->GetFile(), image)) {
+        error = "cannot write " + m_path;
+        return false;
+    }
+    return true;
+}
+
+bool PngReplacement::Commit(std::string& error)
+{
+    if (!IsOpen(error))
+        return false;
+    if (!m_output->Commit()) {
+        error = "cannot write " + m_path;
+        return false;
+    }
+    return true;
+}
+
 bool WritePng(const std::string& path, const Zelk::Image& image, std::string& error)
 {
     if (!image.HasBitmap()) {
         error = "the page image has no pixels";
         return false;
     }
-    Zelk::CReplacement_File output(Zelk::CUString::FromUtf8(path), 0644);
-    if (!output.IsOpen()) {
-        error = "cannot replace " + path + ": " + output.GetError();
-        return false;
-    }
-    // A page picture is made again by running the tool again: the rename alone keeps a failed
-    // write from replacing the target, without waiting for each page to reach the disk.
-    output.SetDurable(false);
-    if (!Encode(output.GetFile(), image) || !output.Commit()) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    PngReplacement output(path);
+    return output.Write(image, error) && output.Commit(error);
 }
 
 } // namespace ZelkTool
