@@ -18,8 +18,8 @@ std::optional<std::string> WxScriptUi::ChooseFileToSubmit()
     return dialog.GetPath().utf8_string();
 }
 
-App::AlertAnswer WxScriptUi::Alert(std::u16string_view message, std::u16string_view caption, App::AlertIcon icon,
-                                   App::AlertButtons buttons)
+App::AlertAnswer WxScriptUi::Alert(std::u16string_view message, std::u16string_view caption,
+                                   App::AlertIcon icon, App::AlertButtons buttons)
 {
     long style = 0;
     switch (buttons) {

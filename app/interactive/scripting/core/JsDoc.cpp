@@ -261,8 +261,8 @@ void AfterScript(const Target& target, std::function<void()> work)
     std::weak_ptr<const bool> alive;
     v8::Local<v8::Context> context = ContextOf(target);
     if (context->GetNumberOfEmbedderDataFields() > static_cast<uint32_t>(JsField::kBindingsSlot)) {
-        if (const auto* bindings =
-                static_cast<const FieldBindings*>(context->GetAlignedPointerFromEmbedderData(JsField::kBindingsSlot)))
+        if (const auto* bindings = static_cast<const FieldBindings*>(
+                context->GetAlignedPointerFromEmbedderData(JsField::kBindingsSlot)))
             alive = bindings->Lifetime();
     }
     if (alive.expired())
@@ -342,7 +342,8 @@ void Mail(const v8::FunctionCallbackInfo<v8::Value>& info)
 
 } // namespace
 
-v8::Local<v8::FunctionTemplate> JsDoc::CreateTemplate(v8::Isolate* isolate, v8::Local<v8::FunctionTemplate> global)
+v8::Local<v8::FunctionTemplate> JsDoc::CreateTemplate(v8::Isolate* isolate,
+                                                      v8::Local<v8::FunctionTemplate> global)
 {
     v8::EscapableHandleScope scope(isolate);
     v8::Local<v8::FunctionTemplate> type = v8::FunctionTemplate::New(isolate);
@@ -370,7 +371,8 @@ void JsDoc::GetAuthor(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Va
     ReturnInfo(info, &FileInfo::GetAuthor);
 }
 
-void JsDoc::SetAuthor(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info)
+void JsDoc::SetAuthor(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                      const v8::PropertyCallbackInfo<void>& info)
 {
     StoreInfo(value, info, &FileInfo::SetAuthor);
 }
@@ -380,7 +382,8 @@ void JsDoc::GetSubject(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::V
     ReturnInfo(info, &FileInfo::GetSubject);
 }
 
-void JsDoc::SetSubject(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info)
+void JsDoc::SetSubject(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                       const v8::PropertyCallbackInfo<void>& info)
 {
     StoreInfo(value, info, &FileInfo::SetSubject);
 }
@@ -390,7 +393,8 @@ void JsDoc::GetTitle(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Val
     ReturnInfo(info, &FileInfo::GetTitle);
 }
 
-void JsDoc::SetTitle(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info)
+void JsDoc::SetTitle(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                     const v8::PropertyCallbackInfo<void>& info)
 {
     StoreInfo(value, info, &FileInfo::SetTitle);
 }
@@ -442,7 +446,8 @@ void JsDoc::GetPageNum(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::V
         Guarded([&] { info.GetReturnValue().Set(target.view->GetCurrentPage() - 1); });
 }
 
-void JsDoc::SetPageNum(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info)
+void JsDoc::SetPageNum(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                       const v8::PropertyCallbackInfo<void>& info)
 {
     const Target target = TargetOf(info.Holder());
     Zelk::Document* engine = target.Engine();
@@ -465,7 +470,8 @@ void JsDoc::GetZoom(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Valu
         Guarded([&] { info.GetReturnValue().Set(static_cast<double>(target.view->GetZoom())); });
 }
 
-void JsDoc::SetZoom(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info)
+void JsDoc::SetZoom(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                    const v8::PropertyCallbackInfo<void>& info)
 {
     const Target target = TargetOf(info.Holder());
     if (!target.view || !target.Engine())

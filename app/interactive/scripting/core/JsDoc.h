@@ -18,20 +18,25 @@ public:
                                                           v8::Local<v8::FunctionTemplate> global);
 
     static void GetAuthor(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetAuthor(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info);
+    static void SetAuthor(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                          const v8::PropertyCallbackInfo<void>& info);
     static void GetCreationDate(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void GetCreator(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void GetDocumentFileName(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void GetFilesize(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void GetNumPages(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void GetPageNum(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetPageNum(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info);
+    static void SetPageNum(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                           const v8::PropertyCallbackInfo<void>& info);
     static void GetSubject(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetSubject(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info);
+    static void SetSubject(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                           const v8::PropertyCallbackInfo<void>& info);
     static void GetTitle(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetTitle(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info);
+    static void SetTitle(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                         const v8::PropertyCallbackInfo<void>& info);
     static void GetZoom(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetZoom(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info);
+    static void SetZoom(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                        const v8::PropertyCallbackInfo<void>& info);
 
     static void CloseDoc(const v8::FunctionCallbackInfo<v8::Value>& info);
     static void DeletePages(const v8::FunctionCallbackInfo<v8::Value>& info);

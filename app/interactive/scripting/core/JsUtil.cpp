@@ -19,15 +19,9 @@ struct MethodEntry
 };
 
 const MethodEntry kMethods[] = {
-    {"crackURL", nullptr},
-    {"iconStreamFromIcon", nullptr},
-    {"printd", &JsUtil::Printd},
-    {"printf", &JsUtil::Printf},
-    {"printx", &JsUtil::Printx},
-    {"scand", &JsUtil::Scand},
-    {"spansToXML", nullptr},
-    {"streamFromString", nullptr},
-    {"stringFromStream", nullptr},
+    {"crackURL", nullptr},       {"iconStreamFromIcon", nullptr}, {"printd", &JsUtil::Printd},
+    {"printf", &JsUtil::Printf}, {"printx", &JsUtil::Printx},     {"scand", &JsUtil::Scand},
+    {"spansToXML", nullptr},     {"streamFromString", nullptr},   {"stringFromStream", nullptr},
     {"xmlToSpans", nullptr},
 };
 
@@ -38,7 +32,10 @@ class ArgumentValues final : public PrintfValues
 public:
     explicit ArgumentValues(const v8::FunctionCallbackInfo<v8::Value>& info) : m_info(info) {}
 
-    size_t Count() const override { return m_info.Length() > 1 ? static_cast<size_t>(m_info.Length() - 1) : 0; }
+    size_t Count() const override
+    {
+        return m_info.Length() > 1 ? static_cast<size_t>(m_info.Length() - 1) : 0;
+    }
     double Number(size_t index) const override
     {
         if (m_failed)
@@ -53,7 +50,9 @@ public:
         if (m_failed)
             return {};
         v8::Local<v8::String> text;
-        if (!m_info[static_cast<int>(index) + 1]->ToString(m_info.GetIsolate()->GetCurrentContext()).ToLocal(&text)) {
+        if (!m_info[static_cast<int>(index) + 1]
+                 ->ToString(m_info.GetIsolate()->GetCurrentContext())
+                 .ToLocal(&text)) {
             m_failed = true;
             return {};
         }

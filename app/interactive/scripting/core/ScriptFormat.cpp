@@ -195,9 +195,9 @@ std::u16string FormatNumber(const Directive& directive, double number)
     return std::u16string(width - length, u' ') + sign + body;
 }
 
-constexpr std::array<std::u16string_view, 12> kMonths = {u"January", u"February", u"March",     u"April",
-                                                         u"May",     u"June",     u"July",      u"August",
-                                                         u"September", u"October", u"November", u"December"};
+constexpr std::array<std::u16string_view, 12> kMonths = {u"January",   u"February", u"March",    u"April",
+                                                         u"May",       u"June",     u"July",     u"August",
+                                                         u"September", u"October",  u"November", u"December"};
 constexpr std::array<std::u16string_view, 7> kDays = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                                       u"Thursday", u"Friday", u"Saturday"};
 
@@ -428,12 +428,12 @@ std::u16string FormatDate(std::u16string_view format, const DateParts& date)
         const size_t n = token.length;
         switch (token.letter) {
         case u'm':
-            output += n == 4 ? std::u16string(kMonths[month])
+            output += n == 4   ? std::u16string(kMonths[month])
                       : n == 3 ? std::u16string(kMonths[month].substr(0, 3))
                                : Number(date.month, n);
             break;
         case u'd':
-            output += n == 4 ? std::u16string(kDays[weekday])
+            output += n == 4   ? std::u16string(kDays[weekday])
                       : n == 3 ? std::u16string(kDays[weekday].substr(0, 3))
                                : Number(date.day, n);
             break;
