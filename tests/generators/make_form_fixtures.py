@@ -8,6 +8,8 @@ calc      text fields with Calculate scripts: one computes 6 * 7, one clears rc,
 runaway   the named scripts "a" (a loop without end) and "b" (a harmless one)
 hog       a named script that allocates without end
 storm     1,000 text fields in the calculation order, each Calculate spinning 20 ms then setting its value
+pages     three pages without a form, with an information dictionary (Author "Ann", Creator "Maker",
+          Subject "Plans", Title "Three")
 fields    a text field with three widgets, a parent "p" with kids "p.a" and "p.b", a choice field, a check
           box, and text fields whose values read as numbers or not
 
@@ -49,7 +51,7 @@ class Builder:
     def set(self, number, body):
         self.objects[number] = body
 
-    def write(self, path, root):
+    def write(self, path, root, info=None):
         out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
         offsets = {}
         for number in sorted(self.objects):
@@ -61,7 +63,8 @@ class Builder:
         out += b"0000000000 65535 f\r\n"
         for number in range(1, size):
             out += b"%010d 00000 n\r\n" % offsets[number]
-        out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, table)
+        info_entry = b" /Info %d 0 R" % info if info else b""
+        out += b"trailer\n<< /Size %d /Root %d 0 R%s >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, info_entry, table)
         with open(path, "wb") as handle:
             handle.write(bytes(out))
 
@@ -190,7 +193,18 @@ def fields_form(path):
     form_file(path, fields)
 
 
-FORMS = {"calc": calc, "runaway": runaway, "hog": hog, "storm": storm, "fields": fields_form}
+def pages_file(path):
+    b = Builder()
+    catalog = b.reserve()
+    pages = b.reserve()
+    kids = [b.add(b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] >>" % pages) for _ in range(3)]
+    b.set(pages, b"<< /Type /Pages /Kids [%s] /Count 3 >>" % b" ".join(b"%d 0 R" % k for k in kids))
+    b.set(catalog, b"<< /Type /Catalog /Pages %d 0 R >>" % pages)
+    info = b.add(b"<< /Author (Ann) /Creator (Maker) /Subject (Plans) /Title (Three) >>")
+    b.write(path, catalog, info)
+
+
+FORMS = {"calc": calc, "pages": pages_file, "runaway": runaway, "hog": hog, "storm": storm, "fields": fields_form}
 
 
 def main(argv):

@@ -3,7 +3,8 @@
 // ScriptedDocument: a file opened as the program opens it, with a script host and a headless first
 // view whose actions run through the program's action runner (scripts in the document's context;
 // navigation and redrawing do nothing, nothing is opened or started, every question is answered
-// no). For the scripting tests and view_drive.
+// no). Its view's document is a recording stand-in over the engine document (print, mail and
+// close are recorded). For the scripting tests and view_drive.
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,8 +30,13 @@ public:
     ScriptedDocument(Zelk::App::ScriptHost& scripts, const std::string& path)
         : m_view(*this), m_core(scripts, m_view), m_path(path)
     {
+        m_view.document = &m_document;
+        m_document.pathName = path;
+        m_document.firstView = &m_view;
         if (!m_core.OpenFile(path, Zelk::App::MakeDocumentInfoDefaults()))
             throw std::runtime_error("cannot open " + path);
+        m_document.engineDocument = &Engine();
+        m_view.pageCount = Engine().GetPageCount();
         // The pages' widgets join their fields as the pages load, as when a view shows them.
         for (int32_t i = 0; i < Engine().GetPageCount(); ++i)
             if (Zelk::Page* page = Engine().GetPage(i))
@@ -38,6 +44,8 @@ public:
     }
 
     Zelk::App::DocumentCore& Core() { return m_core; }
+    FakeDocumentView& FakeView() { return m_view; }
+    FakePDFDocument& FakeDocument() { return m_document; }
     Zelk::Document& Engine() { return *m_core.GetEngineDocument(); }
     // The field of the full name; std::runtime_error when there is none.
     Zelk::FormField& Field(const std::string& name)
@@ -108,6 +116,7 @@ private:
         Zelk::App::DocumentView& m_view;
     };
 
+    FakePDFDocument m_document;
     View m_view;
     ScriptedCore m_core;
     std::string m_path;

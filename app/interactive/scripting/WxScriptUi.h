@@ -9,6 +9,10 @@ class WxScriptUi final : public App::ScriptUi
 {
 public:
     std::optional<std::string> ChooseFileToSubmit() override;
+    App::AlertAnswer Alert(std::u16string_view message, std::u16string_view caption, App::AlertIcon icon,
+                           App::AlertButtons buttons) override;
+    void Beep() override;
+    void Later(std::function<void()> work) override;
 };
 
 } // namespace Zelk::Gui

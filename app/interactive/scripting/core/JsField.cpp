@@ -257,6 +257,7 @@ FieldBinding* FieldBindings::Bind(FormField& field)
 
 void FieldBindings::Expire()
 {
+    m_alive.reset();
     for (const std::unique_ptr<FieldBinding>& binding : m_bindings)
         binding->field.reset();
     m_byField.clear();

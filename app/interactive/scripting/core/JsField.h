@@ -31,8 +31,11 @@ class FieldBindings
 public:
     FieldBinding* Bind(FormField& field);
     void Expire();
+    // Lives until Expire: work put off for the document checks it before it runs.
+    std::weak_ptr<const bool> Lifetime() const { return m_alive; }
 
 private:
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<std::unique_ptr<FieldBinding>> m_bindings;
     std::unordered_map<const FormField*, FieldBinding*> m_byField;
 };

@@ -3,9 +3,12 @@
 #include <memory>
 #include <stdexcept>
 
+#include "app/interactive/scripting/core/JsApp.h"
+#include "app/interactive/scripting/core/JsDoc.h"
 #include "app/interactive/scripting/core/JsEvent.h"
 #include "app/interactive/scripting/core/JsField.h"
 #include "app/interactive/scripting/core/JsObject.h"
+#include "app/interactive/scripting/core/JsUtil.h"
 #include "app/interactive/scripting/core/ScriptBudget.h"
 #include "engine/objects/base/Execution_Log.h"
 
@@ -42,14 +45,6 @@ size_t NearHeapLimit(void* data, size_t currentLimit, size_t)
     state->memoryStop = true;
     state->budget->StopNow();
     return currentLimit + JsHost::kHeapGrace;
-}
-
-v8::Local<v8::FunctionTemplate> ClassTemplate(v8::Isolate* isolate, const char* name, int internalFields)
-{
-    v8::Local<v8::FunctionTemplate> type = v8::FunctionTemplate::New(isolate);
-    type->SetClassName(JsObject::Latin1(isolate, name));
-    type->InstanceTemplate()->SetInternalFieldCount(internalFields);
-    return type;
 }
 
 v8::Local<v8::Object> NewObject(v8::Local<v8::Context> context, v8::Local<v8::FunctionTemplate> type)
@@ -100,7 +95,7 @@ void JsHost::Initialize()
         const JsContextScope entered(startup);
 
         JsEvent::CreateTemplate(isolate);
-        v8::Local<v8::FunctionTemplate> app = ClassTemplate(isolate, "App", 1);
+        v8::Local<v8::FunctionTemplate> app = JsApp::CreateTemplate(isolate);
         state->app.Reset(isolate, app);
         v8::Local<v8::Object> appObject = NewObject(startup, app);
         appObject->SetInternalField(0, v8::External::New(isolate, nullptr));
@@ -109,12 +104,11 @@ void JsHost::Initialize()
         globalPrototype->Set(JsObject::Latin1(isolate, "xfa_installed"), v8::True(isolate));
         globalPrototype->Set(JsObject::Latin1(isolate, "xfa_version"), v8::Number::New(isolate, 7));
 
-        v8::Local<v8::FunctionTemplate> util = ClassTemplate(isolate, "Util", 0);
+        v8::Local<v8::FunctionTemplate> util = JsUtil::CreateTemplate(isolate);
         state->util.Reset(isolate, util);
         state->utilObject.Reset(isolate, NewObject(startup, util));
 
-        v8::Local<v8::FunctionTemplate> doc = ClassTemplate(isolate, "Doc", 2);
-        doc->Inherit(global);
+        v8::Local<v8::FunctionTemplate> doc = JsDoc::CreateTemplate(isolate, global);
         state->doc.Reset(isolate, doc);
         JsField::CreateTemplate(isolate);
     }

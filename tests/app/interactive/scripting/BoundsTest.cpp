@@ -8,6 +8,7 @@
 
 #include "app/interactive/scripting/core/ScriptUi.h"
 
+#include "tests/app/interactive/scripting/RecordingScriptUi.h"
 #include "tests/app/interactive/scripting/ScriptEval.h"
 
 using namespace ZelkTest;
@@ -86,7 +87,7 @@ TEST(ScriptBounds, ADocumentStoppedThreeTimesRunsNoMoreScripts)
 namespace {
 
 // A person who takes longer than the bound to choose a file.
-class SlowPerson final : public Zelk::App::ScriptUi
+class SlowPerson final : public RecordingScriptUi
 {
 public:
     std::optional<std::string> ChooseFileToSubmit() override

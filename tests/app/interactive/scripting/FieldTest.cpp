@@ -7,6 +7,7 @@
 #include "app/interactive/scripting/core/ScriptUi.h"
 #include "engine/interactive/forms/TextFormField.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
+#include "tests/app/interactive/scripting/RecordingScriptUi.h"
 #include "tests/app/interactive/scripting/ScriptEval.h"
 
 using namespace ZelkTest;
@@ -34,18 +35,7 @@ protected:
     ScriptedDocument document;
 };
 
-class RecordingUi final : public Zelk::App::ScriptUi
-{
-public:
-    std::optional<std::string> ChooseFileToSubmit() override
-    {
-        ++asked;
-        return answer;
-    }
-
-    std::optional<std::string> answer;
-    int asked = 0;
-};
+using RecordingUi = RecordingScriptUi;
 
 } // namespace
 
