@@ -17,6 +17,7 @@
 #include "platform/shell/ShellPrint.h"
 #include "platform/tempdir/PrivateTempFolder.h"
 #include "printserver/core/PrintEngine.h"
+#include "printserver/core/PrinterManager.h"
 #include "printserver/core/PrinterSettings.h"
 #include "printserver/core/ServerCommandLine.h"
 #include "printserver/core/ServerLock.h"
@@ -112,16 +113,44 @@ int Serve(int& argc, char** argv)
     return 0;
 }
 
+// The printer's install and removal: root's alone. Ends the program with its exit code.
+int ManagePrinter(ServerSwitch which)
+{
+    const bool install = which == ServerSwitch::InstallPrinter;
+    if (!PrinterManager::IsPrivileged()) {
+        const char* line = install
+                               ? "drennick: installing the printer needs root: sudo drennick -installprinter"
+                               : "drennick: removing the printer needs root: sudo drennick -uninstallprinter";
+        std::fprintf(stderr, "%s\n", line);
+        return 1;
+    }
+    PrinterManager manager(PrinterPlaces::Default(), nullptr);
+    return (install ? manager.Install() : manager.Uninstall()) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const ServerCommandLine line = ParseServerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    for (size_t index = 0; index < line.switches.size(); ++index)
-        if (line.switches[index] != ServerSwitch::Other)
+    for (size_t index = 0; index < line.switches.size(); ++index) {
+        switch (line.switches[index]) {
+        case ServerSwitch::Other:
+            break;
+        case ServerSwitch::InstallPrinter:
+        case ServerSwitch::UninstallPrinter:
+            return ManagePrinter(line.switches[index]);
+        case ServerSwitch::RunAsUser:
+            std::fputs("drennick: runAsUser is not used here: the print server runs in each user's desktop\n",
+                       stderr);
+            break;
+        default:
             std::fprintf(stderr, "drennick: the switch \"%s\" is not available in this build\n",
                          line.words[index].c_str());
+            return 1;
+        }
+    }
     if (!line.runsServer)
-        return line.switches.empty() ? 0 : 1;
+        return 0;
     return Serve(argc, argv);
 }
