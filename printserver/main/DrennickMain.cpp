@@ -6,12 +6,14 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "office/logger/Logger.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/WindowsForms.h"
 #include "platform/shell/ShellPrint.h"
@@ -113,6 +115,11 @@ int Serve(int& argc, char** argv)
     return 0;
 }
 
+logger::LogManager& ServerLog()
+{
+    return logger::LogManager::GetInstance("Drennick.log");
+}
+
 // The printer's install and removal: root's alone. Ends the program with its exit code.
 int ManagePrinter(ServerSwitch which)
 {
@@ -122,9 +129,11 @@ int ManagePrinter(ServerSwitch which)
                                ? "drennick: installing the printer needs root: sudo drennick -installprinter"
                                : "drennick: removing the printer needs root: sudo drennick -uninstallprinter";
         std::fprintf(stderr, "%s\n", line);
+        ServerLog().Log("drennick", line + std::strlen("drennick: "));
         return 1;
     }
-    PrinterManager manager(PrinterPlaces::Default(), nullptr);
+    PrinterManager manager(PrinterPlaces::Default(),
+                           [](const std::string& record) { ServerLog().Log(record, ""); });
     return (install ? manager.Install() : manager.Uninstall()) ? 0 : 1;
 }
 
@@ -133,6 +142,9 @@ int ManagePrinter(ServerSwitch which)
 int main(int argc, char** argv)
 {
     const ServerCommandLine line = ParseServerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    if (line.switches.empty())
+        return 0;
+    ServerLog();
     for (size_t index = 0; index < line.switches.size(); ++index) {
         switch (line.switches[index]) {
         case ServerSwitch::Other:
@@ -143,6 +155,8 @@ int main(int argc, char** argv)
         case ServerSwitch::RunAsUser:
             std::fputs("drennick: runAsUser is not used here: the print server runs in each user's desktop\n",
                        stderr);
+            ServerLog().Log("drennick",
+                            "runAsUser is not used here: the print server runs in each user's desktop");
             break;
         default:
             std::fprintf(stderr, "drennick: the switch \"%s\" is not available in this build\n",

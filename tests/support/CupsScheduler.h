@@ -171,6 +171,8 @@ public:
     {
         return RunPrinterSwitch("-uninstallprinter", m_folder / "none");
     }
+    // The installer's log, Drennick.log.
+    std::filesystem::path InstallerLog() const { return m_folder / "installer/zelk-pdf/Drennick.log"; }
     // The scheduler's program folder (its backends in backend/).
     std::filesystem::path ProgramFolder() const { return m_folder / "bin"; }
     // The queues as the scheduler last wrote them down (when it stops, at the latest).
@@ -200,7 +202,8 @@ private:
         std::filesystem::create_directories(m_folder / "installer");
         return RunProcess({"env", "CUPS_SERVER=" + m_socket, "CUPS_SERVERBIN=" + ProgramFolder().string(),
                            "ZELK_PDF_SPOOL_ROOT=" + spoolRoot.string(),
-                           "XDG_CONFIG_HOME=" + (m_folder / "installer").string(), ZELK_DRENNICK_PATH, word},
+                           "XDG_CONFIG_HOME=" + (m_folder / "installer").string(),
+                           "XDG_STATE_HOME=" + (m_folder / "installer").string(), ZELK_DRENNICK_PATH, word},
                           30);
     }
 

@@ -135,6 +135,13 @@ TEST_F(VirtualPrinterTest, UninstallRemovesTheQueueAndKeepsTheBackend)
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_NE(again.errorOutput.find("Cannot remove the printer: "), std::string::npos) << again.errorOutput;
     EXPECT_NE(again.errorOutput.find(" PrinterManager Uninstall "), std::string::npos) << again.errorOutput;
+    // The same record in the log: the message as the source, no message.
+    const std::string log = ReadFile(scheduler->InstallerLog());
+    const size_t record = log.find("Cannot remove the printer: ");
+    ASSERT_NE(record, std::string::npos) << log;
+    const std::string line = log.substr(record, log.find('\n', record) - record);
+    EXPECT_NE(line.find(" PrinterManager Uninstall "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(": \"\"")) << line;
 }
 
 TEST_F(VirtualPrinterTest, OnlyRootInstallsThePrinter)
