@@ -45,7 +45,8 @@ ServerCommandLine ParseServerCommandLine(const std::vector<std::string>& argumen
     }
     const auto stops = [](ServerSwitch kind) {
         return kind == ServerSwitch::RegServer || kind == ServerSwitch::UnregServer ||
-               kind == ServerSwitch::UnloadServer;
+               kind == ServerSwitch::UnloadServer || kind == ServerSwitch::InstallPrinter ||
+               kind == ServerSwitch::UninstallPrinter;
     };
     line.runsServer =
         !line.switches.empty() && std::none_of(line.switches.begin(), line.switches.end(), stops);

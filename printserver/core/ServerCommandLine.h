@@ -2,7 +2,8 @@
 
 // The print server's command line: switch words led by "-" or "/", each running to the next blank
 // or tab, compared without regard to case and handled in their order. The server runs after the
-// switches unless one of them registers, unregisters or stops a server; a command line without
+// switches unless one of them registers, unregisters, installs or removes the printer or stops a
+// server (a server is each user's, never root's); a command line without
 // any switch runs nothing.
 #include <string>
 #include <vector>

@@ -6,17 +6,20 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "office/logger/Logger.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/WindowsForms.h"
 #include "platform/shell/ShellPrint.h"
 #include "platform/tempdir/PrivateTempFolder.h"
 #include "printserver/core/PrintEngine.h"
+#include "printserver/core/PrinterManager.h"
 #include "printserver/core/PrinterSettings.h"
 #include "printserver/core/ServerCommandLine.h"
 #include "printserver/core/ServerLock.h"
@@ -112,16 +115,56 @@ int Serve(int& argc, char** argv)
     return 0;
 }
 
+logger::LogManager& ServerLog()
+{
+    return logger::LogManager::GetInstance("Drennick.log");
+}
+
+// The printer's install and removal: root's alone. Ends the program with its exit code.
+int ManagePrinter(ServerSwitch which)
+{
+    const bool install = which == ServerSwitch::InstallPrinter;
+    if (!PrinterManager::IsPrivileged()) {
+        const char* line = install
+                               ? "drennick: installing the printer needs root: sudo drennick -installprinter"
+                               : "drennick: removing the printer needs root: sudo drennick -uninstallprinter";
+        std::fprintf(stderr, "%s\n", line);
+        ServerLog().Log("drennick", line + std::strlen("drennick: "));
+        return 1;
+    }
+    PrinterManager manager(PrinterPlaces::Default(),
+                           [](const std::string& record) { ServerLog().Log(record, ""); });
+    return (install ? manager.Install() : manager.Uninstall()) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const ServerCommandLine line = ParseServerCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    for (size_t index = 0; index < line.switches.size(); ++index)
-        if (line.switches[index] != ServerSwitch::Other)
+    if (line.switches.empty())
+        return 0;
+    ServerLog();
+    for (size_t index = 0; index < line.switches.size(); ++index) {
+        switch (line.switches[index]) {
+        case ServerSwitch::Other:
+            break;
+        case ServerSwitch::InstallPrinter:
+        case ServerSwitch::UninstallPrinter:
+            return ManagePrinter(line.switches[index]);
+        case ServerSwitch::RunAsUser:
+            std::fputs("drennick: runAsUser is not used here: the print server runs in each user's desktop\n",
+                       stderr);
+            ServerLog().Log("drennick",
+                            "runAsUser is not used here: the print server runs in each user's desktop");
+            break;
+        default:
             std::fprintf(stderr, "drennick: the switch \"%s\" is not available in this build\n",
                          line.words[index].c_str());
+            return 1;
+        }
+    }
     if (!line.runsServer)
-        return line.switches.empty() ? 0 : 1;
+        return 0;
     return Serve(argc, argv);
 }

@@ -160,6 +160,28 @@ public:
     CupsScheduler(const CupsScheduler&) = delete;
     CupsScheduler& operator=(const CupsScheduler&) = delete;
 
+    // Installs the virtual printer as a user's `drennick -installprinter` does, into this scheduler:
+    // the backend into its program folder, the queue "Zelk_PDF" on the given spool root (replacing
+    // the queue of the tests' backend). The installer's settings go to a folder of the scheduler's.
+    ProcessResult AddZelkPdfQueue(const std::filesystem::path& spoolRoot) const
+    {
+        return RunPrinterSwitch("-installprinter", spoolRoot);
+    }
+    ProcessResult RemoveZelkPdfQueue() const
+    {
+        return RunPrinterSwitch("-uninstallprinter", m_folder / "none");
+    }
+    // The installer's log, Drennick.log.
+    std::filesystem::path InstallerLog() const { return m_folder / "installer/zelk-pdf/Drennick.log"; }
+    // The scheduler's program folder (its backends in backend/).
+    std::filesystem::path ProgramFolder() const { return m_folder / "bin"; }
+    // The queues as the scheduler last wrote them down (when it stops, at the latest).
+    std::string PrintersConf() const
+    {
+        std::ifstream in(m_folder / "printers.conf");
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
     // Started, answering, and both queues made.
     bool IsReady() const { return m_ready; }
     const std::string& Socket() const { return m_socket; }
@@ -175,6 +197,16 @@ public:
     }
 
 private:
+    ProcessResult RunPrinterSwitch(const char* word, const std::filesystem::path& spoolRoot) const
+    {
+        std::filesystem::create_directories(m_folder / "installer");
+        return RunProcess({"env", "CUPS_SERVER=" + m_socket, "CUPS_SERVERBIN=" + ProgramFolder().string(),
+                           "ZELK_PDF_SPOOL_ROOT=" + spoolRoot.string(),
+                           "XDG_CONFIG_HOME=" + (m_folder / "installer").string(),
+                           "XDG_STATE_HOME=" + (m_folder / "installer").string(), ZELK_DRENNICK_PATH, word},
+                          30);
+    }
+
     bool Admin(const std::vector<std::string>& command)
     {
         ProcessResult result = RunProcess(command, 10);
