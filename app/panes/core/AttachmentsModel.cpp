@@ -108,7 +108,8 @@ std::string AttachmentsModel::FormatDate(int64_t time)
     // English day and month names whatever the user's locale.
     const locale_t english = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char text[64] = {};
-    const size_t length = english ? strftime_l(text, sizeof text, "%a %b/%d/%Y %I:%M %p", &local, english) : 0;
+    const size_t length =
+        english ? strftime_l(text, sizeof text, "%a %b/%d/%Y %I:%M %p", &local, english) : 0;
     if (english)
         freelocale(english);
     return std::string(text, length);
@@ -163,7 +164,8 @@ void AttachmentsModel::Load(Document* document, const std::string& documentPath)
         row.name = name.IsEmpty() ? Utf8(m_keys[i]) : Utf8(name);
         row.description = Utf8(specification->GetDesc());
         const std::shared_ptr<EmbeddedFile> embedded = specification->GetEmbeddedFile();
-        CUString source = embedded ? embedded->GetSourcePath() : specification->GetFileName(CUString::FromUtf8(documentPath));
+        CUString source = embedded ? embedded->GetSourcePath()
+                                   : specification->GetFileName(CUString::FromUtf8(documentPath));
         row.tooltip = source.IsEmpty() ? row.name : Utf8(source);
         CPDF_File& file = document->GetFile();
         row.size = specification->GetSize(file).value_or(0);
@@ -227,7 +229,8 @@ AttachmentButtons AttachmentsModel::GetButtons(bool hasSelection, PermissionGate
     return buttons;
 }
 
-bool AttachmentsModel::AddFiles(const std::vector<std::string>& paths, UndoHistory& history, PermissionGate* gate)
+bool AttachmentsModel::AddFiles(const std::vector<std::string>& paths, UndoHistory& history,
+                                PermissionGate* gate)
 {
     EmbeddedFilesManager* files = m_document ? m_document->GetEmbeddedFilesManager() : nullptr;
     if (!files || !Allowed(gate))
@@ -241,7 +244,8 @@ bool AttachmentsModel::AddFiles(const std::vector<std::string>& paths, UndoHisto
             std::shared_ptr<PDFFileSpecification> specification = files->AddFile(CUString::FromUtf8(path));
             if (!specification)
                 continue;
-            auto insert = std::make_unique<EmbeddedFileAction>(*files, files->MakeUniqueName(), specification);
+            auto insert =
+                std::make_unique<EmbeddedFileAction>(*files, files->MakeUniqueName(), specification);
             insert->Do(m_document);
             composite->Add(std::move(insert));
         } catch (const std::exception&) {
@@ -286,8 +290,8 @@ bool AttachmentsModel::SetDescription(int32_t index, const std::string& text, Pe
     return true;
 }
 
-std::vector<std::string> AttachmentsModel::SaveFiles(const std::vector<int32_t>& indexes, const std::string& folder,
-                                                     PermissionGate* gate) const
+std::vector<std::string> AttachmentsModel::SaveFiles(const std::vector<int32_t>& indexes,
+                                                     const std::string& folder, PermissionGate* gate) const
 {
     std::vector<std::string> written;
     EmbeddedFilesManager* files = m_document ? m_document->GetEmbeddedFilesManager() : nullptr;

@@ -246,7 +246,8 @@ TEST(AttachmentsModel, OpenRunsNoProgramAndAsksBeforeHandingAFileToTheDesktop)
     // A script is refused by its name, and so is one that hides behind another name.
     EXPECT_FALSE(model.Open(IndexOf(model, "run.sh"), opener));
     ASSERT_EQ(prompter.warnings.size(), 1u);
-    EXPECT_EQ(CUString(prompter.warnings[0]).ToUtf8(), "\"run.sh\" is a program or a script. It is not started.");
+    EXPECT_EQ(CUString(prompter.warnings[0]).ToUtf8(),
+              "\"run.sh\" is a program or a script. It is not started.");
     EXPECT_TRUE(spawner.spawned.empty());
 
     prompter.answer = false;
@@ -313,7 +314,8 @@ TEST(AttachmentsModel, AddAndDeleteAreOneUndoStepEachAndReachTheSavedFile)
     const fs::path added = folder.Path() / "added.pdf";
     ASSERT_EQ(document.Save(WidePath(added), DocumentInfoDefaults{}), Document::kSaved);
     const std::string listed = ListAttachments(added);
-    for (const char* name : {"one.txt", "two.csv", "three.png", "potato.png"})
+    EXPECT_NE(listed.find("preferred name: potato.png\n"), std::string::npos) << listed;
+    for (const char* name : {"one.txt", "two.csv", "three.png"})
         EXPECT_NE(listed.find(std::string("/") + name + "\n"), std::string::npos) << listed;
 
     history.Undo(&document);
@@ -323,7 +325,8 @@ TEST(AttachmentsModel, AddAndDeleteAreOneUndoStepEachAndReachTheSavedFile)
     model.Load(&document, path.string());
     EXPECT_EQ(model.GetRows().size(), 4u);
 
-    ASSERT_TRUE(model.DeleteFiles({IndexOf(model, "one.txt"), IndexOf(model, "potato.png")}, history, &gate.gate));
+    ASSERT_TRUE(
+        model.DeleteFiles({IndexOf(model, "one.txt"), IndexOf(model, "potato.png")}, history, &gate.gate));
     model.Load(&document, path.string());
     std::vector<std::string> names = Column(model, kColumnName);
     std::sort(names.begin(), names.end());
@@ -388,9 +391,10 @@ TEST(AttachmentsModel, SaveWritesSafeNamesAndNeverOverwrites)
     AttachmentsModel model;
     model.Load(&document, path.string());
     Gate gate(true);
-    const std::vector<std::string> written =
-        model.SaveFiles({IndexOf(model, "potato.png"), IndexOf(model, "evil.txt")}, target.string(), &gate.gate);
-    EXPECT_EQ(written, (std::vector<std::string>{(target / "potato (2).png").string(), (target / "evil.txt").string()}));
+    const std::vector<std::string> written = model.SaveFiles(
+        {IndexOf(model, "potato.png"), IndexOf(model, "evil.txt")}, target.string(), &gate.gate);
+    EXPECT_EQ(written, (std::vector<std::string>{(target / "potato (2).png").string(),
+                                                 (target / "evil.txt").string()}));
     EXPECT_EQ(ReadFile(target / "potato.png"), "mine");
     EXPECT_EQ(ReadFile(target / "evil.txt"), std::string(1001, 'x'));
     EXPECT_FALSE(fs::exists(folder.Path() / "evil.txt"));
@@ -410,7 +414,8 @@ TEST(AttachmentsModel, TheDescriptionIsWrittenAsAWholeAndSaved)
     EXPECT_FALSE(model.SetDescription(model.GetRows()[0].index, "A potato", &gate.gate)) << "no change";
     const fs::path saved = folder.Path() / "described.pdf";
     ASSERT_EQ(document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
-    const std::string json = RunProcess({"qpdf", "--json", "--json-key=attachments", saved.string()}, 60).output;
+    const std::string json =
+        RunProcess({"qpdf", "--json", "--json-key=attachments", saved.string()}, 60).output;
     EXPECT_NE(json.find("\"description\": \"A potato\""), std::string::npos) << json;
 }
 
