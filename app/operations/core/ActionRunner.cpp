@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/commands/core/services/LaunchRules.h"
 #include "app/operations/core/AnsiCodePage.h"
 #include "app/operations/core/DocumentCore.h"
 #include "app/operations/core/ScriptHost.h"
@@ -39,70 +40,8 @@ namespace {
 constexpr uint32_t kConnectText = 60411;
 constexpr uint32_t kTrustText = 60412;
 constexpr uint32_t kSubmitFailedText = 65621;
-constexpr uint32_t kOpenWithDefaultText = 60440;
-constexpr uint32_t kOpenOutsideFolderText = 60441;
 constexpr uint32_t kImportDataText = 60442;
 constexpr uint32_t kOpenAddressText = 60443;
-constexpr uint32_t kProgramRefusedText = 60444;
-
-// The desktop's opener of files and addresses.
-constexpr const char* kDesktopOpener = "xdg-open";
-
-// Names that start programs when opened: a desktop's launcher, scripts and executables.
-constexpr std::array<std::string_view, 24> kProgramExtensions = {
-    "desktop", "sh",  "bash", "zsh", "csh", "ksh",      "fish", "py",  "pl",  "rb",  "php", "js",
-    "jar",     "exe", "com",  "bat", "cmd", "appimage", "run",  "bin", "msi", "ps1", "vbs", "out"};
-
-std::u16string Text(uint32_t id, std::string_view argument)
-{
-    const std::u16string pattern = LoadLocalizedString(id);
-    const std::u16string inserted = CUString::FromUtf8(argument).Str();
-    return FormatPrintfText(pattern, std::u16string_view(inserted));
-}
-
-// The name's extension as the desktop reads it: lower case, without the blanks and dots that
-// trail the name ("x.DESKTOP " and "x.desktop." name a launcher as "x.desktop" does).
-std::string LowerExtension(const std::string& path)
-{
-    std::string name = fs::path(path).filename().string();
-    while (!name.empty() && (name.back() == ' ' || name.back() == '.' || name.back() == '\t'))
-        name.pop_back();
-    const size_t dot = name.rfind('.');
-    std::string extension = dot == std::string::npos ? std::string() : name.substr(dot + 1);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
-
-// Whether opening the file would start a program: a launcher or script by its name, a file the
-// user may execute, or one whose content makes it a program whatever its name (a desktop entry,
-// a script beginning "#!", an ELF program).
-bool StartsAProgram(const std::string& path)
-{
-    const std::string extension = LowerExtension(path);
-    if (std::find(kProgramExtensions.begin(), kProgramExtensions.end(), extension) !=
-        kProgramExtensions.end())
-        return true;
-    struct stat info
-    {
-    };
-    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
-        return true;
-    std::ifstream file(path, std::ios::binary);
-    std::string head(4096, '\0');
-    file.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(std::max<std::streamsize>(0, file.gcount())));
-    if (head.starts_with("#!") || head.starts_with("\x7f"
-                                                   "ELF"))
-        return true;
-    // A desktop entry may open with comments and blank lines before its group.
-    for (const std::string_view group : {"[Desktop Entry]", "[KDE Desktop Entry]", "[Desktop Action"})
-        if (head.find(group) != std::string::npos)
-            return true;
-    return false;
-}
 
 // The local path of a "file:" address ("file:///p", "file://localhost/p", "file:/p"), percent-
 // decoded; empty when the address names no path.
@@ -156,13 +95,6 @@ bool IsWebAddress(const std::string& scheme)
 }
 
 // The path made absolute and free of "." and ".." and of symbolic links as far as they exist.
-fs::path Normalised(const std::string& path)
-{
-    std::error_code error;
-    fs::path normal = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? fs::path(path).lexically_normal() : normal;
-}
-
 } // namespace
 
 void ActionRunner::Execute(const PDFActionTree& tree, bool userInitiated)
@@ -241,15 +173,12 @@ void ActionRunner::GoTo(const PDFAction& action)
 
 bool ActionRunner::IsInDocumentFolder(const std::string& path) const
 {
-    const fs::path folder = Normalised(m_env.documentPath).parent_path();
-    const fs::path target = Normalised(path);
-    const fs::path relative = target.lexically_relative(folder);
-    return !folder.empty() && !relative.empty() && *relative.begin() != "..";
+    return App::IsInDocumentFolder(path, m_env.documentPath);
 }
 
 std::vector<ActionView*> ActionRunner::OpenPdf(const std::string& path)
 {
-    if (!IsInDocumentFolder(path) && !m_env.prompter.AskYesNo(Text(kOpenOutsideFolderText, path)))
+    if (!IsInDocumentFolder(path) && !m_env.prompter.AskYesNo(LaunchText(kOpenOutsideFolderText, path)))
         return {};
     return m_env.documents.OpenDocument(path);
 }
@@ -312,13 +241,13 @@ void ActionRunner::Launch(const PDFAction& action)
         OpenPdf(path);
         return;
     }
-    const std::string absolute = Normalised(path).string();
+    const std::string absolute = NormalisedPath(path);
     const std::string shown = fs::path(absolute).filename().string();
     if (StartsAProgram(absolute)) {
-        m_env.prompter.ShowWarning(Text(kProgramRefusedText, shown));
+        m_env.prompter.ShowWarning(LaunchText(kProgramRefusedText, shown));
         return;
     }
-    if (MayLeave(Text(kOpenWithDefaultText, shown), false))
+    if (MayLeave(LaunchText(kOpenWithDefaultText, shown), false))
         OpenWithDesktop(absolute);
 }
 
@@ -335,13 +264,13 @@ void ActionRunner::Uri(const PDFAction& action, bool userInitiated)
     // A file address is the file it names: a program there is refused as a Launch of it is.
     if (scheme == "file") {
         const std::string path = FileUriPath(address);
-        if (path.empty() || StartsAProgram(Normalised(path).string())) {
-            m_env.prompter.ShowWarning(Text(kProgramRefusedText, fs::path(path).filename().string()));
+        if (path.empty() || StartsAProgram(NormalisedPath(path))) {
+            m_env.prompter.ShowWarning(LaunchText(kProgramRefusedText, fs::path(path).filename().string()));
             return;
         }
     }
     const bool clickedWebOrMail = userInitiated && (IsWebAddress(scheme) || scheme == "mailto");
-    if (MayLeave(Text(kOpenAddressText, address), clickedWebOrMail))
+    if (MayLeave(LaunchText(kOpenAddressText, address), clickedWebOrMail))
         OpenWithDesktop(address);
 }
 
@@ -368,7 +297,7 @@ void ActionRunner::ImportData(const PDFAction& action)
     // Reading a file into the form always needs the user's consent; one outside the document's
     // folder is named as such.
     const uint32_t question = IsInDocumentFolder(path) ? kImportDataText : kOpenOutsideFolderText;
-    if (m_env.prompter.AskYesNo(Text(question, path)))
+    if (m_env.prompter.AskYesNo(LaunchText(question, path)))
         import->Import(*form);
 }
 
