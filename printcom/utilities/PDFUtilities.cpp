@@ -103,13 +103,17 @@ class PDFUtilities final : public IPDFUtilities
 {
 public:
     PDFUtilities(IUnknown* outer, ComPtr<IPDFSettings> settings, const PrintJobOptions& options)
-        : m_inner(*this), m_controller(outer ? outer : &m_inner), m_settings(std::move(settings)), m_options(options)
+        : m_inner(*this), m_controller(outer ? outer : &m_inner), m_settings(std::move(settings)),
+          m_options(options)
     {
     }
 
     IUnknown& Inner() { return m_inner; }
 
-    HRESULT QueryInterface(const IID& iid, void** object) override { return m_controller->QueryInterface(iid, object); }
+    HRESULT QueryInterface(const IID& iid, void** object) override
+    {
+        return m_controller->QueryInterface(iid, object);
+    }
     uint32_t AddRef() override { return m_controller->AddRef(); }
     uint32_t Release() override { return m_controller->Release(); }
 
@@ -136,9 +140,8 @@ private:
     HRESULT StartJob(std::u16string_view inputFile, std::u16string_view outputFile, bool sendMail)
     {
         State().Start([settings = m_settings, input = std::u16string(Com::InputText(inputFile)),
-                       output = std::u16string(Com::InputText(outputFile)), options = m_options, sendMail] {
-            RunPrintJob(*settings.Get(), input, output, sendMail, options);
-        });
+                       output = std::u16string(Com::InputText(outputFile)), options = m_options,
+                       sendMail] { RunPrintJob(*settings.Get(), input, output, sendMail, options); });
         return Com::S_OK;
     }
 

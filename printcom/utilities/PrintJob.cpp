@@ -229,8 +229,8 @@ private:
 
 } // namespace
 
-HRESULT RunPrintJob(IPDFSettings& settings, std::u16string_view input, std::u16string_view output, bool sendMail,
-                    const PrintJobOptions& options)
+HRESULT RunPrintJob(IPDFSettings& settings, std::u16string_view input, std::u16string_view output,
+                    bool sendMail, const PrintJobOptions& options)
 {
     const std::string inputPath = Platform::WideToAnsi(Com::InputText(input));
     const std::string outputPath = Platform::WideToAnsi(Com::InputText(output));

@@ -131,7 +131,8 @@ HRESULT PrintToVirtualPrinter(std::string_view path, int& jobId, const VirtualPr
     return PrintToQueue(path, VirtualPrinterQueue(), jobId, options);
 }
 
-HRESULT PrintToQueue(std::string_view path, const std::string& queue, int& jobId, const VirtualPrintOptions& options)
+HRESULT PrintToQueue(std::string_view path, const std::string& queue, int& jobId,
+                     const VirtualPrintOptions& options)
 {
     jobId = 0;
     const HRESULT notFound = Com::HResultFromWin32(Com::ERROR_FILE_NOT_FOUND);

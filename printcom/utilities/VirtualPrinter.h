@@ -30,7 +30,8 @@ struct VirtualPrintOptions
 // for a type no printer takes, 0x800706BA when the scheduler cannot be reached, 0x80070709 when it
 // has no such queue, E_FAIL when LibreOffice is missing, fails or runs out of time, or the
 // scheduler refuses the job.
-Com::HRESULT PrintToVirtualPrinter(std::string_view path, int& jobId, const VirtualPrintOptions& options = {});
+Com::HRESULT PrintToVirtualPrinter(std::string_view path, int& jobId,
+                                   const VirtualPrintOptions& options = {});
 // The same to another queue (the tests' queues).
 Com::HRESULT PrintToQueue(std::string_view path, const std::string& queue, int& jobId,
                           const VirtualPrintOptions& options = {});

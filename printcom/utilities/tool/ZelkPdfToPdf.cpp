@@ -38,7 +38,8 @@ int main(int argc, char** argv)
     }
     const std::u16string input = Zelk::Platform::AnsiToWide(paths[0]);
     const std::u16string output = Zelk::Platform::AnsiToWide(paths[1]);
-    const HRESULT result = mail ? utilities->PrintAndSendMail(input, output) : utilities->Print(input, output);
+    const HRESULT result =
+        mail ? utilities->PrintAndSendMail(input, output) : utilities->Print(input, output);
     std::printf("0x%08X\n", static_cast<uint32_t>(result));
     return result == S_OK ? 0 : 1;
 }
