@@ -6,6 +6,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
@@ -159,4 +160,30 @@ TEST_F(PrintToPdfChainTest, InputsNoPrinterTakesFailAtOnceWithoutAJob)
     const ProcessResult alone = ToPdf(scratch / "in/a.out", scratch / "home/x.pdf");
     EXPECT_EQ(alone.output, "cannot create PDFUtilities: 0x80070002\n");
     EXPECT_EQ(alone.exitCode, 1);
+}
+
+TEST_F(PrintToPdfChainTest, JobsStartedTogetherEachGetTheirOwnOutput)
+{
+    StartServer();
+    const std::string texts[] = {"First job alpha", "Second job beta"};
+    std::vector<pid_t> runs;
+    for (int index = 0; index < 2; ++index) {
+        const fs::path input = scratch / ("in/job" + std::to_string(index) + ".ps");
+        std::ofstream(input) << "%!PS\n/Courier findfont 14 scalefont setfont 72 700 moveto (" << texts[index]
+                             << ") show showpage\n";
+        runs.push_back(Zelk::Platform::SpawnProcess(
+            As({ProgramBeside("zelkpdf-topdf"), input.string(),
+                (scratch / ("home/out" + std::to_string(index) + ".pdf")).string()})));
+    }
+    for (const pid_t run : runs) {
+        const std::optional<int> status = Zelk::Platform::WaitForExit(run, 60s);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadFile(scratch / "log");
+    }
+    for (int index = 0; index < 2; ++index) {
+        const ProcessResult text = RunProcess(
+            {"pdftotext", (scratch / ("home/out" + std::to_string(index) + ".pdf")).string(), "-"});
+        EXPECT_NE(text.output.find(texts[index]), std::string::npos) << index << ": " << text.output;
+        EXPECT_EQ(text.output.find(texts[1 - index]), std::string::npos) << index << ": " << text.output;
+    }
 }
