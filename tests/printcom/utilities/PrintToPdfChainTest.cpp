@@ -1,0 +1,189 @@
+// zelkpdf-topdf through the real chain: a private scheduler with the Zelk_PDF queue installed as
+// drennick -installprinter makes it, a user's drennick -autorun with private folders, and the
+// built velmora.so and quaddix.so. A file printed this way becomes the named PDF, the user's
+// settings read as before, and inputs no printer takes fail at once without a job.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/process/Process.h"
+#include "tests/support/CupsJobs.h"
+#include "tests/support/CupsScheduler.h"
+#include "tests/support/RunProcess.h"
+#include "tests/support/ScratchFolder.h"
+#include "tests/support/TestPaths.h"
+
+using namespace ZelkTest;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kQueue = "Zelk_PDF";
+
+std::string ProgramBeside(const char* name)
+{
+    return (fs::path(ZELK_DRENNICK_PATH).parent_path() / name).string();
+}
+
+class PrintToPdfChainTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "installing the printer needs root";
+        if (!CupsScheduler::IsInstalled())
+            GTEST_SKIP() << "cupsd is not installed";
+        for (const char* folder : {"run", "config", "home/Documents", "in"})
+            fs::create_directories(scratch / folder);
+        ::chmod(scratch.Path().c_str(), 0711);
+        scheduler = std::make_unique<CupsScheduler>();
+        ASSERT_TRUE(scheduler->IsReady()) << scheduler->Diagnostics();
+        const ProcessResult installed = scheduler->AddZelkPdfQueue(scratch / "spool");
+        ASSERT_EQ(installed.exitCode, 0) << installed.errorOutput << scheduler->Diagnostics();
+    }
+    void TearDown() override
+    {
+        if (server > 0) {
+            ::kill(server, SIGKILL);
+            Zelk::Platform::WaitForExit(server, 5s);
+        }
+    }
+
+    // The user's environment: private folders, no display, the test's scheduler (inherited).
+    std::vector<std::string> As(std::vector<std::string> command) const
+    {
+        std::vector<std::string> line = {"env",
+                                         "-u",
+                                         "DISPLAY",
+                                         "-u",
+                                         "WAYLAND_DISPLAY",
+                                         "-u",
+                                         "ZELK_PDF_SPOOL_ROOT",
+                                         "XDG_RUNTIME_DIR=" + (scratch / "run").string(),
+                                         "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+                                         "HOME=" + (scratch / "home").string()};
+        line.insert(line.end(), command.begin(), command.end());
+        return line;
+    }
+
+    void StartServer()
+    {
+        std::vector<std::string> command =
+            As({"sh", "-c", "exec \"$0\" -autorun 2>\"$1\"", ZELK_DRENNICK_PATH, (scratch / "log").string()});
+        server = Zelk::Platform::SpawnProcess(command);
+        ASSERT_GT(server, 0);
+        // The server answers once its settings socket is up.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (RunProcess(As({ProgramBeside("zelkpdf-settings"), "ChooseFile"}), 5).exitCode != 0) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "drennick does not serve";
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+
+    ProcessResult ToPdf(const fs::path& input, const fs::path& output) const
+    {
+        return RunProcess(As({ProgramBeside("zelkpdf-topdf"), input.string(), output.string()}), 200);
+    }
+
+    ScratchFolder scratch{"topdf-chain"};
+    std::unique_ptr<CupsScheduler> scheduler;
+    pid_t server = -1;
+};
+
+} // namespace
+
+TEST_F(PrintToPdfChainTest, APostScriptFileBecomesTheNamedPdfAndTheSettingsComeBack)
+{
+    StartServer();
+    RunProcess({"python3", std::string(ZELK_TEST_SOURCE_DIR) + "/generators/make_print_jobs.py",
+                (scratch / "in").string()});
+    const fs::path output = scratch / "home/result.pdf";
+    const ProcessResult printed = ToPdf(scratch / "in/pages50.ps", output);
+    EXPECT_EQ(printed.output, "0x00000000\n")
+        << printed.errorOutput << ReadFile(scratch / "log") << scheduler->Diagnostics();
+    ASSERT_TRUE(fs::exists(output));
+    const ProcessResult info = RunProcess({"pdfinfo", output.string()});
+    EXPECT_NE(info.output.find("Pages:           50"), std::string::npos) << info.output;
+    const ProcessResult page = RunProcess({"pdftotext", "-f", "37", "-l", "37", output.string(), "-"});
+    EXPECT_NE(page.output.find("Page 37 line 0"), std::string::npos) << page.output;
+    EXPECT_GT(NewestCupsJob(kQueue).id, 0);
+
+    // The user's settings read as before the job (the flags start set), and the job's end is told.
+    const ProcessResult settings = RunProcess(
+        As({ProgramBeside("zelkpdf-settings"), "ChooseFile", "OpenResultingPDF", "PrintingEndNotification"}));
+    EXPECT_EQ(settings.output, "ChooseFile -> 0x00000000 1\nOpenResultingPDF -> 0x00000000 1\n"
+                               "PrintingEndNotification -> 0x00000000 0\n")
+        << settings.errorOutput;
+    EXPECT_EQ(RunProcess(As({"lpstat", "-d"}), 10).output, "system default destination: ZelkTest\n");
+}
+
+TEST_F(PrintToPdfChainTest, ATextFileGoesThroughLibreOffice)
+{
+    if (Zelk::Platform::FindProgramOnPath("soffice").empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    StartServer();
+    // A text in a file named like a Word document in capitals: the shell's path, by content.
+    const fs::path input = scratch / "in/REPORT.DOC";
+    std::ofstream(input) << "Quarterly report of the northern office\nSecond line\n";
+    const fs::path output = scratch / "home/report.pdf";
+    const ProcessResult printed = ToPdf(input, output);
+    EXPECT_EQ(printed.output, "0x00000000\n") << printed.errorOutput << ReadFile(scratch / "log");
+    const ProcessResult text = RunProcess({"pdftotext", output.string(), "-"});
+    EXPECT_NE(text.output.find("Quarterly report of the northern office"), std::string::npos) << text.output;
+}
+
+TEST_F(PrintToPdfChainTest, InputsNoPrinterTakesFailAtOnceWithoutAJob)
+{
+    StartServer();
+    const fs::path program = scratch / "in/a.out";
+    fs::copy_file("/bin/true", program);
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult printed = ToPdf(program, scratch / "home/x.pdf");
+    EXPECT_EQ(printed.output, "0x80070483\n") << printed.errorOutput;
+    EXPECT_EQ(printed.exitCode, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_EQ(NewestCupsJob(kQueue).id, 0);
+    EXPECT_FALSE(fs::exists(scratch / "home/x.pdf"));
+
+    // Without a print server the class cannot be created.
+    ::kill(server, SIGTERM);
+    Zelk::Platform::WaitForExit(server, 5s);
+    server = -1;
+    const ProcessResult alone = ToPdf(scratch / "in/a.out", scratch / "home/x.pdf");
+    EXPECT_EQ(alone.output, "cannot create PDFUtilities: 0x80070002\n");
+    EXPECT_EQ(alone.exitCode, 1);
+}
+
+TEST_F(PrintToPdfChainTest, JobsStartedTogetherEachGetTheirOwnOutput)
+{
+    StartServer();
+    const std::string texts[] = {"First job alpha", "Second job beta"};
+    std::vector<pid_t> runs;
+    for (int index = 0; index < 2; ++index) {
+        const fs::path input = scratch / ("in/job" + std::to_string(index) + ".ps");
+        std::ofstream(input) << "%!PS\n/Courier findfont 14 scalefont setfont 72 700 moveto (" << texts[index]
+                             << ") show showpage\n";
+        runs.push_back(Zelk::Platform::SpawnProcess(
+            As({ProgramBeside("zelkpdf-topdf"), input.string(),
+                (scratch / ("home/out" + std::to_string(index) + ".pdf")).string()})));
+    }
+    for (const pid_t run : runs) {
+        const std::optional<int> status = Zelk::Platform::WaitForExit(run, 60s);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << ReadFile(scratch / "log");
+    }
+    for (int index = 0; index < 2; ++index) {
+        const ProcessResult text = RunProcess(
+            {"pdftotext", (scratch / ("home/out" + std::to_string(index) + ".pdf")).string(), "-"});
+        EXPECT_NE(text.output.find(texts[index]), std::string::npos) << index << ": " << text.output;
+        EXPECT_EQ(text.output.find(texts[1 - index]), std::string::npos) << index << ": " << text.output;
+    }
+}
