@@ -25,7 +25,8 @@ constexpr uint32_t kSelectedText = 0xFF15428B;
 // ---- The properties window.
 
 BookmarkProperties::BookmarkProperties(wxWindow* parent)
-    : App::SkinDialog(parent, kTemplateId, wxString(), wxSize(236, 102), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
+    : App::SkinDialog(parent, kTemplateId, wxString(), wxSize(236, 102),
+                      wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX)
 {
     m_styleLabel = new wxStaticText(this, 4607, wxString());
     // The styles are the same words in every language.
@@ -54,8 +55,8 @@ BookmarkProperties::BookmarkProperties(wxWindow* parent)
     m_colour->Bind(wxEVT_COLOURPICKER_CHANGED, [this](wxColourPickerEvent& event) {
         const wxColour colour = event.GetColour();
         if (m_manager && m_node)
-            m_manager->SetColour(m_node, 0xFF000000u | (uint32_t(colour.Red()) << 16) | (uint32_t(colour.Green()) << 8) |
-                                             colour.Blue());
+            m_manager->SetColour(m_node, 0xFF000000u | (uint32_t(colour.Red()) << 16) |
+                                             (uint32_t(colour.Green()) << 8) | colour.Blue());
     });
     m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
@@ -110,8 +111,8 @@ BookmarkDialog::BookmarkDialog(wxWindow* parent) : wxPanel(parent, wxID_ANY)
     // key travels on to it when not taken here.
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
-        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE && m_manager &&
-            !m_tree->GetCore().IsEditing() && !m_manager->IsEmpty()) {
+        if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE &&
+            m_manager && !m_tree->GetCore().IsEditing() && !m_manager->IsEmpty()) {
             m_manager->GoToSelected();
             return;
         }

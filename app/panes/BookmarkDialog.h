@@ -4,8 +4,8 @@
 // outline, moved by drag and drop, and the Bookmark Properties window for the selected item's
 // style and colour. The main frame owns it (as a child window of the bar); the view is borrowed
 // until the next SetView.
-#include <wx/clrpicker.h>
 #include <wx/choice.h>
+#include <wx/clrpicker.h>
 #include <wx/panel.h>
 #include <wx/stattext.h>
 

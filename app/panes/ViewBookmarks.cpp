@@ -89,7 +89,8 @@ void DocumentBookmarks::StartDestinationPick(BookmarkManager& manager, PDFOutlin
     m_view.SetFocus();
 }
 
-bool DocumentBookmarks::FinishPendingPick(const PDFActionTree& tree, const std::function<void(PDFActionTree&)>& append)
+bool DocumentBookmarks::FinishPendingPick(const PDFActionTree& tree,
+                                          const std::function<void(PDFActionTree&)>& append)
 {
     if (!s_pending.node || s_pending.tree != &tree)
         return false;
@@ -97,7 +98,8 @@ bool DocumentBookmarks::FinishPendingPick(const PDFActionTree& tree, const std::
     // The picked destination replaces the item's actions.
     PDFActionTree picked(tree.GetCatalog());
     append(picked);
-    if (const auto binding = pick.binding.lock(); binding && binding->manager && binding->manager->Contains(pick.node))
+    if (const auto binding = pick.binding.lock();
+        binding && binding->manager && binding->manager->Contains(pick.node))
         binding->manager->SetAction(pick.node, picked);
     return true;
 }

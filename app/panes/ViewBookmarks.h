@@ -38,7 +38,8 @@ public:
     // a chain of the picked destination alone as its action (when the item is still in the
     // outline) and the pick ends; append adds the destination to a chain over the tree's catalog.
     // False when no bookmark pick was pending.
-    static bool FinishPendingPick(const PDFActionTree& tree, const std::function<void(PDFActionTree&)>& append);
+    static bool FinishPendingPick(const PDFActionTree& tree,
+                                  const std::function<void(PDFActionTree&)>& append);
 
 private:
     DocumentView& m_view;

@@ -10,8 +10,8 @@
 
 namespace Zelk::Gui {
 
-using App::TreeNode;
 using App::ToTreeNode;
+using App::TreeNode;
 
 namespace {
 
@@ -207,7 +207,8 @@ int32_t BookmarkManager::GetDepth(TreeNode node)
     PDFOutlineHierarchy* outline = GetOutline();
     int32_t depth = 0;
     if (outline)
-        for (PDFOutlineNode* parent = outline->GetParent(ToOutline(node)); parent; parent = outline->GetParent(parent))
+        for (PDFOutlineNode* parent = outline->GetParent(ToOutline(node)); parent;
+             parent = outline->GetParent(parent))
             ++depth;
     return depth;
 }
@@ -302,7 +303,8 @@ std::vector<int> BookmarkManager::ComposeMenu(App::TreePoint point, PDFOutlineNo
     if (where.node && (where.flags & App::kTreeHitItem)) {
         *hit = ToOutline(where.node);
         tree->Select(where.node);
-        return {kAddChild, kAddBefore, kAddAfter, 0, kRename, 0, kRemove, kRemoveAll, 0, kSetDestination, kProperties};
+        return {kAddChild,  kAddBefore, kAddAfter,       0,          kRename, 0, kRemove,
+                kRemoveAll, 0,          kSetDestination, kProperties};
     }
     return {IsEmpty() ? kAddBookmark : kRemoveAll};
 }
@@ -518,8 +520,8 @@ void BookmarkManager::AddAfter(PDFOutlineNode* node)
 // Adds an item under the parent after the sibling. The new item is found from the reference
 // once it exists: the reference's last child (asLastChild; the last top-level item for a null
 // reference), else its previous (where −1) or next sibling.
-void BookmarkManager::Add(PDFOutlineNode* parent, PDFOutlineNode* after, bool asLastChild, PDFOutlineNode* reference,
-                          int where)
+void BookmarkManager::Add(PDFOutlineNode* parent, PDFOutlineNode* after, bool asLastChild,
+                          PDFOutlineNode* reference, int where)
 {
     PDFOutlineHierarchy* outline = GetOutline();
     Zelk::Document* document = m_host.GetEngineDocument();
@@ -638,7 +640,8 @@ void BookmarkManager::MoveTo(PDFOutlineNode* dragged, PDFOutlineNode* parent, PD
 void BookmarkManager::MoveBefore(PDFOutlineNode* dragged, PDFOutlineNode* target)
 {
     PDFOutlineHierarchy* outline = GetOutline();
-    if (!outline || !target || !CanMove(ToTreeNode(target), ToTreeNode(dragged), App::TreeDropPosition::Before))
+    if (!outline || !target ||
+        !CanMove(ToTreeNode(target), ToTreeNode(dragged), App::TreeDropPosition::Before))
         return;
     MoveTo(dragged, outline->GetParent(target), target->Prev());
 }
@@ -646,7 +649,8 @@ void BookmarkManager::MoveBefore(PDFOutlineNode* dragged, PDFOutlineNode* target
 void BookmarkManager::MoveAfter(PDFOutlineNode* dragged, PDFOutlineNode* target)
 {
     PDFOutlineHierarchy* outline = GetOutline();
-    if (!outline || !target || !CanMove(ToTreeNode(target), ToTreeNode(dragged), App::TreeDropPosition::After))
+    if (!outline || !target ||
+        !CanMove(ToTreeNode(target), ToTreeNode(dragged), App::TreeDropPosition::After))
         return;
     MoveTo(dragged, outline->GetParent(target), target);
 }

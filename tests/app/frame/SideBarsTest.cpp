@@ -133,7 +133,7 @@ TEST_F(SideBars, ThePictureShowsTheBookmarksBarBesidePageOne)
     ASSERT_TRUE(image.LoadFile(file.string(), wxBITMAP_TYPE_PNG));
 
     // The tree sits left of the view, and the view's first page right of the tree.
-    wxTreeCtrl* tree = frame.GetBookmarkDialog().GetTree();
+    TreeView* tree = frame.GetBookmarkDialog().GetTree();
     const wxRect treeRect(tree->GetScreenPosition() - outer.GetPosition(), tree->GetSize());
     const wxRect viewRect(view.GetScreenPosition() - outer.GetPosition(), view.GetSize());
     EXPECT_LT(treeRect.GetRight(), viewRect.GetLeft());
