@@ -67,7 +67,7 @@ public:
     BookmarkManager* GetManager() const { return m_manager; }
     // The titles of the rows shown, in order (UTF-8).
     std::vector<std::string> GetTitles();
-    TreeView* GetTree() const { return m_tree; }
+    TreeView* GetTreeView() const { return m_tree; }
     BookmarkProperties* GetProperties() const { return m_properties; }
     // The ids of the last context menu shown (0 a separator).
     const std::vector<int>& GetLastMenu() const { return m_lastMenu; }
