@@ -19,7 +19,7 @@
 #include "app/commands/core/services/InteractiveServices.h"
 #include "app/commands/core/services/PermissionGate.h"
 #include "app/operations/core/MissingGlyphWarning.h"
-#include "app/panes/BookmarkManager.h"
+#include "app/panes/ViewBookmarks.h"
 #include "app/view/WindowRenderTarget.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/ContextAnnotations.h"
@@ -85,7 +85,8 @@ public:
     int32_t SetMode(int32_t mode) override;
     // The document's permissions, taken from its bits at the first layout; refusals are told.
     App::PermissionGate& GetPermissionGate() override { return m_gate; }
-    App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks; }
+    App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks.GetManager(); }
+    BookmarkManager& GetBookmarks() { return m_bookmarks.GetManager(); }
     App::GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return m_fieldHighlight; }
     bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }
     // Hidden comments leave the pages' renderings as well as the view's own drawing.
@@ -501,7 +502,7 @@ private:
     // one for all its edits.
     Zelk::UndoHistory m_history;
     std::unique_ptr<PageEdits> m_pageEdits;
-    DocumentBookmarks m_bookmarks{*this};
+    DocumentBookmarks m_bookmarks{*this, m_history};
     uint32_t m_attachedWindowId = 0;
     // The pointer's handlers; the ink drawings' wrappers they press on.
     AnnotationWrappers m_inkWrappers;

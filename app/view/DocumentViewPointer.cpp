@@ -289,9 +289,13 @@ void DocumentView::PointerSide::PickDestination(int32_t pageIndex, const Point& 
     Page* page = engine ? engine->GetPage(pageIndex) : nullptr;
     if (page && document && tree && !dialog.IsCancelled()) {
         const bool sameDocument = dialog.GetDocument() == document && page->GetPageDictionary();
-        AppendPickedDestination(*tree, sameDocument ? &page->GetPageDictionary()->GetOwnReference() : nullptr,
-                                pageIndex, point, m_view.GetZoom(),
-                                m_view.m_document->GetFilename().utf8_string());
+        const auto append = [&](PDFActionTree& into) {
+            AppendPickedDestination(into, sameDocument ? &page->GetPageDictionary()->GetOwnReference() : nullptr,
+                                    pageIndex, point, m_view.GetZoom(),
+                                    m_view.m_document->GetFilename().utf8_string());
+        };
+        if (!DocumentBookmarks::FinishPendingPick(*tree, append))
+            append(*tree);
     }
     SelectDestinationDialog::SetPicking(false);
     dialog.Close();

@@ -133,7 +133,7 @@ TEST_F(SideBars, ThePictureShowsTheBookmarksBarBesidePageOne)
     ASSERT_TRUE(image.LoadFile(file.string(), wxBITMAP_TYPE_PNG));
 
     // The tree sits left of the view, and the view's first page right of the tree.
-    wxTreeCtrl* tree = frame.GetBookmarkDialog().GetTree();
+    TreeView* tree = frame.GetBookmarkDialog().GetTreeView();
     const wxRect treeRect(tree->GetScreenPosition() - outer.GetPosition(), tree->GetSize());
     const wxRect viewRect(view.GetScreenPosition() - outer.GetPosition(), view.GetSize());
     EXPECT_LT(treeRect.GetRight(), viewRect.GetLeft());
@@ -257,11 +257,11 @@ TEST_F(SideBars, ALanguageSwitchRunsTheHandlerOnceAndGivesTheBarsTheLanguagesFac
     MainFrameWindow& frame = Frame();
     ASSERT_EQ(Zelk::App::GetLanguage(), 0);
     const int before = frame.GetLanguageChangeCount();
-    EXPECT_EQ(frame.GetBookmarkDialog().GetTree()->GetFont().GetFaceName(), "Tahoma");
+    EXPECT_EQ(frame.GetBookmarkDialog().GetTreeView()->GetFont().GetFaceName(), "Tahoma");
 
     Zelk::App::SetLanguage(5);
     EXPECT_EQ(frame.GetLanguageChangeCount(), before + 1);
-    EXPECT_EQ(frame.GetBookmarkDialog().GetTree()->GetFont().GetFaceName(), "MS Mincho");
+    EXPECT_EQ(frame.GetBookmarkDialog().GetTreeView()->GetFont().GetFaceName(), "MS Mincho");
     EXPECT_EQ(frame.GetAttachmentFilesDialog().GetList()->GetFont().GetFaceName(), "MS Mincho");
     // The bars take the Japanese captions.
     EXPECT_EQ(frame.GetAuiManager().GetPane(&frame.GetBookmarkDialog()).caption,
@@ -275,7 +275,7 @@ TEST_F(SideBars, ALanguageSwitchRunsTheHandlerOnceAndGivesTheBarsTheLanguagesFac
     EXPECT_EQ(frame.GetLanguageChangeCount(), before + 1);
     Zelk::App::SetLanguage(0);
     EXPECT_EQ(frame.GetLanguageChangeCount(), before + 2);
-    EXPECT_EQ(frame.GetBookmarkDialog().GetTree()->GetFont().GetFaceName(), "Tahoma");
+    EXPECT_EQ(frame.GetBookmarkDialog().GetTreeView()->GetFont().GetFaceName(), "Tahoma");
 }
 
 TEST_F(SideBars, AHideModeFrameHasTheThreeBarsHiddenNoTabsAndNoFormPanes)
