@@ -70,6 +70,8 @@ public:
         }
         return true;
     }
+    // Pictures only: the walk's pictures are what this sink records.
+    std::optional<VectorSheet> GetVectorSheet() override { return std::nullopt; }
     bool EndPage() override
     {
         calls.push_back("EndPage");
@@ -104,6 +106,11 @@ public:
     {
         drawn.push_back({index, dpi, rotation});
         return m_pages.DrawPage(index, dpi, rotation, grey);
+    }
+    bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t rotation) override
+    {
+        drawn.push_back({index, dpi, rotation});
+        return m_pages.DrawPageOnto(index, sheet, dpi, rotation);
     }
     std::vector<int32_t> Indices() const
     {
@@ -361,7 +368,7 @@ TEST(PrintJob, PhotographsGoAsJpegAndBlackPrintsGrey)
         SCOPED_TRACE(black);
         EnginePrintPages pages(file.document);
         const fs::path out = scratch / (black ? "black.pdf" : "colour.pdf");
-        auto sink = MakeFilePrintSink(out.string());
+        auto sink = MakeFilePrintSink(out.string(), false);
         PrintOptions options;
         options.ranges = {{0, 2}};
         options.paperByPageSize = true;
