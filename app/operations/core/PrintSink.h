@@ -65,7 +65,7 @@ class PdfPrintSink : public PrintSink
 public:
     using Writer = std::function<bool(const unsigned char* data, size_t length)>;
 
-    explicit PdfPrintSink(Writer writer, bool vector = true);
+    explicit PdfPrintSink(Writer writer, bool vector = false);
     ~PdfPrintSink() override;
 
     bool Begin(const std::string& title, const PrintSettings& settings) override;
@@ -97,10 +97,11 @@ private:
 
 // The job's PDF into a file: written beside it under a temporary name and put in its place when
 // the job ends; an aborted or failed job leaves no file.
-// vector: the pages drawn as vectors (pictures otherwise).
-std::unique_ptr<PrintSink> MakeFilePrintSink(std::string path, bool vector = true);
+// vector: the pages drawn as vectors (pictures otherwise; the default until the vector drawing
+// matches the pictures on every page).
+std::unique_ptr<PrintSink> MakeFilePrintSink(std::string path, bool vector = false);
 // The job's PDF to the print queue of the settings' printer, on the scheduler CUPS_SERVER names
 // (else the default one), with the settings as the job's options.
-std::unique_ptr<PrintSink> MakeCupsPrintSink(bool vector = true);
+std::unique_ptr<PrintSink> MakeCupsPrintSink(bool vector = false);
 
 } // namespace Zelk::App
