@@ -4,7 +4,7 @@
 
 namespace Zelk::App {
 
-PdfPrintSink::PdfPrintSink(Writer writer) : m_writer(std::move(writer)) {}
+PdfPrintSink::PdfPrintSink(Writer writer, bool vector) : m_writer(std::move(writer)), m_vector(vector) {}
 
 PdfPrintSink::~PdfPrintSink()
 {
@@ -71,12 +71,26 @@ bool PdfPrintSink::DrawPage(const PagePicture& picture)
         return Fail("no picture");
     cairo_t* cr = m_context.get();
     cairo_save(cr);
+    // In points, whatever scale a vector page left on the surface.
+    double scaleX = 1.0, scaleY = 1.0;
+    cairo_surface_get_device_scale(m_surface.get(), &scaleX, &scaleY);
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, 1.0 / scaleX, 1.0 / scaleY);
     cairo_translate(cr, picture.x, picture.y);
     cairo_scale(cr, 72.0 / picture.dpi, 72.0 / picture.dpi);
     cairo_set_source_surface(cr, picture.image, 0.0, 0.0);
     cairo_paint(cr);
     cairo_restore(cr);
     return CheckStatus();
+}
+
+std::optional<VectorSheet> PdfPrintSink::GetVectorSheet()
+{
+    if (!m_vector || !m_surface)
+        return std::nullopt;
+    if (!m_fonts)
+        m_fonts = std::make_shared<VectorFonts>();
+    return VectorSheet{m_surface.get(), m_fonts};
 }
 
 bool PdfPrintSink::EndPage()

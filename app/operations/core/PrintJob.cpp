@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -116,6 +117,28 @@ CairoSurface EnginePrintPages::DrawPage(int32_t index, double& dpi, int32_t extr
         }
     }
     return surface;
+}
+
+bool EnginePrintPages::DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi,
+                                    int32_t extraRotation)
+{
+    Page* page =
+        index >= 0 && index < m_document.GetPageCount() ? m_document.GetPageList().PageAt(index) : nullptr;
+    if (!page || !sheet.surface || !sheet.fonts || !(dpi > 0.0))
+        return false;
+    Extent size = page->GetTurnedPageBoxSize();
+    if (QuarterTurns(extraRotation) % 2 == 1)
+        std::swap(size.width, size.height);
+    const auto width = static_cast<float>(size.width * dpi / 72.0);
+    const auto height = static_cast<float>(size.height * dpi / 72.0);
+    if (!(width >= 1.0f && height >= 1.0f))
+        return false;
+    CairoCanvas canvas(sheet.surface, width, height, dpi, sheet.fonts);
+    const float zoom = Document::ZoomAtResolution(*page, static_cast<float>(dpi));
+    const bool drawn =
+        m_document.DrawForExport(index, &canvas, zoom, static_cast<float>(QuarterTurns(extraRotation) * 90),
+                                 nullptr, AnnotationsManager::DrawRule::Print);
+    return drawn && cairo_surface_status(sheet.surface) == CAIRO_STATUS_SUCCESS;
 }
 
 // ---- The job ----
@@ -257,6 +280,28 @@ bool PrintJob::PrintPage(int32_t index)
     if (!m_sink.StartPage(sheetWidth, sheetHeight)) {
         m_sink.Abort();
         return false;
+    }
+    // In colour, the page goes onto the sheet as vectors where the sink offers them; a page the
+    // vector drawing refuses goes as a picture, over whatever it left.
+    if (!m_options.printAsBlack) {
+        if (const std::optional<VectorSheet> sheet = m_sink.GetVectorSheet()) {
+            bool drawn = false;
+            try {
+                drawn = m_pages.DrawPageOnto(index, *sheet, m_resolution, rotation);
+            } catch (const CZelk_Exception&) {
+                m_sink.Abort();
+                return false;
+            }
+            if (drawn) {
+                if (!m_sink.EndPage()) {
+                    m_sink.Abort();
+                    return false;
+                }
+                return true;
+            }
+            std::fprintf(stderr, "printing: page %d goes as a picture\n", index + 1);
+            ++m_picturePages;
+        }
     }
     CairoSurface picture;
     double dpi = m_resolution;

@@ -2,11 +2,11 @@
 
 // PrintJob: one print job of a document after the dialog: begun on its sink with the dialog's
 // settings, then the walk over the chosen pages (ranges in order or reversed, odd or even page
-// numbers), each page drawn as a picture at the job's resolution onto a sheet of the paper (or of
-// the page's own size), the progress and the status told to a monitor, and the job ended, or
-// aborted on a stop or a failing page. The document is reached through PrintPages, so that the
-// walk runs over a fake in tests and over the engine in the program. Window-free; the walk runs on
-// the printing worker.
+// numbers), each page drawn onto a sheet of the paper (or of the page's own size) as vectors
+// where the sink offers them and the print is in colour, else as a picture at the job's resolution, the
+// progress and the status told to a monitor, and the job ended, or aborted on a stop or a failing page. The
+// document is reached through PrintPages, so that the walk runs over a fake in tests and over the engine in
+// the program. Window-free; the walk runs on the printing worker.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +46,10 @@ public:
     // is mostly photograph carries its JPEG encoding (cairo's JPEG mime data), which a PDF sink
     // stores instead of its pixels. The engine's exceptions pass through.
     virtual CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation, bool grey) = 0;
+    // The page drawn onto the sheet's surface as vectors, turned as DrawPage turns it, its top-left
+    // corner at the sheet's; what the surface cannot take as vectors is drawn as pictures at the
+    // resolution. False when the page cannot be drawn so. The engine's exceptions pass through.
+    virtual bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t extraRotation) = 0;
 };
 
 // The pages of an engine document, drawn as for export (a page loaded for the drawing alone is
@@ -58,6 +62,7 @@ public:
     std::string GetPageLabel(int32_t pageNumber) const override;
     bool GetPageInfo(int32_t index, PrintPageInfo& info) override;
     CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation, bool grey) override;
+    bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t extraRotation) override;
 
 private:
     Document& m_document;
@@ -116,6 +121,8 @@ public:
     double GetResolution() const { return m_resolution; }
     const PrintSettings& GetSettings() const { return m_settings; }
     int32_t GetTotal() const;
+    // The pages of a vector job that went to the sink as pictures, as the vector drawing refused them.
+    int32_t GetPicturePages() const { return m_picturePages; }
 
 private:
     // The index of the first page the walk prints; -1 when it prints none.
@@ -129,6 +136,7 @@ private:
     PrintSettings m_settings;
     double m_resolution;
     bool m_landscape = false;
+    int32_t m_picturePages = 0;
 };
 
 } // namespace Zelk::App

@@ -15,10 +15,12 @@ namespace {
 class FilePrintSink final : public PdfPrintSink
 {
 public:
-    explicit FilePrintSink(std::string path)
-        : PdfPrintSink([this](const unsigned char* data, size_t length) {
-              return m_file && std::fwrite(data, 1, length, m_file) == length;
-          }),
+    FilePrintSink(std::string path, bool vector)
+        : PdfPrintSink(
+              [this](const unsigned char* data, size_t length) {
+                  return m_file && std::fwrite(data, 1, length, m_file) == length;
+              },
+              vector),
           m_path(std::move(path))
     {
     }
@@ -122,11 +124,13 @@ int AddJobOptions(const PrintSettings& settings, cups_option_t** options)
 class CupsPrintSink final : public PdfPrintSink
 {
 public:
-    CupsPrintSink()
-        : PdfPrintSink([this](const unsigned char* data, size_t length) {
-              return m_http && cupsWriteRequestData(m_http, reinterpret_cast<const char*>(data), length) ==
-                                   HTTP_STATUS_CONTINUE;
-          })
+    explicit CupsPrintSink(bool vector)
+        : PdfPrintSink(
+              [this](const unsigned char* data, size_t length) {
+                  return m_http && cupsWriteRequestData(m_http, reinterpret_cast<const char*>(data),
+                                                        length) == HTTP_STATUS_CONTINUE;
+              },
+              vector)
     {
     }
     ~CupsPrintSink() override
@@ -197,14 +201,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<PrintSink> MakeFilePrintSink(std::string path)
+std::unique_ptr<PrintSink> MakeFilePrintSink(std::string path, bool vector)
 {
-    return std::make_unique<FilePrintSink>(std::move(path));
+    return std::make_unique<FilePrintSink>(std::move(path), vector);
 }
 
-std::unique_ptr<PrintSink> MakeCupsPrintSink()
+std::unique_ptr<PrintSink> MakeCupsPrintSink(bool vector)
 {
-    return std::make_unique<CupsPrintSink>();
+    return std::make_unique<CupsPrintSink>(vector);
 }
 
 } // namespace Zelk::App

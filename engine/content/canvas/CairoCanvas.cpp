@@ -428,6 +428,21 @@ CairoCanvas::CairoCanvas(std::shared_ptr<Image> image)
     MakeContext();
 }
 
+CairoCanvas::CairoCanvas(cairo_surface_t* surface, float width, float height, double dpi,
+                         std::shared_ptr<VectorFonts> fonts)
+    : Canvas(width, height), m_kind(Kind::Vector), m_fonts(std::move(fonts))
+{
+    if (!surface || !(dpi > 0.0))
+        return;
+    const auto inches = [dpi](float units) { return static_cast<float>(units / dpi) * kMillimetresPerInch; };
+    m_metrics = {
+        width, height, inches(width), inches(height), static_cast<float>(dpi), static_cast<float>(dpi)};
+    // The surface's units are points; the canvas's are pixels at the resolution.
+    cairo_surface_set_device_scale(surface, 72.0 / dpi, 72.0 / dpi);
+    m_surface = ShareSurface(surface);
+    MakeContext();
+}
+
 CairoCanvas::CairoCanvas(Key, const DeviceMetrics& metrics, float width, float height)
     : Canvas(width, height), m_kind(Kind::Memory), m_metrics(metrics)
 {
@@ -539,6 +554,8 @@ void CairoCanvas::CheckStatus()
 
 int CairoCanvas::SurfaceWidth() const
 {
+    if (m_kind == Kind::Vector)
+        return m_surface ? std::max(RoundToInt(m_width), 0) : 0;
     return m_surface && cairo_surface_get_type(m_surface.get()) == CAIRO_SURFACE_TYPE_IMAGE
                ? cairo_image_surface_get_width(m_surface.get())
                : 0;
@@ -546,6 +563,8 @@ int CairoCanvas::SurfaceWidth() const
 
 int CairoCanvas::SurfaceHeight() const
 {
+    if (m_kind == Kind::Vector)
+        return m_surface ? std::max(RoundToInt(m_height), 0) : 0;
     return m_surface && cairo_surface_get_type(m_surface.get()) == CAIRO_SURFACE_TYPE_IMAGE
                ? cairo_image_surface_get_height(m_surface.get())
                : 0;
@@ -977,6 +996,71 @@ void CairoCanvas::FillPath(const Path& path, const Brush& brush)
     });
 }
 
+bool CairoCanvas::FillFontGlyphs(const std::shared_ptr<FontResource>& font, std::span<const FontGlyph> glyphs,
+                                 const Matrix& glyphMatrix, const Brush& brush, const Matrix& matrix)
+{
+    if (!KeepsTextAsText() || brush.GetKind() != Brush::Kind::Solid)
+        return false;
+    cairo_font_face_t* face = m_fonts->FaceFor(font);
+    if (!face)
+        return false;
+    if (glyphs.empty() || !Ready())
+        return true;
+    // Outlines are in text space with y up, an em being 1; cairo's glyph space has y down.
+    cairo_matrix_t linear;
+    glyphMatrix.ToCairo(linear);
+    cairo_matrix_t fontMatrix;
+    cairo_matrix_init(&fontMatrix, linear.xx, linear.yx, -linear.xy, -linear.yy, 0.0, 0.0);
+    if (!IsInvertible(fontMatrix))
+        return false;
+    std::vector<cairo_glyph_t> placed;
+    std::vector<cairo_text_cluster_t> clusters;
+    std::string text;
+    placed.reserve(glyphs.size());
+    clusters.reserve(glyphs.size());
+    for (const FontGlyph& glyph : glyphs) {
+        Matrix place(glyphMatrix);
+        place.Translate(glyph.offset, glyph.offsetY, false);
+        cairo_matrix_t at;
+        place.ToCairo(at);
+        placed.push_back({glyph.glyphId, at.x0, at.y0});
+        // The text each glyph shows, so that the job's text can be found and copied.
+        const size_t before = text.size();
+        const uint32_t u = glyph.unicode;
+        if (u == 0 || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF) {
+        } else if (u < 0x80) {
+            text += static_cast<char>(u);
+        } else if (u < 0x800) {
+            text += static_cast<char>(0xC0 | (u >> 6));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        } else if (u < 0x10000) {
+            text += static_cast<char>(0xE0 | (u >> 12));
+            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (u >> 18));
+            text += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        }
+        clusters.push_back({static_cast<int>(text.size() - before), 1});
+    }
+    Draw(&matrix, [&](cairo_t* context) {
+        cairo_set_font_face(context, face);
+        cairo_set_font_matrix(context, &fontMatrix);
+        const std::unique_ptr<cairo_font_options_t, decltype(&cairo_font_options_destroy)> options(
+            cairo_font_options_create(), &cairo_font_options_destroy);
+        cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(context, options.get());
+        brush.SetSource(context);
+        cairo_show_text_glyphs(context, text.data(), static_cast<int>(text.size()), placed.data(),
+                               static_cast<int>(placed.size()), clusters.data(),
+                               static_cast<int>(clusters.size()), static_cast<cairo_text_cluster_flags_t>(0));
+    });
+    return true;
+}
+
 void CairoCanvas::BeginKnockoutGroup(const Path& path, const Pen* pen)
 {
     if (m_groupDepth++ > 0 || !Ready())
@@ -1062,8 +1146,9 @@ void CairoCanvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matri
 void CairoCanvas::FillGlyphsUnder(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                                   const Brush& brush, const Matrix* matrix)
 {
-    // A mask gives the coverage a fill would give only to one colour painted with antialiasing.
-    if (brush.GetKind() != Brush::Kind::Solid || !m_antialias) {
+    // A mask gives the coverage a fill would give only to one colour painted with antialiasing;
+    // a vector surface takes the outlines themselves.
+    if (brush.GetKind() != Brush::Kind::Solid || !m_antialias || m_kind == Kind::Vector) {
         if (matrix)
             Canvas::FillGlyphs(glyphs, glyphMatrix, brush, *matrix);
         else
@@ -1664,7 +1749,7 @@ void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttribu
     CairoSurface pixels = AttributedPixels(image, attributes);
     if (!pixels)
         return;
-    if (m_highQuality && DrawResampled(pixels.get(), toDevice))
+    if (m_highQuality && m_kind != Kind::Vector && DrawResampled(pixels.get(), toDevice))
         return;
     DrawPixels(pixels.get(), fillAlpha);
 }

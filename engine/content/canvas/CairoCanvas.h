@@ -1,12 +1,13 @@
 #pragma once
 
-// CairoCanvas: the canvas on cairo image surfaces. Three kinds: on a device (the surface an
+// CairoCanvas: the canvas on cairo surfaces. Four kinds: on a device (the surface an
 // IDeviceContext lends; the device is borrowed and outlives the canvas), a memory canvas with
 // pixels of its own (made only by CreateCompatible of another canvas, keeping a copy of that
 // device's metrics, rebound by Reset), and on an Image, drawing into its pixels (indexed images
-// cannot be drawn into). The canvas keeps its clip in device space (CanvasClip) and its saved
-// states itself; a cairo call that fails leaves its status here and a fresh cairo context takes
-// over the canvas's state, so that one failure never silences the canvas.
+// cannot be drawn into), and on a vector surface (a PDF surface's page), where paths, pictures and
+// text stay what they are and fonts are handed to cairo to embed. The canvas keeps its clip in device space
+// (CanvasClip) and its saved states itself; a cairo call that fails leaves its status here and a fresh cairo
+// context takes over the canvas's state, so that one failure never silences the canvas.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "engine/content/canvas/DeviceContext.h"
 #include "engine/content/canvas/ImageReduction.h"
 #include "engine/content/canvas/MaskCompositing.h"
+#include "engine/content/canvas/VectorFonts.h"
 
 namespace Zelk {
 
@@ -37,6 +39,12 @@ public:
     CairoCanvas(IDeviceContext& device, float width, float height);
     // On the image's pixels: the size is the image's, the metrics its pixels at its resolution.
     explicit CairoCanvas(std::shared_ptr<Image> image);
+    // On a vector surface, borrowed: width × height device units at dpi units per inch (the
+    // canvas sets the surface's device scale to that). Text goes to cairo as glyphs of the fonts'
+    // own programs through fonts, which the pages of one surface share. Where the canvas paints
+    // pictures of its own (soft masks, clips of unions), they are at dpi.
+    CairoCanvas(cairo_surface_t* surface, float width, float height, double dpi,
+                std::shared_ptr<VectorFonts> fonts);
     ~CairoCanvas() override;
 
     void MatrixChanged() override;
@@ -82,6 +90,9 @@ public:
     // takes up, unless the glyphs are filled as outlines.
     void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix, const Brush& brush,
                     const Matrix& matrix) override;
+    bool KeepsTextAsText() const override { return m_kind == Kind::Vector && m_fonts != nullptr; }
+    bool FillFontGlyphs(const std::shared_ptr<FontResource>& font, std::span<const FontGlyph> glyphs,
+                        const Matrix& glyphMatrix, const Brush& brush, const Matrix& matrix) override;
     void BeginKnockoutGroup(const Path& path, const Pen* pen) override;
     void KnockOut() override;
     void EndKnockoutGroup() override;
@@ -146,6 +157,7 @@ private:
         Device,
         Memory,
         Image,
+        Vector,
     };
 
     struct SavedState
@@ -229,6 +241,7 @@ private:
     Kind m_kind;
     IDeviceContext* m_device = nullptr;
     std::shared_ptr<Image> m_image;
+    std::shared_ptr<VectorFonts> m_fonts;
     DeviceMetrics m_metrics;
     CairoSurface m_storage;
     CairoSurface m_surface;

@@ -65,6 +65,12 @@ void Canvas::FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& gl
     FillGlyphs(glyphs, glyphMatrix, brush);
 }
 
+bool Canvas::FillFontGlyphs(const std::shared_ptr<FontResource>&, std::span<const FontGlyph>, const Matrix&,
+                            const Brush&, const Matrix&)
+{
+    return false;
+}
+
 void Canvas::SetSmoothClipPath(const Path& path, int32_t combineMode)
 {
     const bool antialias = IsAntialias();

@@ -22,6 +22,7 @@
 namespace Zelk {
 
 class Color;
+class FontResource;
 class Image;
 class ImageAttributes;
 class Path;
@@ -40,6 +41,16 @@ struct GlyphPlacement
     const std::shared_ptr<const Path>* outline = nullptr;
     float offset = 0.0f;
     float offsetY = 0.0f;
+};
+
+// One glyph of a run handed over as a glyph of its font's program: the glyph id in the program,
+// its offsets as a GlyphPlacement's, and the Unicode value it shows (0 when none is known).
+struct FontGlyph
+{
+    uint32_t glyphId = 0;
+    float offset = 0.0f;
+    float offsetY = 0.0f;
+    uint32_t unicode = 0;
 };
 
 // How SetClipRegion and SetClipPath combine the new shape with the clip in force.
@@ -147,6 +158,14 @@ public:
     // place the glyphs by the product without touching its state.
     virtual void FillGlyphs(std::span<const GlyphPlacement> glyphs, const Matrix& glyphMatrix,
                             const Brush& brush, const Matrix& matrix);
+    // Whether the canvas keeps text as text (a vector canvas writing a PDF): runs are then offered
+    // to FillFontGlyphs first. False here.
+    virtual bool KeepsTextAsText() const { return false; }
+    // Fills the run as glyphs of the font's own program, placed as FillGlyphs under the matrix
+    // places their outlines; false, with nothing drawn, when the canvas cannot hand that font
+    // over, and the caller fills the outlines instead. Here always false.
+    virtual bool FillFontGlyphs(const std::shared_ptr<FontResource>& font, std::span<const FontGlyph> glyphs,
+                                const Matrix& glyphMatrix, const Brush& brush, const Matrix& matrix);
     // What is painted between Begin and End is one knockout group, as PDF paints the fill and
     // stroke of one path or text run under opacity or a blend mode: the paints after KnockOut
     // replace, where they cover, what the earlier ones left, so a translucent stroke never

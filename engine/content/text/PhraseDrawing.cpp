@@ -165,6 +165,22 @@ void CPhrase::DrawInternal(const DrawContext& context)
         // call, the canvas's state is left as it is and needs no saving; the colour's brush (as
         // CreateBrush would make it) lives here.
         const Brush brush(fillColor->ToARGB(canvas.fillAlpha));
+        if (canvas.KeepsTextAsText()) {
+            // A canvas that keeps text as text takes the glyphs of the font's own program, with
+            // the characters they show.
+            std::vector<FontGlyph> glyphs;
+            glyphs.reserve(static_cast<size_t>(m_symbols.Count()));
+            const bool vertical = IsVertical();
+            float along = 0.0f;
+            for (const auto& symbol : m_symbols) {
+                const Point origin = GetGlyphOrigin(symbol, along, vertical);
+                glyphs.push_back({symbol.glyphId, origin.x, origin.y, symbol.unicode});
+                along += symbol.advance;
+            }
+            if (canvas.FillFontGlyphs(GetTextState().GetFont().GetFont(), glyphs, GetTextSpaceMatrix(), brush,
+                                      ctm))
+                return;
+        }
         const SmoothedScope smoothed(canvas);
         GlyphScratchLease scratch;
         GlyphPlacements(*scratch);

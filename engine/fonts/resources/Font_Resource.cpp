@@ -127,6 +127,20 @@ FT_Face FontResource::GetFace() const
     return m_descriptor ? m_descriptor->GetFace() : nullptr;
 }
 
+bool FontResource::CopyGlyphProgram(std::vector<uint8_t>& bytes, int32_t& faceIndex) const
+{
+    if (m_fontKind == FontKind::Type3)
+        return false;
+    const ResourceStateLock lock = LockLoaded();
+    FT_Face face = GetFace();
+    // The bytes FreeType reads the face from: the program in memory, or the mapped font file.
+    if (!face || !FT_IS_SCALABLE(face) || !face->stream || !face->stream->base || face->stream->size == 0)
+        return false;
+    bytes.assign(face->stream->base, face->stream->base + face->stream->size);
+    faceIndex = static_cast<int32_t>(face->face_index & 0xFFFF);
+    return true;
+}
+
 const PDFObjectDictionary& FontResource::FontDictionary(const PDFObject& object)
 {
     // A reference to no object reads as a font without entries, as a wrapped reference to no

@@ -112,6 +112,10 @@ public:
     // write its outlines' use counts, for every glyph.
     virtual void GetGlyphs(std::span<const uint32_t> keys,
                            std::vector<const std::shared_ptr<const Path>*>& outlines);
+    // A copy of the font program the outlines are made from, and the face's index within it, for
+    // a drawing that embeds the program itself (a print job's fonts); false for a font without a
+    // scalable face of its own (Type 3, a bitmap font, none loaded).
+    virtual bool CopyGlyphProgram(std::vector<uint8_t>& bytes, int32_t& faceIndex) const;
     // Bounding-box metrics in text space units at font size 1; 0 without a descriptor.
     virtual float GetBBoxTop() const;
     virtual float GetBBoxBottom() const;

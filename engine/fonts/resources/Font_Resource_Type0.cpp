@@ -479,6 +479,12 @@ bool CFont_Resource_Type0::WritesVertically() const
     return m_encodingCMap && m_encodingCMap->GetWritingMode() == 1;
 }
 
+bool CFont_Resource_Type0::CopyGlyphProgram(std::vector<uint8_t>& bytes, int32_t& faceIndex) const
+{
+    const ResourceStateLock lock = LockLoaded();
+    return m_descendant && m_descendant->CopyGlyphProgram(bytes, faceIndex);
+}
+
 std::shared_ptr<const Path> CFont_Resource_Type0::GetGlyph(Canvas* canvas, uint32_t glyphId)
 {
     if (CFont_Resource_CIDFont* descendant = m_loadedDescendant.load(std::memory_order_acquire))

@@ -135,6 +135,7 @@ public:
     uint32_t GetCodeForUnicode(uint32_t unicode) override;
     // Whether the encoding CMap's WMode is 1 (as Identity-V's is).
     bool WritesVertically() const override;
+    bool CopyGlyphProgram(std::vector<uint8_t>& bytes, int32_t& faceIndex) const override;
     // The descendant's outline of a glyph id and its bounding-box metrics and descriptor flag.
     std::shared_ptr<const Path> GetGlyph(Canvas* canvas, uint32_t glyphId) override;
     // The descendant is asked for outlines without this font's lock once it is loaded: it is made

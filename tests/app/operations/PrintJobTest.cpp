@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "app/operations/core/PrintJob.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -70,6 +71,8 @@ public:
         }
         return true;
     }
+    // Pictures only: the walk's pictures are what this sink records.
+    std::optional<VectorSheet> GetVectorSheet() override { return std::nullopt; }
     bool EndPage() override
     {
         calls.push_back("EndPage");
@@ -104,6 +107,11 @@ public:
     {
         drawn.push_back({index, dpi, rotation});
         return m_pages.DrawPage(index, dpi, rotation, grey);
+    }
+    bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t rotation) override
+    {
+        drawn.push_back({index, dpi, rotation});
+        return m_pages.DrawPageOnto(index, sheet, dpi, rotation);
     }
     std::vector<int32_t> Indices() const
     {
@@ -361,7 +369,7 @@ TEST(PrintJob, PhotographsGoAsJpegAndBlackPrintsGrey)
         SCOPED_TRACE(black);
         EnginePrintPages pages(file.document);
         const fs::path out = scratch / (black ? "black.pdf" : "colour.pdf");
-        auto sink = MakeFilePrintSink(out.string());
+        auto sink = MakeFilePrintSink(out.string(), false);
         PrintOptions options;
         options.ranges = {{0, 2}};
         options.paperByPageSize = true;
@@ -460,4 +468,103 @@ TEST(PrintJob, FileSinkWritesAPdfOfThePages)
     ASSERT_TRUE(std::regex_search(figures.output, share, differing)) << figures.output;
     EXPECT_LT(std::stod(share[1]), 0.02) << figures.output;
     EXPECT_NE(figures.output.find("sizes agree"), std::string::npos) << figures.output;
+}
+
+namespace {
+
+std::vector<std::string> WordsOf(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    std::sort(words.begin(), words.end());
+    return words;
+}
+
+} // namespace
+
+// Printed to a file as vectors, documents keep their text in embedded fonts, draw as the
+// original does, and stay near the original's size.
+TEST(PrintJob, VectorJobsKeepTextFontsAndLooks)
+{
+    const struct
+    {
+        const char* file;
+        int page; // compared with the original's drawing
+        double differing;
+        bool fontsEmbedded; // the original embeds all its fonts, so the job stays near its size
+    } cases[] = {
+        {"Hopding_pdf-lib/us_constitution.pdf", 3, 0.02, true}, // CID-keyed CFF programs
+        // TrueType, a font not embedded. Open: its form's boxes differ from the original's
+        // drawing (0.043; the picture job stays under 0.02).
+        {"mozilla_pdf.js/160F-2019.pdf", 1, 0.05, false},
+        {"pikepdf_pikepdf/fourpages.pdf", 2, 0.02, false}, // standard fonts, embedded by the job
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ZelkTest::ScratchFolder scratch("print-vector");
+        const fs::path source = fs::path(ZELK_CORPUS_DIR) / c.file;
+        LoadedFile file(source);
+        ASSERT_TRUE(file.loaded);
+        EnginePrintPages pages(file.document);
+        RecordingMonitor monitor;
+        PrintOptions options;
+        options.ranges = {{0, file.document.GetPageCount() - 1}};
+        options.autoRotateAndCenter = true;
+        options.paperByPageSize = true;
+        const fs::path out = scratch / "out.pdf";
+        auto sink = MakeFilePrintSink(out.string(), true);
+        PrintJob job(pages, *sink, options, PrintSettings{}, 150.0);
+        ASSERT_TRUE(job.Begin("vector", true));
+        ASSERT_EQ(job.Run(monitor), PrintOutcome::Ended) << sink->GetError();
+        EXPECT_EQ(job.GetPicturePages(), 0);
+
+        const auto check = ZelkTest::RunProcess({"qpdf", "--check", out.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+        // No page went as one picture: pictures at the job's resolution cover parts of pages only.
+        const auto images = ZelkTest::RunProcess({"pdfimages", "-list", out.string()});
+        const std::regex picture("\n +[0-9]+ +[0-9]+ +image +([0-9]+) +([0-9]+) .* 150 +150 ");
+        for (auto it = std::sregex_iterator(images.output.begin(), images.output.end(), picture);
+             it != std::sregex_iterator(); ++it)
+            EXPECT_FALSE(std::stoi((*it)[1]) >= 1200 && std::stoi((*it)[2]) >= 1600) << it->str();
+        const auto fonts = ZelkTest::RunProcess({"pdffonts", out.string()});
+        EXPECT_GT(std::count(fonts.output.begin(), fonts.output.end(), '\n'), 2) << fonts.output;
+        EXPECT_FALSE(std::regex_search(fonts.output, std::regex(" no +(yes|no) +(yes|no) +[0-9]+ +0\n")))
+            << "every font embedded\n"
+            << fonts.output;
+
+        // pdftotext's words of the job against its words of the original.
+        const std::vector<std::string> ours =
+            WordsOf(ZelkTest::RunProcess({"pdftotext", out.string(), "-"}).output);
+        const std::vector<std::string> theirs =
+            WordsOf(ZelkTest::RunProcess({"pdftotext", source.string(), "-"}).output);
+        ASSERT_FALSE(theirs.empty());
+        std::vector<std::string> common;
+        std::set_intersection(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                              std::back_inserter(common));
+        EXPECT_GE(static_cast<double>(common.size()), 0.98 * static_cast<double>(theirs.size()))
+            << common.size() << " of " << theirs.size();
+        if (c.fontsEmbedded)
+            EXPECT_LE(static_cast<double>(fs::file_size(out)),
+                      1.5 * static_cast<double>(fs::file_size(source)))
+                << fs::file_size(out) << " against " << fs::file_size(source);
+
+        const std::string page = std::to_string(c.page);
+        const std::string drawn = (scratch / "ours.png").string();
+        ASSERT_EQ(
+            ZelkTest::RunProcess({"mutool", "draw", "-r", "150", "-o", drawn, out.string(), page}).exitCode,
+            0);
+        const std::string peer = (scratch / "peer-%d.png").string();
+        ASSERT_EQ(
+            ZelkTest::RunProcess({"mutool", "draw", "-r", "150", "-o", peer, source.string(), page}).exitCode,
+            0);
+        const auto figures = ZelkTest::RunProcess(
+            {ZELK_PAGE_COMPARE_PATH, drawn, (scratch / ("peer-" + page + ".png")).string()});
+        ASSERT_EQ(figures.exitCode, 0) << figures.errorOutput;
+        std::smatch share;
+        ASSERT_TRUE(std::regex_search(figures.output, share, std::regex("differing ([0-9.]+)")))
+            << figures.output;
+        EXPECT_LT(std::stod(share[1]), c.differing) << figures.output;
+    }
 }
