@@ -3,11 +3,13 @@
 #include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/imagpng.h>
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/DocumentView.h"
@@ -49,19 +51,27 @@ void RefreshPaste()
 
 int32_t KindOf(const wxClipboardEvent& answer)
 {
-    if (answer.SupportsFormat(wxDataFormat(wxDF_UNICODETEXT)))
+    if (answer.SupportsFormat(wxDataFormat(wxDF_UNICODETEXT)) ||
+        answer.SupportsFormat(wxDataFormat(wxDF_TEXT)))
         return App::kClipboardUnicodeText;
     if (answer.SupportsFormat(wxDataFormat(wxDF_BITMAP)))
         return App::kClipboardBitmap;
     return App::kClipboardEmpty;
 }
 
-// The kind the command states read. Asking the clipboard's owner and waiting runs a nested event
-// loop that holds back every other event, and the states are read at every refresh: a window that
-// never repaints (the hide mode's) kept a message from another process waiting for ever. So the
-// states read the kind last learnt; a reading asks the owner again without waiting (at most once
-// per interval, since every answer brings a refresh), and an answer that changes the kind
-// refreshes Paste.
+// The kind, as the clipboard's owner tells it. The toolkit's own waiting question can lose its
+// answer: losing the clipboard to another program while it waits ends the wait early, and the
+// answer that comes later then trips the toolkit's check on the next question, whose message box
+// waits for a click for ever. So every question goes the toolkit's asynchronous way, which keeps
+// no such state, and the answer comes to this watcher. The readings of text and pictures, which
+// still wait the toolkit's way, ask here first: the owner's answer comes after the news of a loss
+// of the clipboard that was on its way, so that news no longer lands in their wait.
+//
+// The command states read the kind last learnt: asking and waiting at every refresh held back
+// every other event, and a window that never repaints (the hide mode's) kept a message from
+// another process waiting for ever. A reading asks the owner again without waiting (at most once
+// per interval, since every answer brings a refresh); Ask waits, within a bound, for what the user
+// asked, such as a paste. An answer that changes the kind refreshes Paste.
 class ClipboardKindWatcher final : public wxEvtHandler
 {
 public:
@@ -70,20 +80,74 @@ public:
     int32_t Read()
     {
         const auto now = std::chrono::steady_clock::now();
-        if (!m_asking && wxTheClipboard && now - m_lastAnswer >= kInterval)
-            m_asking = wxTheClipboard->IsSupportedAsync(this);
+        if (!m_asking && now - m_lastAnswer >= kInterval)
+            StartAsking();
         return m_kind;
     }
+    // Asks the owner and waits for its answer; the kind last learnt when none comes in time.
+    int32_t Ask()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kAnswerLimit;
+        // A question already on its way may have reached an owner that has left since.
+        if (m_asking && !WaitForAnswer(m_answers + 1, deadline))
+            return m_kind;
+        if (!StartAsking())
+            return m_kind;
+        WaitForAnswer(m_answers + 1, deadline);
+        return m_kind;
+    }
+    // Whether the last answer offered a picture (beside text, which the kind prefers).
+    bool HasBitmap() const { return m_bitmap; }
     // What the program itself just put on the clipboard.
-    void Set(int32_t kind) { m_kind = kind; }
+    void Set(int32_t kind)
+    {
+        m_kind = kind;
+        m_bitmap = kind == App::kClipboardBitmap;
+    }
 
 private:
     static constexpr std::chrono::milliseconds kInterval{250};
+    // An owner that takes longer is taken for gone; its answer, when it comes, still counts.
+    static constexpr std::chrono::seconds kAnswerLimit{5};
+
+    bool StartAsking()
+    {
+        if (!m_asking && wxTheClipboard)
+            m_asking = wxTheClipboard->IsSupportedAsync(this);
+        return m_asking;
+    }
+
+    // Runs the clipboard's events, and nothing else, until the answers reach the count.
+    bool WaitForAnswer(uint64_t count, std::chrono::steady_clock::time_point deadline)
+    {
+        // Before the main loop runs, a loop of the moment serves the clipboard's events.
+        const wxEventLoopGuarantor loop;
+        while (m_answers < count) {
+            wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_CLIPBOARD);
+            // The answer comes as a queued event of this handler.
+            if (HasQueuedAnswer())
+                ProcessPendingEvents();
+            if (m_answers >= count)
+                break;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    bool HasQueuedAnswer()
+    {
+        const wxCriticalSectionLocker lock(m_pendingEventsLock);
+        return m_pendingEvents && !m_pendingEvents->IsEmpty();
+    }
 
     void OnAnswer(wxClipboardEvent& answer)
     {
         m_asking = false;
+        ++m_answers;
         m_lastAnswer = std::chrono::steady_clock::now();
+        m_bitmap = answer.SupportsFormat(wxDataFormat(wxDF_BITMAP));
         const int32_t kind = KindOf(answer);
         if (kind == m_kind)
             return;
@@ -92,7 +156,9 @@ private:
     }
 
     int32_t m_kind = App::kClipboardEmpty;
+    bool m_bitmap = false;
     bool m_asking = false;
+    uint64_t m_answers = 0;
     std::chrono::steady_clock::time_point m_lastAnswer{};
 };
 
@@ -118,14 +184,10 @@ wxString ToWx(std::u16string_view text)
 
 int32_t GetClipboardKind()
 {
-    int32_t kind = App::kClipboardEmpty;
-    if (const OpenClipboard clipboard; clipboard.IsOpened()) {
-        if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT)))
-            kind = App::kClipboardUnicodeText;
-        else if (wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
-            kind = App::kClipboardBitmap;
-    }
-    Watcher().Set(kind);
+    const int32_t kind = Watcher().Ask();
+    // The events held back while it waited run at the main loop's next turn, which nothing else
+    // may bring soon.
+    wxWakeUpIdle();
     return kind;
 }
 
@@ -136,8 +198,10 @@ int32_t GetKnownClipboardKind()
 
 std::u16string GetClipboardText()
 {
+    if (GetClipboardKind() != App::kClipboardUnicodeText)
+        return {};
     const OpenClipboard clipboard;
-    if (!clipboard.IsOpened() || !wxTheClipboard->IsSupported(wxDataFormat(wxDF_UNICODETEXT)))
+    if (!clipboard.IsOpened())
         return {};
     wxTextDataObject data;
     if (!wxTheClipboard->GetData(data))
@@ -152,8 +216,11 @@ std::u16string GetClipboardText()
 
 std::shared_ptr<Image> GetClipboardBitmap()
 {
+    GetClipboardKind();
+    if (!Watcher().HasBitmap())
+        return nullptr;
     const OpenClipboard clipboard;
-    if (!clipboard.IsOpened() || !wxTheClipboard->IsSupported(wxDataFormat(wxDF_BITMAP)))
+    if (!clipboard.IsOpened())
         return nullptr;
     EnsurePngHandler();
     wxBitmapDataObject data;

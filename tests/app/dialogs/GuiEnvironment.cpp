@@ -5,8 +5,9 @@
 #include <memory>
 
 #include <wx/app.h>
-#include <wx/debug.h>
 #include <wx/init.h>
+
+#include "tests/support/TestWatchdog.h"
 
 namespace {
 
@@ -21,12 +22,8 @@ public:
         wxApp::SetInstance(new wxApp()); // the toolkit owns its application object
         ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display";
         ASSERT_TRUE(wxTheApp->CallOnInit());
-        // A toolkit assertion fails the test instead of waiting in a message box for a click.
-        wxSetAssertHandler([](const wxString& file, int line, const wxString& function,
-                              const wxString& condition, const wxString& message) {
-            ADD_FAILURE_AT(file.utf8_str(), line)
-                << "toolkit assertion in " << function << ": " << condition << " " << message;
-        });
+        ZelkTest::FailTestsOnToolkitAsserts();
+        ZelkTest::StartTestWatchdog();
     }
     void TearDown() override
     {

@@ -40,27 +40,10 @@ private:
     wxWindow** m_parent;
 };
 
-// A dialog that does not come is a failed test, not a message box waiting for a click.
+// A dialog that does not come is a failed test, not a message box waiting for a click (the
+// program's entry turns toolkit assertions into failures).
 class CommandDialogsWindow : public FrameTest
 {
-protected:
-    void SetUp() override
-    {
-        FrameTest::SetUp();
-        m_previous = wxSetAssertHandler([](const wxString& file, int line, const wxString& function,
-                                           const wxString& condition, const wxString& message) {
-            ADD_FAILURE_AT(file.utf8_str(), line)
-                << "toolkit assertion in " << function << ": " << condition << " " << message;
-        });
-    }
-    void TearDown() override
-    {
-        wxSetAssertHandler(m_previous);
-        FrameTest::TearDown();
-    }
-
-private:
-    wxAssertHandler_t m_previous = nullptr;
 };
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "app/commands/core/controls/CommandBar.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/WxText.h"
+#include "app/view/core/LayoutState.h"
+#include "app/view/core/ViewRulers.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/app/frame/ScreenCompare.h"
 #include "tests/support/RunProcess.h"
@@ -119,10 +121,12 @@ TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
     const PagePlacement& second = placements.front();
     EXPECT_EQ(second.pageIndex, 1);
     EXPECT_LT(second.pageRect.top, 20);
-    // A page narrower than the view sits in its middle; a wider one starts at its left, past the
-    // ruler and the margin.
+    // A page narrower than the view sits in the middle of the part beside the left ruler (less the
+    // gap that follows every page); a wider one starts at its left, past the ruler and the margin.
+    const int32_t ruler = view.GetCore().GetRulers().IsShown() ? ViewRulers::kRulerSize : 0;
     if (second.pageRect.right - second.pageRect.left < view.GetClientSize().x)
-        EXPECT_NEAR(second.pageRect.left + second.pageRect.right, view.GetClientSize().x, 2);
+        EXPECT_NEAR(second.pageRect.left + second.pageRect.right,
+                    view.GetClientSize().x + ruler - LayoutState::kPageStep, 2);
     else
         EXPECT_LT(second.pageRect.left, 40);
 

@@ -14,6 +14,7 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/RegistryFunctions.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/TestWatchdog.h"
 
 int main(int argc, char** argv)
 {
@@ -36,6 +37,8 @@ int main(int argc, char** argv)
     int toolkitArgc = 1;
     if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit())
         return 1;
+    ZelkTest::FailTestsOnToolkitAsserts();
+    ZelkTest::StartTestWatchdog();
     const int result = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();
