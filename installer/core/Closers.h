@@ -57,7 +57,10 @@ public:
 class PowerpointCloser final : public OfficeCloser
 {
 public:
-    explicit PowerpointCloser(OfficeAutomation& automation) : OfficeCloser(automation, u"PowerPoint.Application") {}
+    explicit PowerpointCloser(OfficeAutomation& automation)
+        : OfficeCloser(automation, u"PowerPoint.Application")
+    {
+    }
 };
 class OutlookCloser final : public OfficeCloser
 {
@@ -67,7 +70,10 @@ public:
 class PublisherCloser final : public OfficeCloser
 {
 public:
-    explicit PublisherCloser(OfficeAutomation& automation) : OfficeCloser(automation, u"Publisher.Application") {}
+    explicit PublisherCloser(OfficeAutomation& automation)
+        : OfficeCloser(automation, u"Publisher.Application")
+    {
+    }
 };
 
 // The processes whose command name or executable's file name, lower-cased, contains the image

@@ -26,8 +26,8 @@ std::vector<Window> WindowList(Display* display, Window root, Atom property)
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, root, property, 0, 1 << 16, False, XA_WINDOW, &type, &format, &count, &after,
-                           &data) == Success &&
+    if (XGetWindowProperty(display, root, property, 0, 1 << 16, False, XA_WINDOW, &type, &format, &count,
+                           &after, &data) == Success &&
         data) {
         if (type == XA_WINDOW && format == 32) {
             const auto* ids = reinterpret_cast<const unsigned long*>(data);
@@ -120,8 +120,8 @@ void CloseTopLevelWindows(const std::vector<pid_t>& processes)
         if (pid <= 0 || std::find(processes.begin(), processes.end(), pid) == processes.end())
             continue;
         if (TakesDeleteWindow(display, window, deleteWindow)) {
-            SendClientMessage(display, window, window, protocols, static_cast<long>(deleteWindow), CurrentTime,
-                              NoEventMask);
+            SendClientMessage(display, window, window, protocols, static_cast<long>(deleteWindow),
+                              CurrentTime, NoEventMask);
         } else {
             // Source 2: a request on the user's behalf, as a pager or task bar makes it.
             SendClientMessage(display, root, window, closeWindow, CurrentTime, 2,
