@@ -5,12 +5,19 @@
 
 namespace Zelk::Pipes {
 
-bool IsOwnUser(int fd)
+std::optional<uid_t> PeerUserId(int fd)
 {
     ucred credentials{};
     socklen_t size = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-           size == sizeof credentials && credentials.uid == ::geteuid();
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 || size != sizeof credentials)
+        return std::nullopt;
+    return credentials.uid;
+}
+
+bool IsOwnUser(int fd)
+{
+    const std::optional<uid_t> user = PeerUserId(fd);
+    return user && *user == ::geteuid();
 }
 
 } // namespace Zelk::Pipes
