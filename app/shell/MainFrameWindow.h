@@ -170,6 +170,8 @@ private:
     void OnClose(wxCloseEvent& event);
     // A key of the frame's shortcuts: its command runs, or the frame closes for Exit.
     void OnShortcut(wxCommandEvent& event);
+    // Activates the next or the previous document tab, round from the last to the first.
+    void SwitchTab(bool forward);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnShow(wxShowEvent& event);

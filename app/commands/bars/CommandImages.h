@@ -16,6 +16,9 @@ namespace Zelk::Gui {
 inline constexpr uint32_t kStatusBarBackgroundImage = 1922;
 
 wxBitmap GetCommandImage(uint32_t commandId, int size);
+// The image of a colour command with its colour bar (the strip along the picture's foot) in the
+// colour given (Windows order: red in bits 0-7) instead of the drawing's own.
+wxBitmap GetColourCommandImage(uint32_t commandId, int size, uint32_t colour);
 
 // The small arrow of a drop-down, drawn in the desktop's text colour.
 wxBitmap MakeDropArrow(int size);

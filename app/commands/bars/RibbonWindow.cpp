@@ -376,6 +376,10 @@ void RibbonWindow::OnBarLayout()
 
 void RibbonWindow::OnBarRedraw()
 {
+    // A colour button redraws its bar when its command reports a new colour.
+    for (const Placed& placed : m_placed)
+        if (placed.buttons && dynamic_cast<const App::ColorPopupButton*>(placed.control))
+            ShowState(placed);
     m_bar->Refresh(false);
 }
 
@@ -571,6 +575,14 @@ void RibbonWindow::ShowState(const Placed& placed)
     if (placed.window) {
         ShowFieldState(*placed.window, control, TipOf(control));
         return;
+    }
+    // A colour button's bar shows the colour chosen last.
+    if (const auto* colour = dynamic_cast<const App::ColorPopupButton*>(&control);
+        colour && colour->HasColour() && placed.shownColour != colour->GetColour()) {
+        placed.shownColour = colour->GetColour();
+        const uint32_t icon = IconOf(control);
+        placed.buttons->SetButtonIcon(placed.buttonId, GetColourCommandImage(icon, kLargeIcon, colour->GetColour()),
+                                      GetColourCommandImage(icon, kSmallIcon, colour->GetColour()));
     }
     placed.buttons->EnableButton(placed.buttonId, control.IsEnabled());
     if (control.GetKind() != App::ControlKind::Popup && control.GetKind() != App::ControlKind::SplitPopup)

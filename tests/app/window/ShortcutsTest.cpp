@@ -1,5 +1,6 @@
 // The program's keyboard shortcuts, typed into its window as a user types them, under a small
-// window manager: Ctrl+plus doubles the page, Ctrl+W closes the document, Ctrl+O then still asks
+// window manager: Ctrl+plus doubles the page, Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp
+// go round the document tabs, Ctrl+W closes a document, Ctrl+O then still asks
 // for a file (the file dialog comes up with no document open), and Ctrl+Q ends the program.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 
 #include "tests/app/window/ProgramRun.h"
 #include "tests/app/window/WindowManager.h"
+#include "tests/support/RunProcess.h"
 #include "tests/support/TestPaths.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +38,24 @@ TEST(Shortcuts, ZoomCloseOpenAndExitFromTheKeyboard)
     EXPECT_EQ(zoomed.front().page, 1);
     EXPECT_EQ(zoomed.front().width, 2 * pages.front().width);
     EXPECT_EQ(zoomed.front().height, 2 * pages.front().height);
+
+    // A second document in a tab of its own; the tab keys go round the two, each shown in the title.
+    // (A second start hands the file to the running program and ends.)
+    ASSERT_EQ(RunProcess({ZELK_PROGRAM_PATH,
+                          (fs::path(ZELK_CORPUS_DIR) / "py-pdf_sample-files/pdflatex-outline.pdf").string()},
+                         60)
+                  .exitCode,
+              0);
+    const std::string first = "Zelk PDF - fourpages.pdf";
+    const std::string second = "Zelk PDF - pdflatex-outline.pdf";
+    ASSERT_TRUE(WaitUntil([&] { return WindowTitle(window) == second; })) << WindowTitle(window);
+    for (const auto& [keys, title] : {std::pair{"ctrl+Tab", first}, {"ctrl+Tab", second},
+                                      {"ctrl+shift+Tab", first}, {"ctrl+Next", second}, {"ctrl+Prior", first}}) {
+        ASSERT_TRUE(TypeKeys(window, keys));
+        EXPECT_TRUE(WaitUntil([&] { return WindowTitle(window) == title; })) << keys << ": " << WindowTitle(window);
+    }
+    ASSERT_TRUE(TypeKeys(window, "ctrl+w"));
+    ASSERT_TRUE(WaitUntil([&] { return WindowTitle(window) == second; })) << WindowTitle(window);
 
     ASSERT_TRUE(TypeKeys(window, "ctrl+w"));
     EXPECT_TRUE(WaitUntil([&] { return WindowTitle(window) == "Zelk PDF"; })) << WindowTitle(window);

@@ -146,9 +146,8 @@ TEST(TextTables, TheTranslatedLanguagesHoldNoFallbackRowAndAGlossary)
 
 TEST(TextTables, TheRowsThatNeedNoTranslationAreNotMarkedAsFallback)
 {
-    const uint32_t settled[] = {2431, 2432, 2433, 2434, 2435, 2436, 300,  507,  508,  509,
-                                2587, 2588, 2590, 2593, 3200, 3203, 3204, 3205, 3816, 7112,
-                                7113, 7114, 7115, 7116, 7251, 7252, 7253, 8073, 9607, 60419};
+    const uint32_t settled[] = {2431, 2432, 2433, 2434, 2435, 2436, 300,  507,  508,  509,  2588, 2593, 3200,
+                                3203, 3204, 3205, 7112, 7113, 7114, 7115, 7116, 7251, 7252, 7253, 8073, 60419};
     std::map<uint32_t, std::u16string> english;
     for (const TextFileRow& row : ReadLanguageFile(kLanguageFileNames[kLanguageEnglish]).rows)
         english.emplace(row.id, row.text);
@@ -161,7 +160,7 @@ TEST(TextTables, TheRowsThatNeedNoTranslationAreNotMarkedAsFallback)
             const bool isSettled =
                 std::find(std::begin(settled), std::end(settled), row.id) != std::end(settled);
             EXPECT_EQ(row.fallback, waiting && !isSettled) << kLanguageFileNames[language] << " id " << row.id;
-            // The 24 rows that stay English (all but the language names) hold the English text.
+            // The rows that stay English (all but the language names) hold the English text.
             const bool isLanguageName = row.id >= 2431 && row.id <= 2436;
             if (isSettled && !isLanguageName) {
                 EXPECT_EQ(row.text, english[row.id]) << kLanguageFileNames[language] << " id " << row.id;
