@@ -581,7 +581,8 @@ void RibbonWindow::ShowState(const Placed& placed)
         colour && colour->HasColour() && placed.shownColour != colour->GetColour()) {
         placed.shownColour = colour->GetColour();
         const uint32_t icon = IconOf(control);
-        placed.buttons->SetButtonIcon(placed.buttonId, GetColourCommandImage(icon, kLargeIcon, colour->GetColour()),
+        placed.buttons->SetButtonIcon(placed.buttonId,
+                                      GetColourCommandImage(icon, kLargeIcon, colour->GetColour()),
                                       GetColourCommandImage(icon, kSmallIcon, colour->GetColour()));
     }
     placed.buttons->EnableButton(placed.buttonId, control.IsEnabled());
@@ -682,7 +683,8 @@ void RibbonWindow::ShowSystemMenu()
         if (control.GetId() == App::kRecentFileList) {
             recent = m_hooks.recentFiles ? m_hooks.recentFiles() : std::vector<std::string>{};
             for (size_t file = 0; file < recent.size(); ++file)
-                menu.Append(kFirstRecentEntry + static_cast<int>(file), RecentFileEntryLabel(file, recent[file]));
+                menu.Append(kFirstRecentEntry + static_cast<int>(file),
+                            RecentFileEntryLabel(file, recent[file]));
             continue;
         }
         const int id =

@@ -353,7 +353,8 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
                         added = spec.count > 0 && result.InsertPagesFrom(source, result.GetPageCount() - 1,
                                                                          spec.first - 1, spec.count);
                         if (added)
-                            outline.AddSource(SourceTitle(entry.path), source, spec.first - 1, spec.count, start);
+                            outline.AddSource(SourceTitle(entry.path), source, spec.first - 1, spec.count,
+                                              start);
                     } catch (const std::exception&) {
                         added = false;
                     }

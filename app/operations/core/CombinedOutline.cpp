@@ -22,7 +22,8 @@ using Item = CombinedOutline::Item;
 // Where the item leads in its own document: its Dest, else the destination of a go-to action in
 // this file; null when neither (a link to another file, an address, a script) or unreadable.
 const CPDF_Destination* TargetOf(const PDFOutlineHierarchy& outline, const PDFOutlineNode* node,
-                                 std::shared_ptr<CPDF_Destination>& dest, std::unique_ptr<PDFActionTree>& actions)
+                                 std::shared_ptr<CPDF_Destination>& dest,
+                                 std::unique_ptr<PDFActionTree>& actions)
 {
     try {
         if ((dest = outline.GetDestination(node)))
@@ -109,8 +110,8 @@ void WriteChildren(Document& result, PDFOutlineHierarchy& outline, const PDFOutl
             if (const std::shared_ptr<PDFObjectDictionary> entry = outline.GetEditableDictionary(node);
                 entry && dictionary) {
                 const std::unique_ptr<CPDF_Destination> dest =
-                    item.hasPoint ? CPDF_Destination::NewXYZ(dictionary->GetOwnReference(), item.left, item.top,
-                                                             item.zoom)
+                    item.hasPoint ? CPDF_Destination::NewXYZ(dictionary->GetOwnReference(), item.left,
+                                                             item.top, item.zoom)
                                   : CPDF_Destination::NewXYZ(dictionary->GetOwnReference(), 0.0f, 0.0f, 0.0f);
                 entry->Set("Dest", dest->ToArray());
             }

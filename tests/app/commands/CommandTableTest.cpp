@@ -383,8 +383,8 @@ TEST_F(CommandTableTest, DerivedClassesKeepTheirBases)
 TEST_F(CommandTableTest, HandModeRefreshesTheOtherTools)
 {
     store.Execute(2306);
-    EXPECT_EQ(Updated(), (std::vector<uint32_t>{2307, 2411, 2300, 2336, 2378, 2417, 2388, 2566, 2560, 2561, 2562,
-                                                2563, 2564, 2366, 2572, 2586, 2380, 57637}));
+    EXPECT_EQ(Updated(), (std::vector<uint32_t>{2307, 2411, 2300, 2336, 2378, 2417, 2388, 2566, 2560, 2561,
+                                                2562, 2563, 2564, 2366, 2572, 2586, 2380, 57637}));
 
     // The same with an open view: Previous tells its children the page it went to.
     ZelkTest::FakeCommandHost host;

@@ -1,6 +1,6 @@
 // The combine dialog on the screen: two PDF files put in its list, Combine pressed, the output
-// chosen (a free name beside the first entry proposed, never a source), the work run on the dialog's worker while the dialog shows its
-// bar, and the completion box; the result then read back with pdftotext.
+// chosen (a free name beside the first entry proposed, never a source), the work run on the dialog's worker
+// while the dialog shows its bar, and the completion box; the result then read back with pdftotext.
 #include <gtest/gtest.h>
 
 #include <wx/dataview.h>

@@ -151,8 +151,7 @@ TEST(PrintDialogWindow, PreviewOnTheScreenAndPagesTypedThenPrinted)
         wxUIActionSimulator().Text("2-3");
         Pump(10);
         wxUIActionSimulator().Char(WXK_TAB);
-        tabLeftTheBox = PumpUntil([&] { return wxWindow::FindFocus() && wxWindow::FindFocus() != box; },
-                                  std::chrono::seconds(2));
+        tabLeftTheBox = PumpUntil([&] { return wxWindow::FindFocus() != box; }, std::chrono::seconds(2));
         box->SetFocus();
         Pump(5);
         wxUIActionSimulator().Char(WXK_RETURN);
