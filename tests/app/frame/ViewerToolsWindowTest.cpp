@@ -2,12 +2,14 @@
 // own windows: the stamp chosen in the stamp gallery (by a click, then by the arrow keys and Enter)
 // is the stamp a drag places; Pencil draws a stroke that is saved as one ink annotation other
 // readers draw; Digital Signature, a drag, the signing dialog's Sign and a name for the copy make
-// a signed copy that pdfsig finds valid.
+// a signed copy that pdfsig finds valid; Combine opens its result at once, laid out and with its
+// bookmarks.
 #include <gtest/gtest.h>
 
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -21,7 +23,9 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/ribbon/RibbonLayout.h"
 #include "app/commands/core/ribbon/RibbonModel.h"
+#include "app/operations/CombineFilesDialog.h"
 #include "app/operations/SignDlg.h"
+#include "app/panes/BookmarkDialog.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
@@ -158,6 +162,43 @@ private:
     std::thread m_typist;
 };
 
+// Combines the files as a person does in the combine dialog: listed, Combine, the output named,
+// "Combine is complete" answered, the dialog closed.
+class CombineAnswers final : public wxModalDialogHook
+{
+public:
+    CombineAnswers(std::vector<fs::path> files, fs::path output)
+        : m_files(std::move(files)), m_output(std::move(output))
+    {
+        Register();
+    }
+    ~CombineAnswers() override { Unregister(); }
+
+    int Enter(wxDialog* dialog) override
+    {
+        if (dynamic_cast<wxMessageDialog*>(dialog)) {
+            ++messages;
+            return wxID_OK;
+        }
+        auto* combine = dynamic_cast<CombineFilesDialog*>(dialog);
+        if (!combine)
+            return wxID_NONE;
+        for (const fs::path& file : m_files)
+            combine->GetList().Add(file.string());
+        combine->RefreshList();
+        combine->SetOutputChooser([this](const std::string&) { return m_output.string(); });
+        combine->Combine();
+        PumpUntil([&] { return !combine->IsBusy(); }, std::chrono::seconds(20));
+        return wxID_CANCEL;
+    }
+
+    int messages = 0;
+
+private:
+    std::vector<fs::path> m_files;
+    fs::path m_output;
+};
+
 class ViewerToolsWindow : public FrameTest
 {
 };
@@ -282,4 +323,25 @@ TEST_F(ViewerToolsWindow, DigitalSignatureSignsACopyThatPdfsigFindsValid)
     const ProcessResult checked = RunProcess({"pdfsig", copy.string()}, 60);
     EXPECT_NE(checked.output.find("Signature is Valid."), std::string::npos)
         << checked.output << checked.errorOutput;
+}
+
+// The combined file opens at once in a tab of its own: titled by its name, laid out, with its
+// bookmarks (an entry per source, the outlined file's own under its entry) in the bookmarks bar.
+TEST_F(ViewerToolsWindow, CombineOpensItsResultLaidOutWithItsBookmarks)
+{
+    ASSERT_NE(OpenFile(kFourPages), nullptr);
+    ScratchFolder folder("combine-result");
+    const fs::path output = folder / "combined.pdf";
+    {
+        CombineAnswers answers({kFourPages, kOutlineFile}, output);
+        Store().Execute(2374);
+        EXPECT_EQ(answers.messages, 1) << "Combine is complete";
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        DocumentView* view = dynamic_cast<DocumentView*>(Frame().GetActiveDocumentView());
+        return view && Frame().GetTitle() == "Zelk PDF - combined.pdf" && !view->GetPlacements().empty();
+    })) << "the result is not the active, laid-out tab";
+    const std::vector<std::string> titles = Frame().GetBookmarkDialog().GetTitles();
+    EXPECT_EQ(titles, (std::vector<std::string>{"fourpages", "pdflatex-outline"}));
+    EXPECT_TRUE(Frame().IsPaneShown(MainFrameWindow::kBookmarksBar));
 }
