@@ -99,10 +99,12 @@ wxBitmap InkedPicture(const wxBitmap& symbolic)
 
 // The theme's picture of the name at the size; the theme may carry only the symbolic drawing,
 // and a theme without the name answers with its picture of a missing image, which is no picture.
-wxBitmap ThemePicture(const char* name, int size)
+wxBitmap ThemePicture(const char* name, int size, bool symbolicFirst)
 {
     const wxBitmap missing = wxArtProvider::GetBitmap("image-missing", wxART_TOOLBAR, wxSize(size, size));
-    for (const wxString& candidate : {wxString(name), wxString(name) + "-symbolic"}) {
+    const wxString plain(name);
+    const wxString symbolic = plain + "-symbolic";
+    for (const wxString& candidate : {symbolicFirst ? symbolic : plain, symbolicFirst ? plain : symbolic}) {
         const wxBitmap themed = wxArtProvider::GetBitmap(candidate, wxART_TOOLBAR, wxSize(size, size));
         if (!themed.IsOk() || themed.GetWidth() != size || themed.GetHeight() != size ||
             SamePixels(themed, missing))
@@ -219,7 +221,7 @@ wxBitmap GetColourCommandImage(uint32_t commandId, int size, uint32_t colour)
     return wxBitmap(image);
 }
 
-wxBitmap GetCommandImage(uint32_t commandId, int size)
+wxBitmap GetCommandImage(uint32_t commandId, int size, bool symbolicFirst)
 {
     if (commandId == kStatusBarBackgroundImage)
         return MakeBackgroundTile(size);
@@ -228,7 +230,7 @@ wxBitmap GetCommandImage(uint32_t commandId, int size)
     for (const auto& [id, name] : kThemePictures) {
         if (id != commandId)
             continue;
-        if (const wxBitmap themed = ThemePicture(name, size); themed.IsOk())
+        if (const wxBitmap themed = ThemePicture(name, size, symbolicFirst); themed.IsOk())
             return themed;
         break;
     }

@@ -3,7 +3,7 @@
 // is the stamp a drag places; Pencil draws a stroke that is saved as one ink annotation other
 // readers draw; Digital Signature, a drag, the signing dialog's Sign and a name for the copy make
 // a signed copy that pdfsig finds valid; Combine opens its result at once, laid out and with its
-// bookmarks.
+// bookmarks; the line colour button shows the colour chosen and the status bar no letter tile.
 #include <gtest/gtest.h>
 
 #include <wx/filedlg.h>
@@ -20,6 +20,8 @@
 
 #include "app/commands/bars/GalleryWindow.h"
 #include "app/commands/bars/RibbonBarCreator.h"
+#include "app/commands/bars/RibbonWindow.h"
+#include "app/commands/bars/StatusBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/ribbon/RibbonLayout.h"
 #include "app/commands/core/ribbon/RibbonModel.h"
@@ -29,6 +31,7 @@
 #include "app/view/core/DocumentViewCore.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
+#include "tests/app/frame/ScreenCompare.h"
 #include "tests/support/Environment.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -344,4 +347,55 @@ TEST_F(ViewerToolsWindow, CombineOpensItsResultLaidOutWithItsBookmarks)
     const std::vector<std::string> titles = Frame().GetBookmarkDialog().GetTitles();
     EXPECT_EQ(titles, (std::vector<std::string>{"fourpages", "pdflatex-outline"}));
     EXPECT_TRUE(Frame().IsPaneShown(MainFrameWindow::kBookmarksBar));
+}
+
+// After green is chosen for the line colour, the colour button's bar is green (it was red); at a
+// zoom that no fit choice matches, the status bar shows no letter tile for the fit choice.
+TEST_F(ViewerToolsWindow, TheColourButtonShowsTheChosenColourAndTheStatusBarNoLetterTile)
+{
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    RibbonWindow* ribbon = RibbonBarCreator::Instance().GetRibbonWindow();
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_TRUE(ribbon->SelectTab(Zelk::App::kReviewTab));
+    Pump(std::chrono::milliseconds(100));
+    constexpr unsigned long kGreen = 0x50B000; // 0, 176, 80 in Windows order
+    Store().Get(2421)->Execute(Zelk::App::Params<unsigned long>(kGreen));
+    Store().Get(2573)->Execute(Zelk::App::Params<int>(150));
+    Pump(std::chrono::milliseconds(200));
+
+    wxRect button;
+    for (const auto& [id, rect] : ribbon->GetControlRects())
+        if (id == 2421)
+            button = rect;
+    ASSERT_FALSE(button.IsEmpty());
+    ScratchFolder folder("colour-button");
+    ASSERT_TRUE(TakeScreenshot(folder / "colour.png", button));
+    RgbPicture shot;
+    std::string error;
+    ASSERT_TRUE(ReadPng((folder / "colour.png").string(), shot, error)) << error;
+    int green = 0;
+    int red = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const uint8_t* pixel = shot.Pixel(x, y);
+            green += pixel[0] < 60 && pixel[1] > 140 && pixel[2] < 120;
+            red += pixel[0] > 180 && pixel[1] < 80 && pixel[2] < 80;
+        }
+    EXPECT_GT(green, 10);
+    EXPECT_EQ(red, 0);
+
+    wxStatusBar* bar = Frame().GetStatusBarCreator().GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(TakeScreenshot(folder / "status.png", bar->GetScreenRect()));
+    RgbPicture status;
+    ASSERT_TRUE(ReadPng((folder / "status.png").string(), status, error)) << error;
+    // The letter tiles' blue, 0x2E6FC8.
+    int tile = 0;
+    for (int y = 0; y < status.height; ++y)
+        for (int x = 0; x < status.width; ++x) {
+            const uint8_t* pixel = status.Pixel(x, y);
+            tile += std::abs(pixel[0] - 0x2E) + std::abs(pixel[1] - 0x6F) + std::abs(pixel[2] - 0xC8) < 30;
+        }
+    EXPECT_LT(tile, 10);
 }
