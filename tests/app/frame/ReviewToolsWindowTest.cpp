@@ -202,13 +202,13 @@ private:
     fs::path m_output;
 };
 
-class ViewerToolsWindow : public FrameTest
+class ReviewToolsWindow : public FrameTest
 {
 };
 
 } // namespace
 
-TEST_F(ViewerToolsWindow, TheStampGalleryPlacesTheStampChosenByMouseOrKeys)
+TEST_F(ReviewToolsWindow, TheStampGalleryPlacesTheStampChosenByMouseOrKeys)
 {
     PDFDocument* document = OpenFile(kFourPages);
     ASSERT_NE(document, nullptr);
@@ -259,7 +259,7 @@ TEST_F(ViewerToolsWindow, TheStampGalleryPlacesTheStampChosenByMouseOrKeys)
     EXPECT_NE(names.find("/Name/Sold"), std::string::npos) << names;
 }
 
-TEST_F(ViewerToolsWindow, PencilDrawsOneInkThatOtherReadersDraw)
+TEST_F(ReviewToolsWindow, PencilDrawsOneInkThatOtherReadersDraw)
 {
     PDFDocument* document = OpenFile(kFourPages);
     ASSERT_NE(document, nullptr);
@@ -297,7 +297,7 @@ TEST_F(ViewerToolsWindow, PencilDrawsOneInkThatOtherReadersDraw)
     EXPECT_GT(red, 3);
 }
 
-TEST_F(ViewerToolsWindow, DigitalSignatureSignsACopyThatPdfsigFindsValid)
+TEST_F(ReviewToolsWindow, DigitalSignatureSignsACopyThatPdfsigFindsValid)
 {
     ScratchFolder data("signature-tool-data");
     const ScopedEnvironment dataHome("XDG_DATA_HOME", data.Path().string());
@@ -330,7 +330,7 @@ TEST_F(ViewerToolsWindow, DigitalSignatureSignsACopyThatPdfsigFindsValid)
 
 // The combined file opens at once in a tab of its own: titled by its name, laid out, with its
 // bookmarks (an entry per source, the outlined file's own under its entry) in the bookmarks bar.
-TEST_F(ViewerToolsWindow, CombineOpensItsResultLaidOutWithItsBookmarks)
+TEST_F(ReviewToolsWindow, CombineOpensItsResultLaidOutWithItsBookmarks)
 {
     ASSERT_NE(OpenFile(kFourPages), nullptr);
     ScratchFolder folder("combine-result");
@@ -351,7 +351,7 @@ TEST_F(ViewerToolsWindow, CombineOpensItsResultLaidOutWithItsBookmarks)
 
 // After green is chosen for the line colour, the colour button's bar is green (it was red); at a
 // zoom that no fit choice matches, the status bar shows no letter tile for the fit choice.
-TEST_F(ViewerToolsWindow, TheColourButtonShowsTheChosenColourAndTheStatusBarNoLetterTile)
+TEST_F(ReviewToolsWindow, TheColourButtonShowsTheChosenColourAndTheStatusBarNoLetterTile)
 {
     PDFDocument* document = OpenFile(kFourPages);
     ASSERT_NE(document, nullptr);
