@@ -274,7 +274,7 @@ void CombineFilesDialog::Combine()
         Tell(this, Text(1050), wxICON_INFORMATION);
         return;
     }
-    std::string output = m_chooseOutput(m_list.Entries().front().path);
+    std::string output = m_chooseOutput(App::CombinedOutputProposal(m_list.Entries()));
     if (output.empty())
         return;
     if (std::filesystem::path(output).extension().empty())

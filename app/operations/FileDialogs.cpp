@@ -11,6 +11,7 @@
 #include "app/operations/CombineFilesDialog.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/core/SaveAsChoices.h"
+#include "app/shell/Application.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/ReplaceQuestion.h"
 #include "engine/objects/base/UString.h"
@@ -25,10 +26,11 @@ wxString ToWx(const std::u16string& text)
 }
 
 // Opens the file as a document in a new tab, without messages.
+// Opens a result as the Open command does: a tab of its own, laid out, titled and active at once.
 void OpenSilently(const std::string& path)
 {
-    if (wxDocManager* manager = wxDocManager::GetDocumentManager())
-        manager->CreateDocument(wxString::FromUTF8(path), wxDOC_SILENT);
+    if (Application* application = GetGuiApplication())
+        application->GetOpenManager().Open(path);
 }
 
 wxWindow* DialogParent()

@@ -47,6 +47,7 @@ constexpr uint32_t kPlaceAtText = 213;
 constexpr uint32_t kLocationText = 214;
 constexpr uint32_t kFromFileText = 216;
 constexpr uint32_t kBlankPageText = 3816;
+constexpr uint32_t kSourceText = 3819;
 constexpr uint32_t kPageText = 45;
 constexpr uint32_t kFromText = 44;
 constexpr uint32_t kToText = 43;
@@ -200,7 +201,7 @@ InsertPagesDialog::InsertPagesDialog(wxWindow* parent, int32_t pageCount, int32_
 {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
 
-    auto* source = new wxStaticBoxSizer(wxVERTICAL, this, "Source");
+    auto* source = new wxStaticBoxSizer(wxVERTICAL, this, UiText(kSourceText));
     source->GetStaticBox()->SetId(3819);
     wxWindow* sourceBox = source->GetStaticBox();
     m_blank = new wxRadioButton(sourceBox, 3816, UiCaption(kBlankPageText), wxDefaultPosition, wxDefaultSize,
@@ -212,7 +213,9 @@ InsertPagesDialog::InsertPagesDialog(wxWindow* parent, int32_t pageCount, int32_
     blankRow->Add(m_count, 0, wxALIGN_CENTER_VERTICAL);
     source->Add(blankRow, 0, wxALL, 3);
     m_fromFile = new wxRadioButton(sourceBox, 3817, WithColon(kFromFileText));
-    m_path = new wxTextCtrl(sourceBox, 3801, UiText(kChooseDocumentText), wxDefaultPosition, wxSize(260, -1));
+    // The prompt is a hint: a path typed or browsed to is the box's whole text.
+    m_path = new wxTextCtrl(sourceBox, 3801, wxString(), wxDefaultPosition, wxSize(260, -1));
+    m_path->SetHint(UiText(kChooseDocumentText));
     m_browse = new wxButton(sourceBox, 3802, UiText(kBrowseText));
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     fileRow->Add(m_fromFile, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);

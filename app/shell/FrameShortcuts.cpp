@@ -27,7 +27,7 @@ constexpr uint32_t kZoomIn = 2324;
 constexpr uint32_t kZoomOut = 2325;
 constexpr uint32_t kActualSize = 2328;
 
-const std::array<FrameShortcut, 23> kShortcuts = {{
+const std::array<FrameShortcut, 27> kShortcuts = {{
     {kCtrl, 'O', kOpen},
     {kCtrl, 'S', kSave},
     {kCtrlShift, 'S', kSaveAs},
@@ -54,6 +54,11 @@ const std::array<FrameShortcut, 23> kShortcuts = {{
     {kCtrl, WXK_NUMPAD_SUBTRACT, kZoomOut},
     {kCtrl, '0', kActualSize},
     {kCtrl, WXK_NUMPAD0, kActualSize},
+    // The tab keys of GTK programs.
+    {kCtrl, WXK_TAB, kNextTabCommand},
+    {kCtrlShift, WXK_TAB, kPreviousTabCommand},
+    {kCtrl, WXK_PAGEDOWN, kNextTabPageKey},
+    {kCtrl, WXK_PAGEUP, kPreviousTabPageKey},
 }};
 
 } // namespace

@@ -14,6 +14,13 @@ namespace Zelk::Gui {
 
 // The exit command's id; the frame answers it by closing, as its window's close box does.
 inline constexpr uint32_t kExitCommand = 57665;
+// The tab keys: the next and the previous document tab, in the order of the tabs and round. Ctrl+Tab
+// and Ctrl+Shift+Tab always switch; Ctrl+PageDown and Ctrl+PageUp (the page-key ids) switch unless
+// the active view is editing text, where they move the caret to the page's text end and start.
+inline constexpr uint32_t kNextTabCommand = 57680;
+inline constexpr uint32_t kPreviousTabCommand = 57681;
+inline constexpr uint32_t kNextTabPageKey = 57682;
+inline constexpr uint32_t kPreviousTabPageKey = 57683;
 
 struct FrameShortcut
 {

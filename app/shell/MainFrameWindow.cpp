@@ -43,6 +43,8 @@ namespace {
 
 // The navigation commands' group: their captions change with the language.
 constexpr uint32_t kNavigationGroup = 2226;
+// The kind of the transformer of a text block being edited.
+constexpr uint32_t kTextBlockKind = 1;
 
 wxString Text(uint32_t id)
 {
@@ -243,6 +245,9 @@ bool MainFrameWindow::OpenRibbonGallery(App::BarControl& control, const wxRect& 
             if (!stamps->GetItems())
                 stamps->SetItems(&m_galleries.GetStampGalleryItems());
             GalleryPopup::Options options;
+            options.width = std::max(stamps->GetGalleryWidth(), under.width);
+            if (stamps->GetGalleryHeight() > 0)
+                options.maxHeight = stamps->GetGalleryHeight();
             options.checkedIndex = stamps->GetItems()->IndexOfId(stamps->GetCheckedId());
             return GalleryPopup::Open(
                        this, under, *stamps->GetItems(), [stamps](size_t item) { stamps->OnLButtonUp(item); },
@@ -654,10 +659,31 @@ void MainFrameWindow::OnShortcut(wxCommandEvent& event)
         Close();
         return;
     }
+    if (commandId == kNextTabCommand || commandId == kPreviousTabCommand || commandId == kNextTabPageKey ||
+        commandId == kPreviousTabPageKey) {
+        const bool pageKey = commandId == kNextTabPageKey || commandId == kPreviousTabPageKey;
+        const App::DocumentView* view = GetActiveDocumentView();
+        if (pageKey && view && view->GetTransformerType() == kTextBlockKind) {
+            event.Skip(); // the key goes on to the view's caret
+            return;
+        }
+        SwitchTab(commandId == kNextTabCommand || commandId == kNextTabPageKey);
+        return;
+    }
     // The document view holds no text field: a focused one is the frame's own.
     if (auto* field = dynamic_cast<wxTextEntry*>(FindFocus()); field && RunFieldShortcut(*field, commandId))
         return;
     App::ActionStore::Instance().Execute(commandId);
+}
+
+void MainFrameWindow::SwitchTab(bool forward)
+{
+    wxAuiMDIClientWindow* tabs = GetClientWindow();
+    const int count = tabs ? static_cast<int>(tabs->GetPageCount()) : 0;
+    if (count < 2)
+        return;
+    const int current = std::max(tabs->GetSelection(), 0);
+    tabs->SetSelection(static_cast<size_t>((current + (forward ? 1 : count - 1)) % count));
 }
 
 void MainFrameWindow::ShowAt(const wxRect& outer)

@@ -158,6 +158,10 @@ public:
     // Whether the last click on the stamp gallery was handled.
     bool OnStampGalleryExecute(App::BarControl& control);
     uint32_t GetSelectedStamp() const override { return m_galleries.GetSelectedStamp(); }
+    // The drop-down of a ribbon control whose popup holds a gallery: the stamps, or the item set of
+    // a combo's gallery (whose chosen item becomes the combo's text and is executed). Whether one
+    // opened.
+    bool OpenRibbonGallery(App::BarControl& control, const wxRect& under);
 
 private:
     wxWindow* BarWindow(uint32_t id) const;
@@ -166,15 +170,13 @@ private:
     void UpdateFonts();
     // The command bars: the classic toolbars in hide mode, the ribbon otherwise.
     void CreateCommandBars();
-    // The drop-down of a ribbon control whose popup holds a gallery: the stamps, or the item set of
-    // a combo's gallery (whose chosen item becomes the combo's text and is executed). Whether one
-    // opened.
-    bool OpenRibbonGallery(App::BarControl& control, const wxRect& under);
     void OpenHandedFile(const std::string& path);
     App::MessageResult HandleMessage(uint32_t message, const App::MessageValue& value);
     void OnClose(wxCloseEvent& event);
     // A key of the frame's shortcuts: its command runs, or the frame closes for Exit.
     void OnShortcut(wxCommandEvent& event);
+    // Activates the next or the previous document tab, round from the last to the first.
+    void SwitchTab(bool forward);
     void OnSize(wxSizeEvent& event);
     void OnMove(wxMoveEvent& event);
     void OnShow(wxShowEvent& event);

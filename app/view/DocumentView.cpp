@@ -19,8 +19,10 @@
 #include <sstream>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/CommandHost.h"
 #include "app/commands/core/commands/ViewCommands.h"
 #include "app/commands/core/services/CommandDialogs.h"
+#include "app/commands/core/services/ShellServices.h"
 #include "app/operations/AbsentProperSysFontDlg.h"
 #include "app/operations/ActionEditors.h"
 #include "app/operations/HeaderWorkers.h"
@@ -469,12 +471,23 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateNote(int32_t pageIndex, co
     return note;
 }
 
+namespace {
+
+// The stamp kind the frame's stamp gallery holds; Approved (0) without a frame.
+int32_t ChosenStamp()
+{
+    const App::MainFrame* frame = App::GetMainFrame();
+    return frame ? static_cast<int32_t>(frame->GetSelectedStamp()) : 0;
+}
+
+} // namespace
+
 std::shared_ptr<Zelk::Annotation> DocumentView::CreateStampInRect(int32_t pageIndex, const Rectangle& rect)
 {
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> stamp =
-        Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, m_stampWrappers), rect, m_currentStamp);
+        Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, m_stampWrappers), rect, ChosenStamp());
     AfterCreation(stamp != nullptr);
     return stamp;
 }
@@ -484,7 +497,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateStampAtPoint(int32_t pageI
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> stamp =
-        Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, m_stampWrappers), point, m_currentStamp);
+        Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, m_stampWrappers), point, ChosenStamp());
     AfterCreation(stamp != nullptr);
     return stamp;
 }

@@ -154,11 +154,10 @@ public:
     // ---- Annotations and fields made from the view, each one step of the view's edit record ----
     // A note whose top-left corner is the page point; null when none was made.
     std::shared_ptr<Zelk::Annotation> CreateNote(int32_t pageIndex, const Point& point);
-    // A stamp of the current kind over the rectangle, or at the point in its own size.
+    // A stamp of the kind last chosen in the frame's stamp gallery over the rectangle, or at the point
+    // in its own size.
     std::shared_ptr<Zelk::Annotation> CreateStampInRect(int32_t pageIndex, const Rectangle& rect);
     std::shared_ptr<Zelk::Annotation> CreateStampAtPoint(int32_t pageIndex, const Point& point);
-    // The stamp kind the stamp tool places (the stamp gallery sets it).
-    void SetCurrentStamp(int32_t index) { m_currentStamp = index; }
     // A highlight of the highlight colour over text quadrilaterals; null without any.
     std::shared_ptr<Zelk::Annotation> CreateHighlight(int32_t pageIndex, const Rectangle& bounds,
                                                       const std::vector<Zelk::Quadrangle>& quads);
@@ -494,7 +493,6 @@ private:
     AnnotationWrappers m_linkWrappers;
     WidgetWrappers m_widgets;
     FieldHighlight m_fieldHighlight{[this] { Refresh(false); }};
-    int32_t m_currentStamp = 0;
     bool m_paintCurrent = false;
     SnapshotTool m_snapshotTool{*this};
     std::unique_ptr<Pencil> m_pencil;

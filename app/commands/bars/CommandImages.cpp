@@ -83,16 +83,33 @@ bool SamePixels(const wxBitmap& a, const wxBitmap& b)
     return std::equal(first.GetData(), first.GetData() + bytes, second.GetData());
 }
 
+// A symbolic picture comes in the theme's light grey, meant to be recoloured: drawn in the text's
+// ink, so that it reads as plainly as the other pictures and its greyed look means disabled.
+wxBitmap InkedPicture(const wxBitmap& symbolic)
+{
+    wxImage image = symbolic.ConvertToImage();
+    if (!image.HasAlpha())
+        return symbolic;
+    const wxColour ink = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT);
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            image.SetRGB(x, y, ink.Red(), ink.Green(), ink.Blue());
+    return wxBitmap(image);
+}
+
 // The theme's picture of the name at the size; the theme may carry only the symbolic drawing,
 // and a theme without the name answers with its picture of a missing image, which is no picture.
-wxBitmap ThemePicture(const char* name, int size)
+wxBitmap ThemePicture(const char* name, int size, bool symbolicFirst)
 {
     const wxBitmap missing = wxArtProvider::GetBitmap("image-missing", wxART_TOOLBAR, wxSize(size, size));
-    for (const wxString& candidate : {wxString(name), wxString(name) + "-symbolic"}) {
+    const wxString plain(name);
+    const wxString symbolic = plain + "-symbolic";
+    for (const wxString& candidate : {symbolicFirst ? symbolic : plain, symbolicFirst ? plain : symbolic}) {
         const wxBitmap themed = wxArtProvider::GetBitmap(candidate, wxART_TOOLBAR, wxSize(size, size));
-        if (themed.IsOk() && themed.GetWidth() == size && themed.GetHeight() == size &&
-            !SamePixels(themed, missing))
-            return themed;
+        if (!themed.IsOk() || themed.GetWidth() != size || themed.GetHeight() != size ||
+            SamePixels(themed, missing))
+            continue;
+        return candidate.EndsWith("-symbolic") ? InkedPicture(themed) : themed;
     }
     return {};
 }
@@ -177,7 +194,34 @@ wxBitmap MakeDropArrow(int size)
     return wxBitmap(image);
 }
 
-wxBitmap GetCommandImage(uint32_t commandId, int size)
+wxBitmap GetColourCommandImage(uint32_t commandId, int size, uint32_t colour)
+{
+    wxImage image = GetCommandImage(commandId, size).ConvertToImage();
+    if (!image.IsOk() || image.GetHeight() < 8)
+        return wxBitmap(image);
+    // The bar is the drawing's lowest band: its colour is read in the middle of its foot, and every
+    // pixel of that colour in the lowest quarter takes the new one (the edge pixels by their share).
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    const int sampleY = height - 1 - height / 16;
+    const unsigned char r0 = image.GetRed(width / 2, sampleY);
+    const unsigned char g0 = image.GetGreen(width / 2, sampleY);
+    const unsigned char b0 = image.GetBlue(width / 2, sampleY);
+    const unsigned char r1 = colour & 0xFF;
+    const unsigned char g1 = (colour >> 8) & 0xFF;
+    const unsigned char b1 = (colour >> 16) & 0xFF;
+    for (int y = height * 3 / 4; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int distance = std::abs(image.GetRed(x, y) - r0) + std::abs(image.GetGreen(x, y) - g0) +
+                                 std::abs(image.GetBlue(x, y) - b0);
+            if (distance < 48)
+                image.SetRGB(x, y, r1, g1, b1);
+        }
+    }
+    return wxBitmap(image);
+}
+
+wxBitmap GetCommandImage(uint32_t commandId, int size, bool symbolicFirst)
 {
     if (commandId == kStatusBarBackgroundImage)
         return MakeBackgroundTile(size);
@@ -186,7 +230,7 @@ wxBitmap GetCommandImage(uint32_t commandId, int size)
     for (const auto& [id, name] : kThemePictures) {
         if (id != commandId)
             continue;
-        if (const wxBitmap themed = ThemePicture(name, size); themed.IsOk())
+        if (const wxBitmap themed = ThemePicture(name, size, symbolicFirst); themed.IsOk())
             return themed;
         break;
     }

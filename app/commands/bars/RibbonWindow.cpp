@@ -376,6 +376,10 @@ void RibbonWindow::OnBarLayout()
 
 void RibbonWindow::OnBarRedraw()
 {
+    // A colour button redraws its bar when its command reports a new colour.
+    for (const Placed& placed : m_placed)
+        if (placed.buttons && dynamic_cast<const App::ColorPopupButton*>(placed.control))
+            ShowState(placed);
     m_bar->Refresh(false);
 }
 
@@ -572,6 +576,15 @@ void RibbonWindow::ShowState(const Placed& placed)
         ShowFieldState(*placed.window, control, TipOf(control));
         return;
     }
+    // A colour button's bar shows the colour chosen last.
+    if (const auto* colour = dynamic_cast<const App::ColorPopupButton*>(&control);
+        colour && colour->HasColour() && placed.shownColour != colour->GetColour()) {
+        placed.shownColour = colour->GetColour();
+        const uint32_t icon = IconOf(control);
+        placed.buttons->SetButtonIcon(placed.buttonId,
+                                      GetColourCommandImage(icon, kLargeIcon, colour->GetColour()),
+                                      GetColourCommandImage(icon, kSmallIcon, colour->GetColour()));
+    }
     placed.buttons->EnableButton(placed.buttonId, control.IsEnabled());
     if (control.GetKind() != App::ControlKind::Popup && control.GetKind() != App::ControlKind::SplitPopup)
         placed.buttons->ToggleButton(placed.buttonId, control.IsChecked());
@@ -670,7 +683,8 @@ void RibbonWindow::ShowSystemMenu()
         if (control.GetId() == App::kRecentFileList) {
             recent = m_hooks.recentFiles ? m_hooks.recentFiles() : std::vector<std::string>{};
             for (size_t file = 0; file < recent.size(); ++file)
-                menu.Append(kFirstRecentEntry + static_cast<int>(file), RecentFileEntryLabel(file, recent[file]));
+                menu.Append(kFirstRecentEntry + static_cast<int>(file),
+                            RecentFileEntryLabel(file, recent[file]));
             continue;
         }
         const int id =

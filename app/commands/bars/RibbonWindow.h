@@ -99,7 +99,10 @@ private:
         int buttonId = wxID_NONE;
         wxWindow* window = nullptr;
         int32_t tabId = 0;
+        // A colour button's colour its picture shows; kNoColour until its picture is coloured.
+        mutable uint64_t shownColour = kNoColour;
     };
+    static constexpr uint64_t kNoColour = ~uint64_t{0};
     class BarListener;
 
     void Build();

@@ -26,7 +26,7 @@ template <class T> std::shared_ptr<Action> Create()
 
 // The registrations in their order: command id, group id, class. A class registered more than
 // once gets one object per registration.
-const std::array<CommandRegistration, 126> kCommandTable = {{
+const std::array<CommandRegistration, 127> kCommandTable = {{
     {57601, 2213, &Create<OpenFileAction>},
     {57602, 2213, &Create<CloseFileAction>},
     {2452, 2213, &Create<NewFileAction>},
@@ -114,6 +114,7 @@ const std::array<CommandRegistration, 126> kCommandTable = {{
     {2579, 2241, &Create<LinkFromMultiSelAction>},
     {2549, 2241, &Create<LinkDeleteAction>},
     {2417, 2241, &Create<StampAction>},
+    {2388, 2241, &Create<PencilAction>},
     {2550, 2241, &Create<StampShowPopupAction>},
     {2551, 2241, &Create<StampDeleteAction>},
     {2580, 2241, &Create<InkPopupAction>},
@@ -155,13 +156,6 @@ const std::array<CommandRegistration, 126> kCommandTable = {{
     {2239, 2239, &Create<ImageGroupAction>},
 }};
 
-// The commands that child lists name but that have no command object: the pencil tool and the
-// digital signature.
-constexpr std::array<std::pair<uint32_t, uint32_t>, 2> kUnregisteredChildren = {{
-    {kPencilCommand, 2241},
-    {kDigitalSignatureCommand, 2225},
-}};
-
 } // namespace
 
 std::span<const CommandRegistration> GetCommandTable()
@@ -174,10 +168,6 @@ uint32_t GroupOfCommand(uint32_t commandId)
     for (const CommandRegistration& registration : kCommandTable) {
         if (registration.commandId == commandId)
             return registration.groupId;
-    }
-    for (const auto& [id, group] : kUnregisteredChildren) {
-        if (id == commandId)
-            return group;
     }
     return 0;
 }

@@ -13,13 +13,13 @@ namespace Zelk::App {
 class Action;
 struct CommandRegistration;
 
-// Named in child lists, never registered: their entries hold no action and refreshes skip them.
+// The pencil tool and the digital signature, which other commands name in their child lists.
 inline constexpr uint32_t kPencilCommand = 2388;
 inline constexpr uint32_t kDigitalSignatureCommand = 2366;
 
 std::span<const CommandRegistration> GetCommandTable();
 
-// The group of a command id of the table (or of the two unregistered children); 0 for any other id.
+// The group of a command id of the table; 0 for any other id.
 uint32_t GroupOfCommand(uint32_t commandId);
 
 // Appends the commands, each with its group, to the action's children: the constructors of the

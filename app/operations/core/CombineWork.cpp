@@ -11,6 +11,7 @@
 #include <map>
 #include <system_error>
 
+#include "app/operations/core/CombinedOutline.h"
 #include "app/operations/core/DocumentCore.h"
 #include "app/operations/core/OfficeConverter.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -30,6 +31,12 @@ namespace {
 // Attachments of these kinds (their extension, as written) become pages when converted.
 constexpr std::array<std::string_view, 7> kConvertibleAttachments = {"doc",  "xls",  "ppt", "docx",
                                                                      "xlsx", "pptx", "txt"};
+
+// The top bookmark of a source in the combined file: its file name without the extension.
+CUString SourceTitle(const std::string& path)
+{
+    return CUString::FromUtf8(fs::path(path).stem().string());
+}
 
 std::string ExtensionOf(std::string_view path)
 {
@@ -367,6 +374,7 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
     run.output = output;
     bool failed = entries.empty();
     bool saved = false;
+    CombinedOutline outline;
     {
         Source result(m_host, entries.empty() ? std::string() : entries.front().path);
         // The first entry: copied first, cut to its range, its attachments taken out.
@@ -376,6 +384,8 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
                 const PageSpec spec =
                     PageSpec::Parse(entries.front().pageRange, result.GetPageCount(), m_allPages);
                 try {
+                    outline.AddSource(SourceTitle(entries.front().path), result, spec.first - 1,
+                                      std::max(spec.count, 1), 0);
                     for (int32_t i = 1; i < spec.first && result.GetPageCount() > 0; ++i)
                         result.RemovePage(0);
                     while (result.GetPageCount() > std::max(spec.count, 1))
@@ -400,8 +410,12 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
                 if (LoadSource(run, entry.path, source, entry.size.empty())) {
                     const PageSpec spec = PageSpec::Parse(entry.pageRange, source.GetPageCount(), m_allPages);
                     try {
+                        const int32_t start = result.GetPageCount();
                         added = spec.count > 0 && result.InsertPagesFrom(source, result.GetPageCount() - 1,
                                                                          spec.first - 1, spec.count);
+                        if (added)
+                            outline.AddSource(SourceTitle(entry.path), source, spec.first - 1, spec.count,
+                                              start);
                     } catch (const std::exception&) {
                         added = false;
                     }
@@ -422,6 +436,7 @@ CombineWork::Outcome CombineWork::Run(const std::vector<FileEntry>& entries, con
             run.aborted = !SafePoint();
             if (!run.aborted) {
                 try {
+                    outline.WriteTo(result);
                     const int32_t code = result.Save(CUString::FromUtf8(output), DocumentInfoDefaults{});
                     saved = (code & ~Document::kSaveReopenFailed) == Document::kSaved;
                 } catch (const std::exception&) {

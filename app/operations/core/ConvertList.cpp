@@ -236,4 +236,22 @@ std::string FreeOutputPath(std::string_view output)
     return {};
 }
 
+std::string CombinedOutputProposal(const std::vector<FileEntry>& entries)
+{
+    if (entries.empty())
+        return {};
+    const fs::path first(entries.front().path);
+    const std::string base = (first.parent_path() / first.stem()).string();
+    const auto taken = [&entries](const std::string& candidate) {
+        std::error_code error;
+        return fs::exists(fs::symlink_status(candidate, error)) ||
+               std::any_of(entries.begin(), entries.end(),
+                           [&candidate](const FileEntry& entry) { return entry.path == candidate; });
+    };
+    std::string candidate = base + ".pdf";
+    for (int number = 1; taken(candidate) && number <= kMaxNameVariants; ++number)
+        candidate = base + "~" + std::to_string(number) + ".pdf";
+    return taken(candidate) ? std::string() : candidate;
+}
+
 } // namespace Zelk::App

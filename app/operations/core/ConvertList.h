@@ -103,5 +103,10 @@ std::string ProposedOutputName(std::string_view input);
 // The output itself when no file is there, else "<output without extension>~N.pdf" for the first
 // N from 1 on that names no file. Empty when no free name is found.
 std::string FreeOutputPath(std::string_view output);
+// The combined file's name to propose: the first entry's name with the extension "pdf" in its
+// folder, or "<name>~N.pdf" for the first N from 1 on, so that it names neither an existing file
+// nor any entry (combining onto a source is never one key away). Empty without entries or a free
+// name.
+std::string CombinedOutputProposal(const std::vector<FileEntry>& entries);
 
 } // namespace Zelk::App

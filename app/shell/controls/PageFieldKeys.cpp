@@ -1,19 +1,22 @@
 #include "app/shell/controls/PageFieldKeys.h"
 
+#include "app/shell/core/PageRangeText.h"
 #include "app/shell/dialogs/WxText.h"
 
 namespace Zelk::App {
 
 void FilterTypedChar(wxTextCtrl& field, wxKeyEvent& event, PageFieldFilter filter)
 {
-    if (event.GetUnicodeKey() == WXK_NONE || event.ControlDown() || event.AltDown()) {
+    const wxChar key = event.GetUnicodeKey();
+    if (key == WXK_NONE || IsEditingKeyChar(static_cast<char32_t>(key)) || event.ControlDown() ||
+        event.AltDown()) {
         event.Skip();
         return;
     }
     long from = 0;
     long to = 0;
     field.GetSelection(&from, &to);
-    if (filter(static_cast<char16_t>(event.GetUnicodeKey()), ToU16String(field.GetValue()), from, to))
+    if (filter(static_cast<char16_t>(key), ToU16String(field.GetValue()), from, to))
         event.Skip();
 }
 

@@ -2,7 +2,8 @@
 
 // The key handling the page fields share: each typed character judged by the field's filter
 // before the edit sees it, and the field's tidy-up after each key is released. Function keys,
-// arrows and the clipboard's shortcuts always go on to the edit: pasted text is not filtered.
+// arrows, the editing keys (Tab, Enter, Escape, Backspace, Delete) and the clipboard's shortcuts
+// always go on to the edit and its dialog: pasted text is not filtered.
 #include <string>
 #include <string_view>
 

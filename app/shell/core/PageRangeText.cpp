@@ -53,6 +53,11 @@ void InsertMerged(std::vector<PageRange>& ranges, PageRange range)
 
 } // namespace
 
+bool IsEditingKeyChar(char32_t ch)
+{
+    return ch < 0x20 || ch == 0x7F;
+}
+
 bool RangeEditAcceptsChar(char16_t ch, std::u16string_view text, long selectionStart)
 {
     if (ch == kBackspaceChar || (IsDigit(ch) && ch != u'0'))

@@ -16,6 +16,11 @@ namespace Zelk::App {
 
 inline constexpr char16_t kBackspaceChar = 8;
 
+// Whether a typed character is a key that moves or edits rather than text (Tab, Enter, Escape,
+// Backspace, Delete: the control characters): the page fields let these through unjudged, so that
+// Tab moves to the next control and Enter presses the dialog's default button.
+bool IsEditingKeyChar(char32_t ch);
+
 // A page selection's key filter: digits, comma, hyphen and backspace only; a comma, a hyphen or a
 // 0 never as the first character (the caret, the start of the selection, at 0, or the text empty).
 bool RangeEditAcceptsChar(char16_t ch, std::u16string_view text, long selectionStart);

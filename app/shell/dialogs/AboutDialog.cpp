@@ -68,6 +68,13 @@ CAboutDlg::CAboutDlg(wxWindow* parent)
     const wxRect ok = DialogRect(72, 127, 60, 14);
     m_ok = new wxButton(this, wxID_OK, "OK", ok.GetPosition(), ok.GetSize());
     m_ok->SetDefault();
+    // The box opens with OK focused, before the link in the keys' order: Enter closes it instead of
+    // opening the web site.
+    m_ok->MoveBeforeInTabOrder(m_website);
+    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent& event) {
+        event.Skip();
+        m_ok->SetFocus();
+    });
 
     m_picture = std::make_unique<SmartBitmap>(kProductPicture, "PNG");
     m_picturePosition = wxPoint((GetSize().x - m_picture->GetWidth()) / 2, kPictureTop);

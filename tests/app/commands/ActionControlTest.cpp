@@ -41,7 +41,7 @@ TEST(ActionControl, ByIdTakesTheRegisteredActionWithoutAttaching)
     }
     EXPECT_EQ(hand->GetObservers().size(), observers);
 
-    QuietControl unregistered(2388);
+    QuietControl unregistered(2389);
     EXPECT_EQ(unregistered.GetAction(), nullptr);
     QuietControl dynamic;
     EXPECT_EQ(dynamic.GetAction(), nullptr);

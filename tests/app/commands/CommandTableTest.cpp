@@ -117,6 +117,7 @@ const Registration kRegistrations[] = {
     {2579, 2241, "LinkFromMultiSelAction"},
     {2549, 2241, "LinkDeleteAction"},
     {2417, 2241, "StampAction"},
+    {2388, 2241, "PencilAction"},
     {2550, 2241, "StampShowPopupAction"},
     {2551, 2241, "StampDeleteAction"},
     {2580, 2241, "InkPopupAction"},
@@ -228,6 +229,9 @@ const Children kChildren[] = {
     {{"LinkAction"},
      {2306, 2307, 2411, 2300, 2336, 2417, 2388, 2566, 2560, 2561, 2562, 2563, 2564, 2366, 2572, 2586, 57603,
       57643, 57644}},
+    {{"PencilAction"},
+     {2306, 2307, 2411, 2300, 2336, 2378, 2417, 2566, 2560, 2561, 2562, 2563, 2564, 2366, 2572, 2586, 57603,
+      57643, 57644}},
     {{"StampAction"},
      {2306, 2307, 2411, 2300, 2336, 2378, 2388, 2566, 2560, 2561, 2562, 2563, 2564, 2366, 2572, 2586, 57603,
       57643, 57644}},
@@ -306,7 +310,7 @@ private:
 
 TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
 {
-    ASSERT_EQ(std::size(kRegistrations), 126u);
+    ASSERT_EQ(std::size(kRegistrations), 127u);
     EXPECT_EQ(store.GetEntries().size(), 127u);
     std::set<const Action*> objects;
     for (const Registration& registration : kRegistrations) {
@@ -322,24 +326,16 @@ TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
         EXPECT_TRUE(entry->action->IsVisible());
         EXPECT_EQ(GroupOfCommand(registration.commandId), registration.groupId);
     }
-    // The id that child lists name without a registration.
-    for (auto [id, group] : {std::pair{2388u, 2241u}}) {
-        const ActionEntry* entry = store.FindEntry(id);
-        ASSERT_NE(entry, nullptr) << id;
-        EXPECT_EQ(entry->groupId, group);
-        EXPECT_EQ(entry->action, nullptr);
-        EXPECT_FALSE(store.IsRegistered(id));
-    }
     EXPECT_EQ(store.Get(2331), store.Get(2331));
 }
 
 TEST_F(CommandTableTest, CommandIdsLeaveOutGroupEntriesAndEntriesWithoutAction)
 {
     const std::vector<uint32_t> ids = store.GetCommandIds();
-    ASSERT_EQ(ids.size(), 119u);
+    ASSERT_EQ(ids.size(), 120u);
     EXPECT_EQ(ids.front(), 1917u);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
-    for (uint32_t left : {2222u, 2239u, 2248u, 2306u, 2307u, 2407u, 2559u, 2388u})
+    for (uint32_t left : {2222u, 2239u, 2248u, 2306u, 2307u, 2407u, 2559u})
         EXPECT_EQ(std::count(ids.begin(), ids.end(), left), 0) << left;
     for (const Registration& registration : kRegistrations) {
         if (registration.commandId != registration.groupId) {
@@ -384,11 +380,11 @@ TEST_F(CommandTableTest, DerivedClassesKeepTheirBases)
     EXPECT_EQ(size->GetSize(), 14.0f);
 }
 
-TEST_F(CommandTableTest, HandModeRefreshesTheOtherToolsAndSkipsTheUnregistered)
+TEST_F(CommandTableTest, HandModeRefreshesTheOtherTools)
 {
     store.Execute(2306);
-    EXPECT_EQ(Updated(), (std::vector<uint32_t>{2307, 2411, 2300, 2336, 2378, 2417, 2566, 2560, 2561, 2562,
-                                                2563, 2564, 2366, 2572, 2586, 2380, 57637}));
+    EXPECT_EQ(Updated(), (std::vector<uint32_t>{2307, 2411, 2300, 2336, 2378, 2417, 2388, 2566, 2560, 2561,
+                                                2562, 2563, 2564, 2366, 2572, 2586, 2380, 57637}));
 
     // The same with an open view: Previous tells its children the page it went to.
     ZelkTest::FakeCommandHost host;

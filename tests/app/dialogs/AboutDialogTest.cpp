@@ -1,5 +1,5 @@
-// The about box on the screen: its title and texts, and the product's picture where the box draws
-// it, read back from a screenshot of the box.
+// The about box on the screen: its title and texts, the product's picture where the box draws it,
+// read back from a screenshot of the box, and Enter closing it with OK.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include "app/shell/core/ProductVersion.h"
 #include "app/shell/dialogs/AboutDialog.h"
@@ -100,9 +101,16 @@ TEST(AboutBox, ShowsTheProductItsVersionAndThePictureCentredAtTheTop)
                                  60);
         if (taken.exitCode != 0)
             error = taken.errorOutput;
-        about.EndModal(wxID_OK);
+        // Enter presses OK (the link, which Enter would follow, does not have the keyboard).
+        wxUIActionSimulator().Char(WXK_RETURN);
+        for (int round = 0; round < 100 && about.IsModal(); ++round) {
+            wxTheApp->Yield(true);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (about.IsModal())
+            about.EndModal(wxID_CANCEL);
     });
-    EXPECT_EQ(ended, wxID_OK);
+    EXPECT_EQ(ended, wxID_OK) << "Enter did not press OK";
     ASSERT_TRUE(error.empty()) << error;
     wxImage image;
     ASSERT_TRUE(image.LoadFile(file.string(), wxBITMAP_TYPE_PNG));

@@ -105,6 +105,11 @@ TEST_F(PageDialogsWindow, BrowseAsksThePasswordAndNamesEveryPageOfTheFile)
     fromFile.SetValue(true);
     Click(fromFile, wxEVT_RADIOBUTTON);
     EXPECT_FALSE(ok.IsEnabled()) << "no file named yet";
+    // The path box prompts with a hint, not with text a typed path would be appended to.
+    auto& path = Child<wxTextCtrl>(dialog, 3801);
+    EXPECT_EQ(path.GetValue(), "");
+    EXPECT_EQ(path.GetHint(), wxString::FromUTF8("Choose the document…"));
+    EXPECT_EQ(Child<wxWindow>(dialog, 3819).GetLabel(), "Source");
 
     std::vector<std::string> prompts;
     fs::path picked = locked;

@@ -202,6 +202,37 @@ TEST_F(Combine, RangesOfTheEntriesFollowOneAnotherInListOrder)
     ExpectCleanPdf(Path("A.pdf"));
 }
 
+// The combined file's bookmarks as mutool lists them: one line per item, its depth in tabs.
+std::string OutlineOf(const fs::path& path)
+{
+    const ProcessResult result = RunProcess({"mutool", "show", path.string(), "outline"});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    return result.output;
+}
+
+// Every source gets a top bookmark named by its file that leads to its first page in the result;
+// a source's own bookmarks sit under it and lead to the same pages in the result, those whose page
+// was left out stay without a target.
+TEST_F(Combine, TheSourcesBookmarksStayUnderOneEntryPerFile)
+{
+    const fs::path outlined = fs::path(ZELK_CORPUS_DIR) / "py-pdf_sample-files/pdflatex-outline.pdf";
+    const fs::path output = Path("outlined.pdf");
+    CombineWork work(m_host, &m_converter, kAllPages);
+    ASSERT_EQ(work.Run({Entry(Path("A.pdf"), "2-3"), Entry(outlined, "2-3")}, output.string(), false),
+              CombineWork::Outcome::Complete);
+    ExpectCleanPdf(output);
+    const std::string outline = OutlineOf(output);
+    // A's two pages, then the outlined file's pages 2 and 3 as pages 3 and 4.
+    EXPECT_NE(outline.find("\"A\"\t#page=1"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("\"pdflatex-outline\"\t#page=3"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("+\t\"pdflatex-outline\""), std::string::npos) << "closed: " << outline;
+    EXPECT_NE(outline.find("|\t\t\"Foo\"\t#page=3&zoom=nan,124.802,125.798"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("|\t\t\"Bar\"\t#page=4&zoom=nan,124.802,272.263"), std::string::npos) << outline;
+    // The items that led to page 4 of the source are kept without a target.
+    EXPECT_NE(outline.find("|\t\t\"Baz\"\t(null)"), std::string::npos) << outline;
+    EXPECT_EQ(outline.find("#page=5"), std::string::npos) << outline;
+}
+
 TEST_F(Combine, AnEntryThatCannotBeAddedIsAskedAboutUnlessItIsTheFirst)
 {
     const std::set<std::string> tempBefore = TempFiles();

@@ -178,3 +178,19 @@ TEST(ConvertList, BatchOutputsGoWhereTheModeSaysUnderAFreeName)
     WriteBytes(scratch.Path() / "report~1.pdf", "2");
     EXPECT_EQ(FreeOutputPath(report), (scratch.Path() / "report~2.pdf").string());
 }
+
+// The combined file is never proposed over a source: not over the first PDF, not over another
+// entry that is not on the disk (yet), and not over the PDF a first Word file would become when a
+// later entry is that PDF.
+TEST(ConvertList, TheCombinedNameNamesNoSourceAndNoFile)
+{
+    ScratchFolder scratch("combinename");
+    const auto at = [&](const char* name) { return (scratch.Path() / name).string(); };
+    WriteBytes(at("a.pdf"), "1");
+    WriteBytes(at("b.pdf"), "2");
+    EXPECT_EQ(CombinedOutputProposal({{at("a.pdf"), "", ""}, {at("b.pdf"), "", ""}}), at("a~1.pdf"));
+    EXPECT_EQ(CombinedOutputProposal({{at("gone.pdf"), "", ""}}), at("gone~1.pdf"));
+    EXPECT_EQ(CombinedOutputProposal({{at("c.docx"), "", ""}, {at("b.pdf"), "", ""}}), at("c.pdf"));
+    EXPECT_EQ(CombinedOutputProposal({{at("b.docx"), "", ""}, {at("b.pdf"), "", ""}}), at("b~1.pdf"));
+    EXPECT_EQ(CombinedOutputProposal({}), "");
+}

@@ -1,6 +1,6 @@
 // The combine dialog on the screen: two PDF files put in its list, Combine pressed, the output
-// chosen (the first entry's path proposed), the work run on the dialog's worker while the dialog shows its
-// bar, and the completion box; the result then read back with pdftotext.
+// chosen (a free name beside the first entry proposed, never a source), the work run on the dialog's worker
+// while the dialog shows its bar, and the completion box; the result then read back with pdftotext.
 #include <gtest/gtest.h>
 
 #include <wx/dataview.h>
@@ -54,7 +54,7 @@ TEST(CombineFilesDialogWindow, CombinesTheListedFilesIntoTheChosenOutput)
             return output.string();
         });
         dialog.Combine();
-        EXPECT_EQ(proposed, (folder.Path() / "A.pdf").string()) << "the first entry's path is proposed";
+        EXPECT_EQ(proposed, (folder.Path() / "A~1.pdf").string()) << "a source is never proposed";
         EXPECT_TRUE(dialog.IsBusy());
         wxTEST_DIALOG(
             {

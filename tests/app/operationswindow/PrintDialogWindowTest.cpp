@@ -1,6 +1,7 @@
 // The print dialog on the screen over a four-page file and printers the test makes: its captions,
 // the preview panel's pixels on the screen against the picture its paint made, a Print with an
-// empty page box that keeps the dialog open, and Pages "2-3" typed and printed.
+// empty page box that keeps the dialog open, and Pages "2-3" typed, Tab leaving the box and
+// Enter printing them.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -109,6 +110,7 @@ TEST(PrintDialogWindow, PreviewOnTheScreenAndPagesTypedThenPrinted)
     float paperWide = 0.0f;
     float paperHigh = 0.0f;
     bool openAfterEmptyBox = false;
+    bool tabLeftTheBox = false;
     ZelkTest::PageFigures figures;
     bool paintedCurrent = false;
     const int result = ZelkTest::ShowModalWith(dialog, [&] {
@@ -144,11 +146,16 @@ TEST(PrintDialogWindow, PreviewOnTheScreenAndPagesTypedThenPrinted)
         Pump(5);
         ClickOn(*dialog.FindWindow(Gui::PrintDialog::kPrintId));
         openAfterEmptyBox = dialog.IsModal() && box->GetValue().empty();
-        // "2-3" typed, then Print.
+        // "2-3" typed; Tab moves on to the next control; back in the box, Enter prints.
         box->SetFocus();
         wxUIActionSimulator().Text("2-3");
         Pump(10);
-        ClickOn(*dialog.FindWindow(Gui::PrintDialog::kPrintId));
+        wxUIActionSimulator().Char(WXK_TAB);
+        tabLeftTheBox = PumpUntil([&] { return wxWindow::FindFocus() != box; }, std::chrono::seconds(2));
+        box->SetFocus();
+        Pump(5);
+        wxUIActionSimulator().Char(WXK_RETURN);
+        PumpUntil([&] { return !dialog.IsModal(); }, std::chrono::seconds(2));
         if (dialog.IsModal())
             dialog.EndModal(wxID_ABORT);
     });
@@ -169,6 +176,7 @@ TEST(PrintDialogWindow, PreviewOnTheScreenAndPagesTypedThenPrinted)
     EXPECT_LT(figures.differingShare, 0.01);
     EXPECT_FALSE(figures.oursBlank);
     EXPECT_TRUE(openAfterEmptyBox);
+    EXPECT_TRUE(tabLeftTheBox);
     EXPECT_EQ(result, wxID_OK);
     EXPECT_EQ(dialog.GetOptions().ranges, (std::vector<App::PageRange>{{1, 2}}));
 }

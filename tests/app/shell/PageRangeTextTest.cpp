@@ -88,6 +88,16 @@ TEST(PageFields, KeysTypedGiveTheseTexts)
     }
 }
 
+// The keys that move or edit reach the field and its dialog whatever the text; letters, signs and
+// blanks are the filters' to judge.
+TEST(PageFields, EditingKeysPassUnjudged)
+{
+    for (const char32_t key : {U'\t', U'\r', U'\n', U'\x1b', U'\b', U'\x7f'})
+        EXPECT_TRUE(IsEditingKeyChar(key)) << static_cast<int>(key);
+    for (const char32_t key : {U' ', U'0', U'9', U'-', U',', U'a', U'\u00e9', U'\u3042'})
+        EXPECT_FALSE(IsEditingKeyChar(key)) << static_cast<int>(key);
+}
+
 TEST(PageFields, TidyUpRemovesOneLeadingCharacterPerRelease)
 {
     std::u16string text = u"00";

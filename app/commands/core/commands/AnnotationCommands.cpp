@@ -366,6 +366,30 @@ void StampAction::Refresh(const ActionParams& params)
     RefreshTool(*this, params, PermissionOperation::EditStamps, kModeStamp);
 }
 
+PencilAction::PencilAction()
+{
+    AddChildCommands(*this, {2306, 2307, 2411, 2300, 2336, 2378, 2417, 2566, 2560, 2561, 2562, 2563, 2564,
+                             2366, 2572, 2586, 57603, 57643, 57644});
+}
+
+void PencilAction::Execute(const ActionParams& params)
+{
+    ExecuteAllowed(*this, params, PermissionOperation::ModifyContents, true, [](DocumentView& view) {
+        if (view.GetMode() == kModePencil) {
+            // The strokes still waiting for the pause that ends a drawing become its ink now.
+            view.GetPencil().Clear();
+            view.SetMode(kModeSelect);
+        } else {
+            view.SetTool(true, kModePencil);
+        }
+    });
+}
+
+void PencilAction::Refresh(const ActionParams& params)
+{
+    RefreshTool(*this, params, PermissionOperation::ModifyContents, kModePencil);
+}
+
 void StampShowPopupAction::Execute(const ActionParams& params)
 {
     ExecuteAllowed(*this, params, PermissionOperation::EditStamps, true, [](DocumentView& view) {

@@ -117,6 +117,15 @@ public:
     void Refresh(const ActionParams& params) override;
 };
 
+// The pencil tool: enters the freehand mode, or leaves it after handing over the strokes drawn.
+class PencilAction : public Action
+{
+public:
+    PencilAction();
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
+};
+
 class StampShowPopupAction : public Action
 {
 public:

@@ -65,6 +65,8 @@ void GalleryStamps::CopyOwnFields(const BarControl& source)
     if (const auto* gallery = dynamic_cast<const GalleryStamps*>(&source)) {
         m_items = gallery->m_items;
         m_checkedId = gallery->m_checkedId;
+        m_galleryWidth = gallery->m_galleryWidth;
+        m_galleryHeight = gallery->m_galleryHeight;
     }
 }
 

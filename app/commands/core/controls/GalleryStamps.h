@@ -28,6 +28,15 @@ public:
     // The id of the item drawn as checked.
     int32_t GetCheckedId() const { return m_checkedId; }
     void SetCheckedId(int32_t id);
+    // The size of the gallery's drop-down in pixels: its items lie in as many columns as the width
+    // holds, and it scrolls beyond the height.
+    int32_t GetGalleryWidth() const { return m_galleryWidth; }
+    int32_t GetGalleryHeight() const { return m_galleryHeight; }
+    void SetGallerySize(int32_t width, int32_t height)
+    {
+        m_galleryWidth = width;
+        m_galleryHeight = height;
+    }
     // The index of the item under the pointer at the last click; -1 at first and when none was.
     int32_t GetSelectedIndex() const { return m_selectedIndex; }
     // The item at the selected index; null when there is none.
@@ -47,13 +56,15 @@ public:
     std::unique_ptr<BarControl> Clone() const override;
 
 protected:
-    // The shown items and the checked id; the selected index stays the copy's own.
+    // The shown items, the size and the checked id; the selected index stays the copy's own.
     void CopyOwnFields(const BarControl& source) override;
 
 private:
     GalleryItems* m_items = nullptr;
     int32_t m_checkedId = 0;
     int32_t m_selectedIndex = -1;
+    int32_t m_galleryWidth = 0;
+    int32_t m_galleryHeight = 0;
 };
 
 } // namespace Zelk::App

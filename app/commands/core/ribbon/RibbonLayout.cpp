@@ -2,6 +2,7 @@
 
 #include "app/commands/core/Action.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/CommandTable.h"
 #include "app/commands/core/controls/FrameGalleries.h"
 #include "app/commands/core/controls/Galleries.h"
 #include "app/commands/core/controls/GalleryStamps.h"
@@ -323,12 +324,14 @@ void RibbonLayout::AddCommentGroup(RibbonTab& tab)
     AddButton(group, 2577);
     AddButton(group, 2300, true);
     AddButton(group, 2378);
+    AddButton(group, kPencilCommand);
     XTPActionSplitPopup& stamp = AddSplitPopup(group, 2417);
     CommandBar* popup = stamp.GetPopupBar();
     if (!popup)
         return;
     auto& gallery = popup->AddNew<GalleryStamps>(2417);
     gallery.SetId(kStampGallery);
+    gallery.SetGallerySize(412, 224);
     if (FrameGalleries* galleries = GetFrameGalleries())
         gallery.SetItems(&galleries->GetStampGalleryItems());
     // Approved.
@@ -370,7 +373,7 @@ void RibbonLayout::AddFieldsGroup(RibbonTab& tab)
 
 void RibbonLayout::AddSecureGroup(RibbonTab& tab)
 {
-    AddButtons(tab, kSecureGroup, {2365, 2410});
+    AddButtons(tab, kSecureGroup, {2365, 2410, kDigitalSignatureCommand});
 }
 
 void RibbonLayout::AddLanguageGroup(RibbonTab& tab)

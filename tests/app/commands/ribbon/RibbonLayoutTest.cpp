@@ -100,11 +100,11 @@ TEST(RibbonLayout, TabsHoldTheirGroupsAndGroupsTheirControlsInOrder)
          "action:button 2380, radio 2545|, radio 2546, radio 2547, button 2548, button 2572|, button 2586"},
         {2217, "button 57635, button 57634, button 57637"},
         {2236, "button 2375, button 2376, button 2377, button 2401, button 2576"},
-        {2241, "button 2577, button 2300|, button 2378, split 2417"},
+        {2241, "button 2577, button 2300|, button 2378, button 2388, split 2417"},
         {2248, "action:width 2419|, colour 2421|"},
         {2243, "button 2400"},
         {2559, "action:button 2566, button 2560, button 2561, button 2562, button 2563, button 2564"},
-        {2225, "button 2365, button 2410"},
+        {2225, "button 2365, button 2410, button 2366"},
         {2240, "split 2430"},
         {2235, "button 2329"},
         {2245, "button 2403"},
@@ -200,6 +200,10 @@ TEST(RibbonLayout, ControlsCarryTheirBindingsAndSettings)
     EXPECT_EQ(stamps->GetId(), 2416);
     EXPECT_EQ(stamps->GetAction(), ActionStore::Instance().Get(2417));
     EXPECT_EQ(stamps->GetCheckedId(), 0);
+    // Two columns of stamps, as a copy for the Custom tab keeps them.
+    EXPECT_EQ(stamps->GetGalleryWidth(), 412);
+    EXPECT_EQ(stamps->GetGalleryHeight(), 224);
+    EXPECT_EQ(dynamic_cast<GalleryStamps&>(*stamps->Clone()).GetGalleryWidth(), 412);
 
     // The language entries: six values of 2430, captioned with the languages' own names.
     BarControl* language = ribbon.FindTab(2208)->FindGroup(2240)->GetControls().FindControl(2430);

@@ -153,6 +153,9 @@ TEST(RibbonTexts, ALanguageSwitchRecaptionsEveryPartOfTheRibbon)
     for (size_t index = 0; index < ribbon.GetTabCount(); ++index)
         EXPECT_EQ(ribbon.GetTab(index).GetCaption(), german(ribbon.GetTab(index).GetId()));
     EXPECT_NE(ribbon.GetTab(0).GetCaption(), u"&View");
+    EXPECT_EQ(Utf8(ribbon.FindTab(2590)->GetCaption()), "Benutzerdefiniert");
+    EXPECT_EQ(ribbon.FindTab(2590)->FindGroup(2591)->GetControls().GetAt(0).GetCaption(),
+              u"Benutzerdefinierte Registerkarte \u00e4ndern");
     BarControl& zoomIn = ribbon.FindTab(2558)->FindGroup(2216)->GetControls().GetAt(0);
     EXPECT_EQ(zoomIn.GetCaption(), LoadLocalizedCaption(2324));
     // The language popup's entries one level deep, the system menu and the quick access bar.

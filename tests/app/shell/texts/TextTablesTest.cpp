@@ -127,9 +127,9 @@ TEST(TextTables, TheBuiltTablesHoldTheLanguageFilesRowForRow)
 // that every translation keeps consistent.
 TEST(TextTables, TheTranslatedLanguagesHoldNoFallbackRowAndAGlossary)
 {
-    const std::string_view terms[] = {"page",       "document", "bookmark", "annotation", "comment",
-                                      "stamp",      "field",    "attachment", "zoom",     "fit",
-                                      "print",      "password", "permissions"};
+    const std::string_view terms[] = {"page",  "document", "bookmark",   "annotation", "comment",
+                                      "stamp", "field",    "attachment", "zoom",       "fit",
+                                      "print", "password", "permissions"};
     for (const int32_t language : ZelkTest::kTranslatedLanguages) {
         const std::string_view name = kLanguageFileNames[language];
         SCOPED_TRACE(std::string(name));
@@ -146,9 +146,9 @@ TEST(TextTables, TheTranslatedLanguagesHoldNoFallbackRowAndAGlossary)
 
 TEST(TextTables, TheRowsThatNeedNoTranslationAreNotMarkedAsFallback)
 {
-    const uint32_t settled[] = {2431, 2432, 2433, 2434, 2435, 2436, 300,  507,  508,  509,
-                                2587, 2588, 2590, 2593, 3200, 3203, 3204, 3205, 3816, 7112,
-                                7113, 7114, 7115, 7116, 7251, 7252, 7253, 8073, 9607, 60419};
+    const uint32_t settled[] = {2431, 2432, 2433, 2434, 2435, 2436, 300,  507,  508,
+                                509,  2588, 2593, 3200, 3203, 3204, 3205, 7112, 7113,
+                                7114, 7115, 7116, 7251, 7252, 7253, 8073, 60419};
     std::map<uint32_t, std::u16string> english;
     for (const TextFileRow& row : ReadLanguageFile(kLanguageFileNames[kLanguageEnglish]).rows)
         english.emplace(row.id, row.text);
@@ -160,8 +160,9 @@ TEST(TextTables, TheRowsThatNeedNoTranslationAreNotMarkedAsFallback)
         for (const TextFileRow& row : file.rows) {
             const bool isSettled =
                 std::find(std::begin(settled), std::end(settled), row.id) != std::end(settled);
-            EXPECT_EQ(row.fallback, waiting && !isSettled) << kLanguageFileNames[language] << " id " << row.id;
-            // The 24 rows that stay English (all but the language names) hold the English text.
+            EXPECT_EQ(row.fallback, waiting && !isSettled)
+                << kLanguageFileNames[language] << " id " << row.id;
+            // The rows that stay English (all but the language names) hold the English text.
             const bool isLanguageName = row.id >= 2431 && row.id <= 2436;
             if (isSettled && !isLanguageName) {
                 EXPECT_EQ(row.text, english[row.id]) << kLanguageFileNames[language] << " id " << row.id;
@@ -212,7 +213,8 @@ TEST(TextTables, TheCheckerRefusesTablesThatBreakARule)
          "de: id 2203: no mnemonic"},
         {"two translations of one English text", [](auto& t) { Row(t[1], 2226).text = u"&Navigateur"; },
          "fr: id 2226: translated otherwise than id 2207"},
-        {"a long caption not in the review list", [](auto& t) { Row(t[1], 2211).text = u"&Affichage et zoom"; },
+        {"a long caption not in the review list",
+         [](auto& t) { Row(t[1], 2211).text = u"&Affichage et zoom"; },
          "fr: id 2211: the caption is longer than 1.5 times"},
         {"a lost paragraph break",
          [](auto& t) { Row(t[1], 2359).text = u"Faire pivoter de 90° vers la gauche.\nGauche"; },
@@ -244,7 +246,8 @@ TEST(TextTables, TheCheckerRefusesTablesThatBreakARule)
 TEST(TextTables, TheCheckerAcceptsWhatTranslationsMayDo)
 {
     auto tables = BuiltTables();
-    Row(tables[1], 2328).text = u"Zoom à 100% de la taille réelle.\r\rAussi dans la barre d'état.\nTaille réelle";
+    Row(tables[1], 2328).text =
+        u"Zoom à 100% de la taille réelle.\r\rAussi dans la barre d'état.\nTaille réelle";
     Row(tables[1], 2391).text = u"Déplacer & redimensionner\n&Déplacer && redim.";
     Row(tables[5], 2203).text = u"編集(&E)";
     Row(tables[5], 9619).text = u"クイック アクセス ツール バーのユーザー設定(&C)";
@@ -276,11 +279,17 @@ TEST(TextTables, TheLengthRuleWaitsForAFinishedTranslationAndHonoursTheReviewLis
         {"a waiting translation", {}, &spanishWaits, nullptr},
         {"a finished translation", {}, &allFinished, "es: id 2211: the caption is longer than 1.5 times"},
         {"a finished translation, reviewed", {{2211, "es", "a long word", 1}}, &allFinished, nullptr},
-        {"reviewed for another language", {{2211, "it", "a long word", 1}}, &allFinished,
+        {"reviewed for another language",
+         {{2211, "it", "a long word", 1}},
+         &allFinished,
          "es: id 2211: the caption is longer than 1.5 times"},
-        {"a short caption reviewed", {{2211, "es", "a long word", 1}, {2213, "fr", "x", 2}}, &allFinished,
+        {"a short caption reviewed",
+         {{2211, "es", "a long word", 1}, {2213, "fr", "x", 2}},
+         &allFinished,
          "fr: id 2213: the review list accepts a caption that is not too long"},
-        {"an unknown language", {{2211, "es", "a long word", 1}, {2211, "xx", "x", 2}}, &allFinished,
+        {"an unknown language",
+         {{2211, "es", "a long word", 1}, {2211, "xx", "x", 2}},
+         &allFinished,
          "review list: id 2211: no language \"xx\""},
     };
     for (const auto& c : cases) {
