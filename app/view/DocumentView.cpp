@@ -446,7 +446,7 @@ AnnotationCreation DocumentView::CreationOn(int32_t pageIndex, AnnotationWrapper
     context.history = &m_history;
     context.makeAuthor = [] { return App::GetLoginName(); };
     context.makeWrapper = [this](std::shared_ptr<Zelk::Annotation> annotation, Zelk::BasePage* page) {
-        return std::make_unique<GUIAnnotation>(std::move(annotation), page, this);
+        return WrapAnnotation(annotation, page, &m_annotationHost);
     };
     return context;
 }

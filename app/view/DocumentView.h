@@ -18,6 +18,7 @@
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/InteractiveServices.h"
 #include "app/commands/core/services/PermissionGate.h"
+#include "app/interactive/annotations/core/WrapperHost.h"
 #include "app/operations/core/MissingGlyphWarning.h"
 #include "app/panes/ViewBookmarks.h"
 #include "app/view/WindowRenderTarget.h"
@@ -253,6 +254,8 @@ public:
     void DeleteTransformer() override;
     App::MultiSelectionContents TakeMultiSelection() override;
 
+    // What the view's annotation wrappers reach of it.
+    WrapperHost& GetAnnotationHost() { return m_annotationHost; }
     DocumentViewCore& GetCore() { return m_core; }
     const DocumentViewCore& GetCore() const { return m_core; }
     // The layout state, for tests and the frame.
@@ -332,6 +335,50 @@ private:
             m_view.RefreshRect(wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
                                false);
         }
+
+    private:
+        DocumentView& m_view;
+    };
+
+    // What the annotation wrappers reach of the view: its document, layout, page matrices, tip,
+    // actions, link dialog and edit record.
+    class AnnotationHost final : public WrapperHost
+    {
+    public:
+        explicit AnnotationHost(DocumentView& view) : m_view(view) {}
+        App::PDFDocument* GetDocument() const override { return m_view.GetDocument(); }
+        std::vector<PagePlacement> GetPlacements() const override { return m_view.GetPlacements(); }
+        bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const override
+        {
+            return m_view.m_core.GetPageDeviceMatrix(pageIndex, matrix);
+        }
+        int32_t GetMode() const override { return m_view.GetMode(); }
+        bool AreCommentsHidden() const override { return m_view.AreCommentsHidden(); }
+        WindowRect GetClientRect() const override;
+        void Invalidate() override { m_view.Refresh(false); }
+        void InvalidateRect(const WindowRect& rect) override { m_view.m_snapshotTool.Invalidate(rect); }
+        void Update() override { m_view.m_core.Update(); }
+        bool IsToolTipVisible() const override;
+        void ShowToolTip(const WindowRect& rect, const ClientPoint& point, const std::u16string& title,
+                         const std::u16string& text) override;
+        ClientPoint PagePointToClient(const Point& point, const PagePlacement& placement) const override
+        {
+            return m_view.m_snapshotTool.PageToClient(placement, point);
+        }
+        void ExecuteAction(const PDFActionTree& actions, bool userInitiated) override
+        {
+            m_view.ExecuteAction(actions, userInitiated);
+        }
+        void GoToDestination(const CPDF_Destination& destination) override
+        {
+            m_view.GoToDestination(destination);
+        }
+        void DeleteTransformer() override { m_view.DeleteTransformer(); }
+        int32_t EditLink(const PagePlacement& placement, LinkAnnotation& link) override
+        {
+            return m_view.EditLink(placement.pageIndex, link);
+        }
+        UndoHistory* GetEditRecord() override { return &m_view.m_history; }
 
     private:
         DocumentView& m_view;
@@ -485,6 +532,7 @@ private:
     Window m_window{*this};
     DocumentViewCore m_core;
     ModeHost m_modeHost{*this};
+    AnnotationHost m_annotationHost{*this};
     InteractionModes m_modes{m_modeHost};
     // The on-page wrappers of the notes, stamps and text markups made here, and of the fields.
     AnnotationWrappers m_noteWrappers;

@@ -325,3 +325,24 @@ void DocumentView::PointerSide::CopySnapshot(Snapshot& snapshot)
 }
 
 } // namespace Zelk::Gui
+
+namespace Zelk::Gui {
+
+WindowRect DocumentView::AnnotationHost::GetClientRect() const
+{
+    return m_view.m_window.GetClientRect();
+}
+
+bool DocumentView::AnnotationHost::IsToolTipVisible() const
+{
+    return m_view.m_pointer && m_view.m_pointer->IsToolTipVisible();
+}
+
+void DocumentView::AnnotationHost::ShowToolTip(const WindowRect& rect, const ClientPoint& point,
+                                               const std::u16string& title, const std::u16string& text)
+{
+    if (m_view.m_pointer)
+        m_view.m_pointer->ShowToolTip(rect, point, title, text);
+}
+
+} // namespace Zelk::Gui

@@ -31,7 +31,7 @@ public:
     void RefreshCommandWidth(uint32_t id, float width) override;
     AnnotationWrappers* GetWrappers(WrapperKind kind) override;
     WidgetWrappers* GetWidgets() override { return &m_view.m_widgets; }
-    App::DocumentView* GetWrapperView() override { return &m_view; }
+    WrapperHost* GetWrapperView() override { return &m_view.m_annotationHost; }
     void ShowWidgetProperties(GUIWidgetAnnotation*) override {}
     void FollowLink(GUIAnnotation& link) override;
     void BuildTextBlocks(Page& page) override { m_view.BuildTextBlocks(page); }

@@ -62,7 +62,7 @@ std::shared_ptr<Annotation> Finish(const AnnotationCreation& context, Page& page
     std::unique_ptr<GUIAnnotation> wrapper;
     try {
         wrapper = context.makeWrapper ? context.makeWrapper(annotation, &page)
-                                      : std::make_unique<GUIAnnotation>(annotation, &page, nullptr);
+                                      : WrapAnnotation(annotation, &page, nullptr);
     } catch (const CZelk_Exception&) {
         return nullptr;
     }

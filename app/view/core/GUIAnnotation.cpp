@@ -2,30 +2,33 @@
 
 #include <cmath>
 
-#include "app/commands/core/services/DocumentView.h"
-#include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/annotations/core/GUIAnnotationsManager.h"
+#include "app/interactive/annotations/core/GUILinkAnnotation.h"
+#include "engine/document/pages/Page.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 
 namespace Zelk::Gui {
 
-GUIAnnotation::GUIAnnotation(std::shared_ptr<Annotation> annotation, BasePage* page, App::DocumentView* view)
-    : m_annotation(std::move(annotation)), m_page(page), m_view(view)
-{
-}
-
-GUIAnnotation::~GUIAnnotation() = default;
-
-App::PDFDocument* GUIAnnotation::GetLoadedDocument() const
-{
-    App::PDFDocument* document = m_view ? m_view->GetDocument() : nullptr;
-    return document && document->IsLoaded() ? document : nullptr;
-}
-
 GUIWidgetAnnotation::GUIWidgetAnnotation(std::shared_ptr<WidgetAnnotation> widget, BasePage* page,
-                                         App::DocumentView* view)
-    : GUIAnnotation(widget, page, view), m_widget(std::move(widget)),
+                                         WrapperHost* view)
+    : GUIAnnotation(widget, page, PagePlacement{}, view), m_widget(std::move(widget)),
       m_builtSize(m_widget->GetRect().GetSize())
 {
+}
+
+void GUIWidgetAnnotation::SetPlacement(const PagePlacement& placement)
+{
+    if (BasePage* page = PageOfPlacement(GetView(), placement))
+        StorePlacement(page, placement);
+}
+
+bool GUIWidgetAnnotation::Remove()
+{
+    BasePage* page = GetPage();
+    return page && page->GetAnnotationsManager().DeleteWidgetAnnotation(m_widget.get());
 }
 
 void GUIWidgetAnnotation::SetRect(const Rectangle& rect)
@@ -38,6 +41,22 @@ void GUIWidgetAnnotation::SetRect(const Rectangle& rect)
     m_builtSize = rect.GetSize();
     m_widget->BuildAppearance();
     m_widget->SetModified(true);
+}
+
+std::unique_ptr<GUIAnnotation> WrapAnnotation(const std::shared_ptr<Annotation>& annotation, BasePage* page,
+                                              WrapperHost* view)
+{
+    if (!annotation)
+        return nullptr;
+    if (annotation->GetType() == Annotation::kLink)
+        return std::make_unique<GUILinkAnnotation>(std::static_pointer_cast<LinkAnnotation>(annotation), page,
+                                                   PagePlacement{}, view);
+    if (annotation->GetType() == Annotation::kWidget)
+        return std::make_unique<GUIWidgetAnnotation>(std::static_pointer_cast<WidgetAnnotation>(annotation),
+                                                     page, view);
+    if (auto markup = std::dynamic_pointer_cast<MarkupAnnotation>(annotation))
+        return std::make_unique<GUIMarkupAnnotation>(std::move(markup), page, PagePlacement{}, view);
+    return nullptr;
 }
 
 } // namespace Zelk::Gui

@@ -1,53 +1,19 @@
 #pragma once
 
-// The view's wrapper of one engine annotation: what the transformers and the on-page managers
-// need of it. It shares the annotation with the page's store, borrows the page it lies on and the
-// view that shows it, and carries the view's selected and being-transformed flags. The widget
-// wrapper sets a form widget's rectangle and builds its appearance again when the size changed.
+// The view's wrappers of engine annotations. The wrapper itself and its markup and link kinds
+// live with their managers; the widget wrapper stays here with the view's form fields: it sets a
+// form widget's rectangle and builds its appearance again when the size changed. Widgets are still
+// drawn into the page images, so their wrapper paints nothing of its own.
 #include <memory>
 
+#include "app/interactive/annotations/core/GUIAnnotation.h"
 #include "engine/objects/geometry/Rectangle.h"
 
 namespace Zelk {
-class Annotation;
-class BasePage;
 class WidgetAnnotation;
 } // namespace Zelk
 
-namespace Zelk::App {
-class DocumentView;
-class PDFDocument;
-} // namespace Zelk::App
-
 namespace Zelk::Gui {
-
-class GUIAnnotation
-{
-public:
-    // The page and the view may be null (an annotation of no page, or shown by no view).
-    GUIAnnotation(std::shared_ptr<Annotation> annotation, BasePage* page, App::DocumentView* view);
-    virtual ~GUIAnnotation();
-    GUIAnnotation(const GUIAnnotation&) = delete;
-    GUIAnnotation& operator=(const GUIAnnotation&) = delete;
-
-    Annotation* GetAnnotation() const { return m_annotation.get(); }
-    BasePage* GetPage() const { return m_page; }
-    App::DocumentView* GetView() const { return m_view; }
-    // The view's document while it is loaded; null without a view or a loaded document.
-    App::PDFDocument* GetLoadedDocument() const;
-
-    bool IsSelected() const { return m_selected; }
-    void SetSelected(bool selected) { m_selected = selected; }
-    bool IsTransforming() const { return m_transforming; }
-    void SetTransforming(bool transforming) { m_transforming = transforming; }
-
-private:
-    std::shared_ptr<Annotation> m_annotation;
-    BasePage* m_page;
-    App::DocumentView* m_view;
-    bool m_selected = false;
-    bool m_transforming = false;
-};
 
 class GUIWidgetAnnotation : public GUIAnnotation
 {
@@ -56,7 +22,16 @@ public:
     // only stretch the appearance there is.
     static constexpr float kRebuildStep = 0.05f;
 
-    GUIWidgetAnnotation(std::shared_ptr<WidgetAnnotation> widget, BasePage* page, App::DocumentView* view);
+    GUIWidgetAnnotation(std::shared_ptr<WidgetAnnotation> widget, BasePage* page, WrapperHost* view);
+
+    // Stores the page and the placement when the document is loaded and has the page.
+    void SetPlacement(const PagePlacement& placement) override;
+    // The page image draws the widget.
+    void Paint(Canvas&) override {}
+    // Marks the widget deleted in its page's store.
+    bool Remove() override;
+    // Widgets have no popup.
+    void TogglePopup() override {}
 
     WidgetAnnotation& GetWidget() const { return *m_widget; }
     // Sets the widget's Rect; builds its appearance again when the width or the height differs by
@@ -68,5 +43,10 @@ private:
     std::shared_ptr<WidgetAnnotation> m_widget;
     Extent m_builtSize;
 };
+
+// The wrapper of the annotation's kind: a link, a form widget or a markup annotation; null for
+// any other kind. The page and the view may be null.
+std::unique_ptr<GUIAnnotation> WrapAnnotation(const std::shared_ptr<Annotation>& annotation, BasePage* page,
+                                              WrapperHost* view);
 
 } // namespace Zelk::Gui

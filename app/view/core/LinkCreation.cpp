@@ -34,7 +34,8 @@ int32_t CreateLink(const AnnotationCreation& context, LinkDialogHost& dialog, co
 {
     Page* page = LinkPage(context);
     Document* document = page ? context.document.GetEngineDocument() : nullptr;
-    CPDF_Root* catalog = document && document->GetPDFDocument() ? document->GetPDFDocument()->GetRoot() : nullptr;
+    CPDF_Root* catalog =
+        document && document->GetPDFDocument() ? document->GetPDFDocument()->GetRoot() : nullptr;
     if (!catalog)
         return -1;
     auto link = std::make_shared<LinkAnnotation>(*document, *catalog);
@@ -44,8 +45,7 @@ int32_t CreateLink(const AnnotationCreation& context, LinkDialogHost& dialog, co
         return 0;
     std::unique_ptr<GUIAnnotation> wrapper;
     try {
-        wrapper = context.makeWrapper ? context.makeWrapper(link, page)
-                                      : std::make_unique<GUIAnnotation>(link, page, nullptr);
+        wrapper = context.makeWrapper ? context.makeWrapper(link, page) : WrapAnnotation(link, page, nullptr);
     } catch (const CZelk_Exception&) {
         return -1;
     }

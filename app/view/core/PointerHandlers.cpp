@@ -67,8 +67,7 @@ void WrapPageAnnotations(PointerHost& host, BasePage& page)
     const auto wrap = [&](WrapperKind kind, const std::shared_ptr<Annotation>& annotation) {
         AnnotationWrappers* wrappers = host.GetWrappers(kind);
         if (wrappers && !wrapped(wrappers->GetWrappers(), annotation.get()))
-            wrappers->AddAnnotation(std::make_unique<GUIAnnotation>(annotation, &page, host.GetWrapperView()),
-                                    0, nullptr);
+            wrappers->AddAnnotation(WrapAnnotation(annotation, &page, host.GetWrapperView()), 0, nullptr);
     };
     for (const std::shared_ptr<MarkupAnnotation>& markup : store.GetMarkupAnnotations()) {
         switch (markup->GetType()) {

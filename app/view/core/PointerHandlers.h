@@ -100,7 +100,7 @@ public:
     virtual AnnotationWrappers* GetWrappers(WrapperKind kind) = 0;
     virtual WidgetWrappers* GetWidgets() = 0;
     // The view that the wrappers of a page's own annotations name; null for none.
-    virtual App::DocumentView* GetWrapperView() { return nullptr; }
+    virtual WrapperHost* GetWrapperView() { return nullptr; }
     // The form properties pane shows the widget (null: none).
     virtual void ShowWidgetProperties(GUIWidgetAnnotation* widget) = 0;
     // Follows a link the hand released on (its action run by the view).

@@ -683,8 +683,9 @@ TEST(PagesView, AnnotationAndTextBlockFramesArePaintedOverTheirPage)
     const std::pair<int32_t, int32_t> farAway = ClientPixel(device, {20, 20});
     const uint32_t paper = SurfacePixel(view.GetPaintedSurface(), farAway.first, farAway.second);
 
-    GUIAnnotation link(page->GetAnnotationsManager().GetLinkAnnotations()[0], page, &view);
-    auto frame = std::make_unique<LinkAnnotationsTransformer>(0, link);
+    const std::unique_ptr<GUIAnnotation> link = WrapAnnotation(
+        page->GetAnnotationsManager().GetLinkAnnotations()[0], page, &view.GetAnnotationHost());
+    auto frame = std::make_unique<LinkAnnotationsTransformer>(0, *link);
     frame->SetEditable(true);
     view.GetCore().SetTransformer(std::move(frame));
     EXPECT_EQ(view.GetTransformerType(), static_cast<uint32_t>(Zelk::App::kLinkTransformer));

@@ -356,7 +356,7 @@ private:
         context.history = &history;
         context.makeAuthor = [] { return Zelk::CUString(u"view_drive"); };
         context.makeWrapper = [](std::shared_ptr<Zelk::Annotation> annotation, Zelk::BasePage* page) {
-            return std::make_unique<Zelk::Gui::GUIAnnotation>(std::move(annotation), page, nullptr);
+            return Zelk::Gui::WrapAnnotation(annotation, page, nullptr);
         };
         return context;
     }

@@ -43,6 +43,7 @@
 #include "engine/objects/base/UString.h"
 #include "engine/objects/security/FileSecurity.h"
 #include "tests/support/commands/FakeServices.h"
+#include "tests/support/view/FakeWrapperHost.h"
 #include "tests/support/view_drive/ViewDrive.h"
 
 using namespace Zelk;
@@ -222,8 +223,7 @@ int RunDrag(int argc, char** argv)
     ZelkTest::FakePDFDocument application;
     application.engineDocument = &document;
     application.colontitles = colontitles;
-    ZelkTest::FakeDocumentView view;
-    view.document = &application;
+    ZelkTest::FakeWrapperHost view{application};
     std::unique_ptr<Gui::GUIAnnotation> wrapper;
     std::unique_ptr<Gui::Transformer> transformer;
     std::function<void()> report;
@@ -258,19 +258,19 @@ int RunDrag(int argc, char** argv)
             break;
         }
         case Annotation::kText:
-            wrapper = std::make_unique<Gui::GUIAnnotation>(annotation, page, &view);
+            wrapper = Gui::WrapAnnotation(annotation, page, &view);
             transformer = std::make_unique<Gui::TextAnnotationTransformer>(pageIndex, *wrapper);
             break;
         case Annotation::kLink:
-            wrapper = std::make_unique<Gui::GUIAnnotation>(annotation, page, &view);
+            wrapper = Gui::WrapAnnotation(annotation, page, &view);
             transformer = std::make_unique<Gui::LinkAnnotationsTransformer>(pageIndex, *wrapper);
             break;
         case Annotation::kStamp:
-            wrapper = std::make_unique<Gui::GUIAnnotation>(annotation, page, &view);
+            wrapper = Gui::WrapAnnotation(annotation, page, &view);
             transformer = std::make_unique<Gui::StampAnnotationsTransformer>(pageIndex, *wrapper);
             break;
         case Annotation::kInk:
-            wrapper = std::make_unique<Gui::GUIAnnotation>(annotation, page, &view);
+            wrapper = Gui::WrapAnnotation(annotation, page, &view);
             transformer = std::make_unique<Gui::InkAnnotationsTransformer>(pageIndex, *wrapper);
             break;
         default:

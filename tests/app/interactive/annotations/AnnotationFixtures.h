@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/interactive/annotations/FakeWrapperHost.h"
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 namespace ZelkTest {
 

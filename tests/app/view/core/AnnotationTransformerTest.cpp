@@ -31,6 +31,7 @@
 #include "tests/support/TestPaths.h"
 #include "tests/support/UndoRoundTrip.h"
 #include "tests/support/commands/FakeServices.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -74,7 +75,7 @@ std::string RectText(const Rectangle& r)
 // The edited document shown by a view.
 struct EditedPage : EditedDocument
 {
-    explicit EditedPage(const std::filesystem::path& path) : EditedDocument(path) { view.document = &app; }
+    explicit EditedPage(const std::filesystem::path& path) : EditedDocument(path) {}
 
     AnnotationsManager& Store() { return GetPage().GetAnnotationsManager(); }
     // The annotation whose dictionary is the object.
@@ -95,7 +96,7 @@ struct EditedPage : EditedDocument
         if (annotation->GetType() == Annotation::kWidget)
             return std::make_unique<GUIWidgetAnnotation>(
                 std::static_pointer_cast<WidgetAnnotation>(annotation), &GetPage(), &view);
-        return std::make_unique<GUIAnnotation>(annotation, &GetPage(), &view);
+        return WrapAnnotation(annotation, &GetPage(), &view);
     }
     std::unique_ptr<Transformer> TransformerOf(GUIAnnotation& wrapper)
     {
@@ -114,7 +115,7 @@ struct EditedPage : EditedDocument
         }
     }
 
-    FakeDocumentView view;
+    FakeWrapperHost view{app};
 };
 
 // The annotation's dictionary as a save writes it, without the reference to its appearance: a

@@ -430,7 +430,7 @@ TEST(InkContextEntries, ThePopupOpensAndTheDrawingIsDeletedThroughTheRecord)
     AnnotationWrappers inks;
     for (const auto& markup : page.GetAnnotationsManager().GetMarkupAnnotations())
         if (markup->GetType() == Annotation::kInk)
-            inks.AddAnnotation(std::make_unique<GUIAnnotation>(markup, &page, nullptr), 0, nullptr);
+            inks.AddAnnotation(WrapAnnotation(markup, &page, nullptr), 0, nullptr);
     UndoHistory history;
     ContextAnnotations<App::GUIInkAnnotationsManager> manager(
         inks, [&](AnnotationWrappers& wrappers, GUIAnnotation& wrapper) {
@@ -480,7 +480,7 @@ TEST(InkContextEntries, ThePopupOpensAndTheDrawingIsDeletedThroughTheRecord)
     Page& rereadPage = reread.GetPage(0);
     for (const auto& markup : rereadPage.GetAnnotationsManager().GetMarkupAnnotations())
         if (markup->GetType() == Annotation::kInk)
-            again.AddAnnotation(std::make_unique<GUIAnnotation>(markup, &rereadPage, nullptr), 0, nullptr);
+            again.AddAnnotation(WrapAnnotation(markup, &rereadPage, nullptr), 0, nullptr);
     again.SetContextAnnotation(again.HitTest(&rereadPage, {100, 660}));
     ContextAnnotations<App::GUIInkAnnotationsManager> rereadManager(
         again, [&](AnnotationWrappers& wrappers, GUIAnnotation& wrapper) {

@@ -31,6 +31,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -167,16 +168,26 @@ TEST(ViewEditing, EnableStatesFollowModeClipboardAndSelection)
         bool cut;
     };
     const Case cases[] = {
-        {"bitmap in select mode", kModeSelect, kClipboardBitmap, false, false, kNoTransformer, false, true, true, false, false},
-        {"bitmap in hand mode", kModeHand, kClipboardBitmap, false, false, kNoTransformer, false, true, false, false, false},
-        {"text without a caret", kModeSelect, kClipboardUnicodeText, false, false, kNoTransformer, false, true, false, false, false},
-        {"text at a caret", kModeSelect, kClipboardUnicodeText, true, false, kNoTransformer, false, true, true, false, false},
-        {"text in text-copy mode", kModeTextCopy, kClipboardUnicodeText, true, true, kNoTransformer, false, true, false, true, false},
-        {"selected text", kModeSelect, kClipboardEmpty, true, true, kNoTransformer, false, true, false, true, true},
-        {"editable picture", kModeSelect, kClipboardEmpty, false, false, kGraphicObjectsTransformer, true, true, false, true, true},
-        {"framed picture, not editable", kModeSelect, kClipboardEmpty, false, false, kGraphicObjectsTransformer, false, true, false, false, false},
-        {"multi-selection", kModeSelect, kClipboardEmpty, false, false, kMultiSelectionTransformer, true, true, false, false, false},
-        {"no document", kModeSelect, kClipboardEmpty, true, true, kGraphicObjectsTransformer, true, false, false, false, false},
+        {"bitmap in select mode", kModeSelect, kClipboardBitmap, false, false, kNoTransformer, false, true,
+         true, false, false},
+        {"bitmap in hand mode", kModeHand, kClipboardBitmap, false, false, kNoTransformer, false, true, false,
+         false, false},
+        {"text without a caret", kModeSelect, kClipboardUnicodeText, false, false, kNoTransformer, false,
+         true, false, false, false},
+        {"text at a caret", kModeSelect, kClipboardUnicodeText, true, false, kNoTransformer, false, true,
+         true, false, false},
+        {"text in text-copy mode", kModeTextCopy, kClipboardUnicodeText, true, true, kNoTransformer, false,
+         true, false, true, false},
+        {"selected text", kModeSelect, kClipboardEmpty, true, true, kNoTransformer, false, true, false, true,
+         true},
+        {"editable picture", kModeSelect, kClipboardEmpty, false, false, kGraphicObjectsTransformer, true,
+         true, false, true, true},
+        {"framed picture, not editable", kModeSelect, kClipboardEmpty, false, false,
+         kGraphicObjectsTransformer, false, true, false, false, false},
+        {"multi-selection", kModeSelect, kClipboardEmpty, false, false, kMultiSelectionTransformer, true,
+         true, false, false, false},
+        {"no document", kModeSelect, kClipboardEmpty, true, true, kGraphicObjectsTransformer, true, false,
+         false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,8 +370,12 @@ TEST(ViewEditing, AStepsLocationIsShownAsItLies)
         {"a point below the window", {1, {100, 350}}, common + "; invalidate 1; scroll 1 100,350; shown"},
         {"a page not laid out", {3, {50, 60}}, common + "; invalidate 3; scroll 3 50,60; shown"},
         {"odd pages, the point shown on page 1", {kOddHeaderFooterPages, {100, 100}}, common + "; shown"},
-        {"odd pages, the point not shown", {kOddHeaderFooterPages, {100, 350}}, common + "; scroll 1 100,350; shown"},
-        {"all pages without a point", {kAllHeaderFooterPages, ActionLocation::UnsetPoint}, common + "; shown"},
+        {"odd pages, the point not shown",
+         {kOddHeaderFooterPages, {100, 350}},
+         common + "; scroll 1 100,350; shown"},
+        {"all pages without a point",
+         {kAllHeaderFooterPages, ActionLocation::UnsetPoint},
+         common + "; shown"},
         {"even pages, shown on page 0", {kEvenHeaderFooterPages, {100, 350}}, common + "; shown"},
     };
     for (const Case& c : cases) {
@@ -443,8 +458,8 @@ TEST(ViewEditing, APresetOnlyLowersAResolution)
         bool applies;
     };
     const Case cases[] = {
-        {600, 300, true}, {600, 96, true}, {300, 300, false}, {300.4, 300, false}, {300.5, 300, true},
-        {299.6, 300, false}, {150, 150, false}, {300, 150, true}, {96, 96, false}, {72, 96, false},
+        {600, 300, true},    {600, 96, true},   {300, 300, false}, {300.4, 300, false}, {300.5, 300, true},
+        {299.6, 300, false}, {150, 150, false}, {300, 150, true},  {96, 96, false},     {72, 96, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ViewEditing::ResolutionPresetApplies(c.current, c.preset), c.applies)
@@ -455,8 +470,8 @@ TEST(ViewEditing, RunsFallIntoRowsByBaselineAndCellsByWideGaps)
 {
     // Height 10: a space is 2.5 wide, cells part beyond a gap of 5.
     const std::vector<TableRun> runs{
-        {u"Name ", 0, 10, 40, 700, 10},  {u"Price", 0, 100, 125, 700, 10}, {u"Big", 0, 10, 25, 685, 10},
-        {u"lamp", 0, 28, 50, 684, 10},   {u"12", 0, 100, 110, 686, 10},    {u"{x}\u00e9", 0, 10, 30, 670, 10},
+        {u"Name ", 0, 10, 40, 700, 10}, {u"Price", 0, 100, 125, 700, 10}, {u"Big", 0, 10, 25, 685, 10},
+        {u"lamp", 0, 28, 50, 684, 10},  {u"12", 0, 100, 110, 686, 10},    {u"{x}\u00e9", 0, 10, 30, 670, 10},
         {u"tail", 1, 10, 30, 700, 10},
     };
     const TextTable table = ViewEditing::BuildTextTable(runs);
@@ -465,7 +480,8 @@ TEST(ViewEditing, RunsFallIntoRowsByBaselineAndCellsByWideGaps)
     EXPECT_FLOAT_EQ(table.columnRights[0], 40);
     EXPECT_FLOAT_EQ(table.columnRights[1], 115);
     const std::string rtf = ViewEditing::TableAsRtf(table);
-    EXPECT_NE(rtf.find("\\trowd\\trgaph108\\cellx800\\cellx2300\n\\pard\\intbl Name\\cell\n"), std::string::npos)
+    EXPECT_NE(rtf.find("\\trowd\\trgaph108\\cellx800\\cellx2300\n\\pard\\intbl Name\\cell\n"),
+              std::string::npos)
         << rtf;
     EXPECT_NE(rtf.find("\\intbl \\{x\\}\\u233?\\cell"), std::string::npos) << rtf;
     EXPECT_TRUE(ViewEditing::TableAsText(ViewEditing::BuildTextTable({})).empty());
@@ -476,7 +492,8 @@ TEST(ViewEditing, ASelectedGridOfAPageIsCopiedAsATable)
     ScratchFolder folder("view-editing-table");
     // Three rows of three columns, the columns 60 points apart; one cell of two words.
     std::string content;
-    const char* cells[3][3] = {{"Fruit", "Colour", "Price"}, {"Apple", "Red", "1.20"}, {"Lime", "Light green", "0.80"}};
+    const char* cells[3][3] = {
+        {"Fruit", "Colour", "Price"}, {"Apple", "Red", "1.20"}, {"Lime", "Light green", "0.80"}};
     for (int row = 0; row < 3; ++row)
         for (int column = 0; column < 3; ++column)
             content += "BT /F1 10 Tf 1 0 0 1 " + std::to_string(10 + 60 * column) + " " +
@@ -494,7 +511,8 @@ TEST(ViewEditing, ASelectedGridOfAPageIsCopiedAsATable)
     ASSERT_TRUE(caret.HasSelection());
 
     const TextTable table = ViewEditing::BuildTextTable(ViewEditing::SelectedRuns({caret.GetSelection()}));
-    EXPECT_EQ(ViewEditing::TableAsText(table), u"Fruit\tColour\tPrice\nApple\tRed\t1.20\nLime\tLight green\t0.80");
+    EXPECT_EQ(ViewEditing::TableAsText(table),
+              u"Fruit\tColour\tPrice\nApple\tRed\t1.20\nLime\tLight green\t0.80");
 
     // unrtf reads the rich form as the same grid.
     const auto rtfPath = folder / "grid.rtf";
@@ -518,9 +536,11 @@ std::filesystem::path NoteLinkInkPage(const std::filesystem::path& folder)
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> /Annots 4 0 R >>");
+    pdf.SetObject(3,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << >> /Annots 4 0 R >>");
     pdf.SetObject(4, "[5 0 R 6 0 R 7 0 R 8 0 R]");
-    pdf.SetObject(5, "<< /Type /Annot /Subtype /Text /Rect [150 150 170 170] /Contents (note) /Popup 6 0 R >>");
+    pdf.SetObject(5,
+                  "<< /Type /Annot /Subtype /Text /Rect [150 150 170 170] /Contents (note) /Popup 6 0 R >>");
     pdf.SetObject(6, "<< /Type /Annot /Subtype /Popup /Rect [100 60 190 140] /Open true /Parent 5 0 R >>");
     pdf.SetObject(7, "<< /Type /Annot /Subtype /Link /Rect [20 20 60 40] /Border [0 0 1] /C [0 0 1] >>");
     pdf.SetObject(8, "<< /Type /Annot /Subtype /Ink /Rect [20 100 60 140] /InkList [[20 100 60 140]] "
@@ -532,7 +552,7 @@ std::filesystem::path NoteLinkInkPage(const std::filesystem::path& folder)
 
 struct AnnotatedPage : EditedDocument
 {
-    explicit AnnotatedPage(const std::filesystem::path& path) : EditedDocument(path) { view.document = &app; }
+    explicit AnnotatedPage(const std::filesystem::path& path) : EditedDocument(path) {}
 
     std::shared_ptr<Annotation> Find(uint32_t number)
     {
@@ -547,7 +567,7 @@ struct AnnotatedPage : EditedDocument
     }
     GUIAnnotation& Wrap(uint32_t number)
     {
-        wrappers.push_back(std::make_unique<GUIAnnotation>(Find(number), &GetPage(), &view));
+        wrappers.push_back(WrapAnnotation(Find(number), &GetPage(), &view));
         return *wrappers.back();
     }
     // Every annotation's dictionary as a save writes it.
@@ -555,11 +575,13 @@ struct AnnotatedPage : EditedDocument
     {
         std::string all;
         for (uint32_t number : {5u, 7u, 8u})
-            all += std::regex_replace(Written(*Find(number)->Save()), std::regex("/AP<</N \\d+ 0 R>>"), "/AP") + "\n";
+            all +=
+                std::regex_replace(Written(*Find(number)->Save()), std::regex("/AP<</N \\d+ 0 R>>"), "/AP") +
+                "\n";
         return all;
     }
 
-    FakeDocumentView view;
+    FakeWrapperHost view{app};
     std::vector<std::unique_ptr<GUIAnnotation>> wrappers;
 };
 
@@ -590,7 +612,9 @@ TEST(ViewEditing, APopupToggledTwiceIsAsItWasAndThePageIsModified)
     const auto saved = folder / "closed.pdf";
     ASSERT_EQ(page.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
     const auto expanded = folder / "closed-qdf.pdf";
-    ASSERT_EQ(RunProcess({"qpdf", "--qdf", "--object-streams=disable", saved.string(), expanded.string()}).exitCode, 0);
+    ASSERT_EQ(
+        RunProcess({"qpdf", "--qdf", "--object-streams=disable", saved.string(), expanded.string()}).exitCode,
+        0);
     std::ifstream in(expanded, std::ios::binary);
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(written.find("/Open false"), std::string::npos) << written;
@@ -614,8 +638,10 @@ TEST(ViewEditing, WidthAndColourChangeOnlyTheSelectedLinkOrInk)
     ASSERT_TRUE(ViewEditing::SetAnnotationWidth(&link, 3));
     const std::string linkWide = page.Saved();
     EXPECT_FLOAT_EQ(page.Find(7)->GetBorderWidth(), 3);
-    EXPECT_FLOAT_EQ(static_cast<InkAnnotation&>(*page.Find(8)).GetInkBorderWidth(), 2) << "the ink is left alone";
-    EXPECT_EQ(linkWide.substr(linkWide.find('\n', linkWide.find("/Link"))), before.substr(before.find('\n', before.find("/Link"))))
+    EXPECT_FLOAT_EQ(static_cast<InkAnnotation&>(*page.Find(8)).GetInkBorderWidth(), 2)
+        << "the ink is left alone";
+    EXPECT_EQ(linkWide.substr(linkWide.find('\n', linkWide.find("/Link"))),
+              before.substr(before.find('\n', before.find("/Link"))))
         << before << linkWide;
     EXPECT_TRUE(page.GetPage().IsModified());
 
