@@ -68,4 +68,17 @@ private:
     Creator m_create;
 };
 
+// What DllGetClassObject of a library of one class answers: its factory for that class id, nothing
+// for any other.
+inline HRESULT GetSingleClassObject(const CLSID& served, ClassFactory& factory, const CLSID& clsid,
+                                    const IID& iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (clsid != served)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    return factory.QueryInterface(iid, object);
+}
+
 } // namespace Zelk::Com

@@ -88,4 +88,18 @@ HRESULT UnregisterAppIdScript(const AppIdScript& script)
     return writer.Result();
 }
 
+HRESULT RegisterModule(const AppIdScript& appId, const ClassScript& script)
+{
+    const HRESULT result = RegisterAppIdScript(appId);
+    return SUCCEEDED(result) ? RegisterClassScript(script) : result;
+}
+
+HRESULT UnregisterModule(const AppIdScript& appId, const ClassScript& script)
+{
+    HRESULT result = UnregisterClassScript(script);
+    if (const HRESULT removed = UnregisterAppIdScript(appId); FAILED(removed))
+        result = removed;
+    return result;
+}
+
 } // namespace Zelk::Com

@@ -46,4 +46,9 @@ HRESULT RegisterAppIdScript(const AppIdScript& script);
 // Removes the module's key; the AppID key stays.
 HRESULT UnregisterAppIdScript(const AppIdScript& script);
 
+// What DllRegisterServer and DllUnregisterServer of a library of one class do: the module's
+// AppID and the class, written or removed; the first failure is the answer.
+HRESULT RegisterModule(const AppIdScript& appId, const ClassScript& script);
+HRESULT UnregisterModule(const AppIdScript& appId, const ClassScript& script);
+
 } // namespace Zelk::Com

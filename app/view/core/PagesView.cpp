@@ -69,8 +69,12 @@ void PagesView::SetZoomMode(int32_t mode, bool layOut)
         return;
     }
     m_zoomMode = mode;
-    if (layOut)
-        Update();
+    if (!layOut)
+        return;
+    Update();
+    // A page fitted whole is shown whole: the current page's top comes to the window's top.
+    if (mode == App::kZoomFitPage && GetDocument())
+        ShowPagePoint(FindCurrentPage() - 1, std::nullopt, std::nullopt);
 }
 
 void PagesView::SetPreviewZoomMode(int32_t mode, const Extent& paperSize)

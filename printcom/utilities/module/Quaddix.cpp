@@ -39,12 +39,7 @@ extern "C" {
 
 HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object)
 {
-    if (!object)
-        return E_POINTER;
-    *object = nullptr;
-    if (clsid != CLSID_PDFUtilities)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    return g_factory.QueryInterface(iid, object);
+    return GetSingleClassObject(CLSID_PDFUtilities, g_factory, clsid, iid, object);
 }
 
 HRESULT DllCanUnloadNow()
@@ -54,16 +49,12 @@ HRESULT DllCanUnloadNow()
 
 HRESULT DllRegisterServer()
 {
-    const HRESULT result = RegisterAppIdScript(kAppId);
-    return SUCCEEDED(result) ? RegisterClassScript(Script()) : result;
+    return RegisterModule(kAppId, Script());
 }
 
 HRESULT DllUnregisterServer()
 {
-    HRESULT result = UnregisterClassScript(Script());
-    if (const HRESULT removed = UnregisterAppIdScript(kAppId); FAILED(removed))
-        result = removed;
-    return result;
+    return UnregisterModule(kAppId, Script());
 }
 
 } // extern "C"

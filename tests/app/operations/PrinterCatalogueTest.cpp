@@ -21,15 +21,24 @@ TEST(PrinterCatalogue, ListsTheSchedulersQueuesAndMedia)
 
     std::unique_ptr<PrinterCatalogue> catalogue = MakeCupsPrinterCatalogue();
     const std::vector<PrinterInfo> printers = catalogue->ListPrinters();
-    ASSERT_EQ(printers.size(), 2u);
+    // The scheduler's queues: the test printer (the default first), the stopped one, and the
+    // virtual printer's.
+    ASSERT_EQ(printers.size(), 3u);
     EXPECT_EQ(printers[0].name, "ZelkTest");
     EXPECT_TRUE(printers[0].isDefault);
     EXPECT_EQ(DescribePrinterStatus(&printers[0]).substr(0, 5), "Ready");
     EXPECT_EQ(printers[0].makeAndModel, "Zelk Test Printer");
     EXPECT_NE(printers[0].deviceUri.find("/out/job.pdf"), std::string::npos);
-    EXPECT_EQ(printers[1].name, "ZelkStopped");
-    EXPECT_FALSE(printers[1].isDefault);
-    EXPECT_EQ(DescribePrinterStatus(&printers[1]).substr(0, 7), "Stopped");
+    const auto named = [&](const std::string& name) {
+        return std::find_if(printers.begin(), printers.end(),
+                            [&](const PrinterInfo& printer) { return printer.name == name; });
+    };
+    const auto stopped = named("ZelkStopped");
+    ASSERT_NE(stopped, printers.end());
+    EXPECT_FALSE(stopped->isDefault);
+    EXPECT_EQ(DescribePrinterStatus(&*stopped).substr(0, 7), "Stopped");
+    ASSERT_NE(named("Zelk_PDF"), printers.end());
+    EXPECT_FALSE(named("Zelk_PDF")->isDefault);
 
     // The queue's default resolution (its PPD's); none for a queue that does not exist.
     EXPECT_EQ(catalogue->GetResolution("ZelkTest"), 150);

@@ -142,13 +142,16 @@ void ExpectPageOneMatchesZelktool(DocumentView& view, const fs::path& file, int 
     RgbPicture peer;
     std::string error;
     ASSERT_TRUE(ReadPng(peerPath.string(), peer, error)) << error;
-    const RgbPicture ours = Crop(view.GetPaintedSurface(), first.visibleRect);
-    const RgbPicture peerPart =
-        CropPicture(peer, first.visibleRect.left - first.pageRect.left,
-                    first.visibleRect.top - first.pageRect.top, ours.width, ours.height);
+    // The left ruler is painted over the pages' edge: the page is compared right of it.
+    Zelk::WindowRect shown = first.visibleRect;
+    shown.left = std::max(shown.left, LayoutState::kRulerSize);
+    const RgbPicture ours = Crop(view.GetPaintedSurface(), shown);
+    const RgbPicture peerPart = CropPicture(peer, shown.left - first.pageRect.left,
+                                            shown.top - first.pageRect.top, ours.width, ours.height);
     const PageFigures figures = ComparePages(ours, peerPart);
     EXPECT_TRUE(figures.sizesAgree);
-    EXPECT_FALSE(figures.oursBlank);
+    // A part of the page that is all margin is blank in both; ours never blank where the peer's is not.
+    EXPECT_EQ(figures.oursBlank, figures.peerBlank);
     EXPECT_LT(figures.differingShare, 0.005);
     EXPECT_GT(figures.psnr, 30.0);
 }
