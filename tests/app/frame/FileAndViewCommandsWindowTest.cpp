@@ -402,6 +402,10 @@ TEST_F(FileAndViewCommandsWindow, AViewPaintedWhileASaveRunsShowsItsLastPicture)
             return;
         view.Refresh(false);
         view.wxWindow::Update();
+        // A save that ended during the paint may have had it drawn from the pages again: only a
+        // paint the save outlasted tells.
+        if (!engine.IsSaving())
+            return;
         ++paintsWhileSaving;
         kept = kept && !view.IsPaintCurrent() && PaintedPageBytes(view) == before;
     });
