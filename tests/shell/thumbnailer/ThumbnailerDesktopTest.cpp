@@ -102,8 +102,18 @@ TEST(ThumbnailerDesktopTest, DrawsTheSameInsideTheFactorysSandboxAndWritesOnlyTh
                                           "/tmp/gnome-desktop-file-to-thumbnail.pdf",
                                           "/tmp/gnome-desktop-thumbnailer.png"});
     ASSERT_EQ(run.exitCode, 0) << run.errorOutput;
-    EXPECT_EQ(FilesIn(scratch / "tmp"), (std::vector<std::string>{"gnome-desktop-file-to-thumbnail.pdf",
-                                                                  "gnome-desktop-thumbnailer.png"}));
+    std::vector<std::string> written = FilesIn(scratch / "tmp");
+    // A build folder under /tmp gets its mount point made inside the sandbox's /tmp: an empty
+    // folder of the sandbox's own, not something the thumbnailer wrote.
+    const std::filesystem::path underTmp = std::filesystem::path(build).lexically_relative("/tmp");
+    if (!underTmp.empty() && *underTmp.begin() != "..") {
+        const std::string mountPoint = underTmp.begin()->string();
+        std::erase_if(written, [&](const std::string& name) {
+            return name == mountPoint && std::filesystem::is_directory(scratch / "tmp" / name);
+        });
+    }
+    EXPECT_EQ(written, (std::vector<std::string>{"gnome-desktop-file-to-thumbnail.pdf",
+                                                 "gnome-desktop-thumbnailer.png"}));
     ASSERT_EQ(RunThumbnailer({"-s", "256", input, scratch / "outside.png"}).exitCode, 0);
     EXPECT_EQ(ReadFile(scratch / "tmp/gnome-desktop-thumbnailer.png"), ReadFile(scratch / "outside.png"));
 }
