@@ -200,8 +200,9 @@ void SpoolWatcher::Scan(const std::string& folder)
         if (now - changed > kStalePart) {
             ::unlink(path.c_str());
             m_parts.erase(item.entry.id);
-            ++m_vanished;
+            // Told before it is counted: whoever sees the count sees the job's end signalled.
             m_engine.OnVanishedJob(item.name);
+            ++m_vanished;
             continue;
         }
         parts.emplace(item.entry.id, item.name);
@@ -219,8 +220,8 @@ void SpoolWatcher::Scan(const std::string& folder)
             ++it;
             continue;
         }
-        ++m_vanished;
         m_engine.OnVanishedJob(it->second);
+        ++m_vanished;
         it = m_parts.erase(it);
     }
     for (const Found& item : complete) {
