@@ -69,8 +69,11 @@ void PageElementSequence::WriteElements(OperatorList& operators, PageRepository&
 
 void PageElementSequence::DrawHighlight(const DrawContext& context)
 {
+    // A slot an edit has moved its element out of (a header retain taking a picture) is empty
+    // until the edit closes the gap; a highlight painted meanwhile passes it by.
     for (const std::unique_ptr<PageElement>& element : m_elements)
-        element->DrawHighlight(context);
+        if (element)
+            element->DrawHighlight(context);
 }
 
 Rectangle PageElementSequence::GetBoundingRect() const
