@@ -7,8 +7,11 @@
 #include "office/addin/HandlerLog.h"
 #include "office/addin/Settings.h"
 #include "office/addin/Toolbar.h"
+#include "office/addin/outlook/MailWindows.h"
+#include "office/addin/ribbon/RibbonCallbacks.h"
 #include "office/automation/Applications.h"
 #include "office/automation/Extensibility.h"
+#include "office/automation/Ribbon.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Registration.h"
@@ -77,10 +80,13 @@ std::u16string VersionOf(Application application, IDispatch* object)
     return version;
 }
 
-class Connect final : public IDTExtensibility2
+// The ribbon builds' object also gives Office its ribbon, and its dispatch interface is the
+// callbacks' (the build's callback interface).
+class Connect final : public IDTExtensibility2, public IRibbonExtensibility
 {
 public:
-    Connect(const AddinBuild& build, App::ResourceModule resources) : m_build(build), m_resources(resources)
+    Connect(const AddinBuild& build, App::ResourceModule resources)
+        : m_build(build), m_ribbon(RibbonBuildOf(build)), m_resources(resources)
     {
     }
 
@@ -89,11 +95,33 @@ public:
         if (!object)
             return Com::E_POINTER;
         *object = nullptr;
-        if (iid != Com::IID_IUnknown && iid != Com::IID_IDispatch && iid != IID_IDTExtensibility2)
+        if (iid == Com::IID_IUnknown || iid == Com::IID_IDispatch || iid == IID_IDTExtensibility2 ||
+            (m_ribbon && iid == m_ribbon->callbackInterface))
+            *object = static_cast<IDTExtensibility2*>(this);
+        else if (m_ribbon && iid == IID_IRibbonExtensibility)
+            *object = static_cast<IRibbonExtensibility*>(this);
+        else
             return Com::E_NOINTERFACE;
-        *object = static_cast<IDTExtensibility2*>(this);
         AddRef();
         return Com::S_OK;
+    }
+
+    HRESULT GetCustomUI(std::u16string_view, std::u16string* text) override
+    {
+        return m_ribbon ? Addin::GetCustomUI(Context(), text) : Com::E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(const IID&, const char16_t* const* names, uint32_t count, uint32_t,
+                          int32_t* ids) override
+    {
+        return m_ribbon ? GetCallbackIds(Context(), names, count, ids) : Com::E_NOTIMPL;
+    }
+    HRESULT Invoke(int32_t dispId, const IID&, uint32_t, uint16_t, void* parameters, void* result, void*,
+                   uint32_t*) override
+    {
+        if (!m_ribbon)
+            return Com::E_NOTIMPL;
+        return InvokeCallback(Context(), dispId, static_cast<const DispatchParameters*>(parameters),
+                              static_cast<Variant*>(result));
     }
     uint32_t AddRef() override { return ++m_references; }
     uint32_t Release() override { return Com::ReleaseReference(this, m_references); }
@@ -110,6 +138,8 @@ public:
                 }
             }
             Velmora::IPDFSettings& settings = GetPDFSettings();
+            if (m_build.userInterface == Interface::MailWindowToolbar)
+                m_windows = std::make_unique<MailWindowWatch>(m_build, m_resources, m_application);
             if (m_build.HasCommandBar()) {
                 m_toolbar = std::make_unique<Toolbar>(m_build, m_resources, m_application,
                                                       CommandBarsOf(m_build.application, application));
@@ -125,6 +155,7 @@ public:
 
     HRESULT OnDisconnection(int32_t, std::vector<Variant>*) override
     {
+        m_windows.reset();
         m_toolbar.reset();
         m_application.Reset();
         return Com::S_OK;
@@ -137,6 +168,12 @@ public:
         try {
             if (m_toolbar)
                 m_toolbar->TakeDown();
+            // Windows that have their toolbar keep it until they close.
+            if (m_windows) {
+                m_windows->Stop();
+                m_windows.reset();
+                m_application.Reset();
+            }
             return Com::S_OK;
         } catch (const ComError& error) {
             LogHandlerError("OnBeginShutdown", error.Result());
@@ -145,12 +182,19 @@ public:
     }
 
 private:
+    RibbonContext Context() const
+    {
+        return RibbonContext{m_build, *m_ribbon, m_resources, m_application.Get()};
+    }
+
     std::atomic<uint32_t> m_references{1};
     Com::ModuleReference m_module;
     const AddinBuild& m_build;
+    const RibbonBuild* m_ribbon;
     App::ResourceModule m_resources;
     ComPtr<IDispatch> m_application;
     std::unique_ptr<Toolbar> m_toolbar;
+    std::unique_ptr<MailWindowWatch> m_windows;
 };
 
 Com::ClassScript ScriptOf(const AddinBuild& build, const std::string& modulePath)

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "office/addin/Settings.h"
+#include "office/addin/outlook/MailConversion.h"
 #include "office/automation/Applications.h"
 #include "platform/printers/PrinterNames.h"
 
@@ -44,13 +45,13 @@ private:
 
 const std::u16string kPdfPrinter(Platform::kVirtualPrinterName);
 
-void ConvertWord(const AddinBuild& build, IDispatch* application, Velmora::IPDFSettings& settings)
+bool ConvertWord(const AddinBuild& build, IDispatch* application, Velmora::IPDFSettings& settings)
 {
     const auto word = Query<IWordApplication>(application, IID_IWordApplication);
     ComPtr<IWordDocument> document;
     Check(word->get_ActiveDocument(document.Put()), IID_IWordApplication);
     if (!document)
-        return;
+        return false;
     std::u16string path;
     std::u16string name;
     if (build.generation == Generation::Office2003) {
@@ -58,12 +59,12 @@ void ConvertWord(const AddinBuild& build, IDispatch* application, Velmora::IPDFS
         ComPtr<IWordDocument> forPath;
         Check(word->get_ActiveDocument(forPath.Put()), IID_IWordApplication);
         if (!forPath)
-            return;
+            return false;
         Check(forPath->get_Path(&path), IID_IWordDocument);
         ComPtr<IWordDocument> forName;
         Check(word->get_ActiveDocument(forName.Put()), IID_IWordApplication);
         if (!forName)
-            return;
+            return false;
         Check(forName->get_Name(&name), IID_IWordDocument);
     } else {
         Check(document->get_Path(&path), IID_IWordDocument);
@@ -78,15 +79,16 @@ void ConvertWord(const AddinBuild& build, IDispatch* application, Velmora::IPDFS
     const std::vector<Variant> omitted = MissingArguments(kWordPrintOutArguments);
     Check(word->PrintOut(omitted), IID_IWordApplication);
     restore.Restore();
+    return true;
 }
 
-void ConvertPowerPoint(IDispatch* application, Velmora::IPDFSettings& settings)
+bool ConvertPowerPoint(IDispatch* application, Velmora::IPDFSettings& settings)
 {
     const auto powerPoint = Query<IPowerPointApplication>(application, IID_IPowerPointApplication);
     ComPtr<IPresentation> presentation;
     Check(powerPoint->get_ActivePresentation(presentation.Put()), IID_IPowerPointApplication);
     if (!presentation)
-        return;
+        return false;
     std::u16string path;
     std::u16string name;
     Check(presentation->get_Path(&path), IID_IPresentation);
@@ -110,15 +112,16 @@ void ConvertPowerPoint(IDispatch* application, Velmora::IPDFSettings& settings)
     Check(slides->get_Count(&count), IID_IItemCount);
     Check(presentation->PrintOut(1, count, u"", 1, msoFalse), IID_IPresentation);
     restore.Restore();
+    return true;
 }
 
-void ConvertExcel(const AddinBuild& build, IDispatch* application, Velmora::IPDFSettings& settings)
+bool ConvertExcel(const AddinBuild& build, IDispatch* application, Velmora::IPDFSettings& settings)
 {
     const auto excel = Query<IExcelApplication>(application, IID_IExcelApplication);
     ComPtr<IExcelWorkbook> workbook;
     Check(excel->get_ActiveWorkbook(workbook.Put()), IID_IExcelApplication);
     if (!workbook)
-        return;
+        return false;
     std::u16string path;
     std::u16string name;
     Check(workbook->get_Path(0, &path), IID_IExcelWorkbook);
@@ -130,19 +133,20 @@ void ConvertExcel(const AddinBuild& build, IDispatch* application, Velmora::IPDF
         arguments = kExcel2007PrintOutArguments;
         Check(excel->get_ActiveWorkbook(workbook.Put()), IID_IExcelApplication);
         if (!workbook)
-            return;
+            return false;
     }
     const std::vector<Variant> omitted = MissingArguments(arguments);
     Check(workbook->PrintOut(omitted, 0), IID_IExcelWorkbook);
+    return true;
 }
 
-void ConvertPublisher(IDispatch* application, Velmora::IPDFSettings& settings)
+bool ConvertPublisher(IDispatch* application, Velmora::IPDFSettings& settings)
 {
     const auto publisher = Query<IPublisherApplication>(application, IID_IPublisherApplication);
     ComPtr<IPublisherDocument> document;
     Check(publisher->get_ActiveDocument(document.Put()), IID_IPublisherApplication);
     if (!document)
-        return;
+        return false;
     std::u16string path;
     std::u16string name;
     Check(document->get_Path(&path), IID_IPublisherDocument);
@@ -156,35 +160,41 @@ void ConvertPublisher(IDispatch* application, Velmora::IPDFSettings& settings)
     int32_t count = 0;
     Check(pages->get_Count(&count), IID_IItemCount);
     Check(document->PrintOut(1, count, u"", 1, 0), IID_IPublisherDocument);
+    return true;
 }
 
 } // namespace
 
-void Convert(const AddinBuild& build, IDispatch* application, Velmora::IPDFSettings& settings)
+bool Convert(const AddinBuild& build, IDispatch* application, Velmora::IPDFSettings& settings)
 {
     switch (build.application) {
     case Application::Word:
-        ConvertWord(build, application, settings);
-        return;
+        return ConvertWord(build, application, settings);
     case Application::PowerPoint:
-        ConvertPowerPoint(application, settings);
-        return;
+        return ConvertPowerPoint(application, settings);
     case Application::Excel:
-        ConvertExcel(build, application, settings);
-        return;
+        return ConvertExcel(build, application, settings);
     case Application::Publisher:
-        ConvertPublisher(application, settings);
-        return;
+        return ConvertPublisher(application, settings);
     case Application::Outlook:
-        // Mail windows convert their own mail item.
-        throw ComError(Com::E_NOTIMPL, IID_IOutlookApplication);
+        return ConvertMail(application, settings);
     }
+    return false;
 }
 
-void ConvertAndMail(const AddinBuild& build, IDispatch* application, Velmora::IPDFSettings& settings)
+bool ConvertAndMail(const AddinBuild& build, IDispatch* application, Velmora::IPDFSettings& settings)
 {
     CheckSettings(settings.put_SendMail(1));
-    Convert(build, application, settings);
+    bool printed = false;
+    try {
+        printed = Convert(build, application, settings);
+    } catch (const ComError&) {
+        settings.put_SendMail(0);
+        throw;
+    }
+    if (!printed)
+        CheckSettings(settings.put_SendMail(0));
+    return printed;
 }
 
 } // namespace Zelk::Addin

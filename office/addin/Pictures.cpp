@@ -28,10 +28,11 @@ std::optional<Office::Image> DecodePng(std::span<const uint8_t> bytes, bool grey
     return result;
 }
 
-Com::ComPtr<Office::IPictureDisp> LoadButtonPicture(App::ResourceModule resources, uint16_t id, bool mask)
+Com::ComPtr<Office::IPictureDisp> LoadButtonPicture(App::ResourceModule resources, uint16_t id, bool mask,
+                                                    std::string_view type)
 {
     for (const App::ResourceEntry& entry : resources) {
-        if (entry.type == "BITMAP" && entry.name.empty() && entry.id == id) {
+        if (entry.type == type && entry.name.empty() && entry.id == id) {
             std::optional<Office::Image> image = DecodePng(entry.bytes, mask);
             return image ? Office::CreatePicture(std::move(*image)) : Com::ComPtr<Office::IPictureDisp>();
         }

@@ -10,9 +10,10 @@
 
 namespace Zelk::Addin {
 
-// The picture of the id as a picture object owning its image; nothing when the table has no such
-// entry or its bytes are no PNG.
-Com::ComPtr<Office::IPictureDisp> LoadButtonPicture(App::ResourceModule resources, uint16_t id, bool mask);
+// The picture of the id (of the resource type) as a picture object owning its image; nothing when
+// the table has no such entry or its bytes are no PNG.
+Com::ComPtr<Office::IPictureDisp> LoadButtonPicture(App::ResourceModule resources, uint16_t id, bool mask,
+                                                    std::string_view type = "BITMAP");
 
 // The PNG's pixels as RGB (3 channels) or grey (1 channel); nothing when it cannot be read.
 std::optional<Office::Image> DecodePng(std::span<const uint8_t> bytes, bool grey);

@@ -24,6 +24,11 @@ inline constexpr IID IID_IPublisherApplication = Com::MakeGuid("{5E9BBDAA-5796-4
 inline constexpr IID IID_IPublisherDocument = Com::MakeGuid("{48A4D19B-8D91-4720-8FA2-107FC84F7B2E}");
 inline constexpr IID IID_IItemCount = Com::MakeGuid("{2D8BC9D4-2D56-4DC2-A091-6C484D0615D7}");
 inline constexpr IID IID_IOutlookApplication = Com::MakeGuid("{13A2577F-DD6C-46FF-9F68-50E51744F260}");
+inline constexpr IID IID_IInspector = Com::MakeGuid("{1E981613-E49E-445E-9D70-96312756F7CF}");
+inline constexpr IID IID_IMailItem = Com::MakeGuid("{91710066-9CF8-42D1-AE82-F1714AE0EBE7}");
+inline constexpr IID IID_IInspectors = Com::MakeGuid("{227C08FF-C720-49CC-B1F0-8A46EE66D5D4}");
+inline constexpr IID IID_IInspectorsEvents = Com::MakeGuid("{B9BFA5A0-C4ED-489C-B58C-6E80CA35CF91}");
+inline constexpr IID IID_IInspectorEvents = Com::MakeGuid("{7847AE3F-C93E-47B6-B271-F200564AC0A9}");
 
 // How many arguments the PrintOut members take.
 inline constexpr size_t kWordPrintOutArguments = 19;
@@ -133,11 +138,58 @@ public:
                              int32_t collate) = 0;
 };
 
+class IInspector;
+class IInspectors;
+
 class IOutlookApplication : public IDispatch
 {
 public:
     virtual HRESULT get_Version(std::u16string* value) = 0;
     virtual HRESULT Quit() = 0;
+    // The active mail window; null when none.
+    virtual HRESULT get_ActiveInspector(IInspector** value) = 0;
+    // The mail windows, whose connection point (IConnectionPoint) tells IInspectorsEvents sinks of
+    // new windows.
+    virtual HRESULT get_Inspectors(IInspectors** value) = 0;
+};
+
+class IInspectors : public IDispatch
+{
+public:
+    virtual HRESULT get_Count(int32_t* value) = 0;
+};
+
+// A mail window (or the window of another item); its connection point tells IInspectorEvents
+// sinks of its activation and closing.
+class IInspector : public IDispatch
+{
+public:
+    // The item shown; a mail item answers IMailItem.
+    virtual HRESULT get_CurrentItem(IDispatch** value) = 0;
+    // The mail is edited with the word processor as editor.
+    virtual HRESULT get_IsWordMail(bool* value) = 0;
+    virtual HRESULT get_CommandBars(ICommandBars** value) = 0;
+};
+
+class IMailItem : public IDispatch
+{
+public:
+    // Prints on the default printer.
+    virtual HRESULT PrintOut() = 0;
+};
+
+class IInspectorsEvents : public IDispatch
+{
+public:
+    virtual HRESULT NewInspector(IInspector* inspector) = 0;
+};
+
+class IInspectorEvents : public IDispatch
+{
+public:
+    virtual HRESULT Activate() = 0;
+    virtual HRESULT Deactivate() = 0;
+    virtual HRESULT Close() = 0;
 };
 
 } // namespace Zelk::Office

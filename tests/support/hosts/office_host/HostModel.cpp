@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <unistd.h>
 
 #include "platform/codepage/CodePage.h"
 #include "platform/printers/DefaultPrinter.h"
@@ -574,6 +575,194 @@ private:
 
 } // namespace
 
+class HostApplication;
+
+namespace {
+
+// Items shown in Outlook's windows: a mail (answers IMailItem) or a contact (no mail item).
+class HostItem final : public IMailItem
+{
+public:
+    HostItem(HostApplication& application, bool mail, std::u16string subject)
+        : m_application(application), m_mail(mail), m_subject(std::move(subject))
+    {
+    }
+    HOST_UNKNOWN
+    void* Find(const IID& iid)
+    {
+        if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch)
+            return static_cast<IDispatch*>(this);
+        return iid == IID_IMailItem && m_mail ? static_cast<IMailItem*>(this) : nullptr;
+    }
+    std::string Who() const
+    {
+        return std::string(m_mail ? "MailItem(" : "ContactItem(") + Quote(m_subject) + ")";
+    }
+    HRESULT PrintOut() override;
+
+private:
+    HostApplication& m_application;
+    bool m_mail;
+    std::u16string m_subject;
+};
+
+// The sinks advised on a connection point, by cookie.
+template <typename Sink> class Sinks
+{
+public:
+    HRESULT Advise(const std::string& who, IUnknown* sink, const IID& iid, uint32_t* cookie)
+    {
+        if (!sink || !cookie)
+            return E_POINTER;
+        ComPtr<Sink> events;
+        if (Zelk::Com::FAILED(sink->QueryInterface(iid, events.PutVoid())) || !events)
+            return E_NOINTERFACE;
+        *cookie = ++m_last;
+        m_sinks.emplace(*cookie, std::move(events));
+        Say(who + ".Advise -> " + std::to_string(*cookie));
+        return S_OK;
+    }
+    HRESULT Unadvise(const std::string& who, uint32_t cookie)
+    {
+        const bool known = m_sinks.erase(cookie) == 1;
+        Say(who + ".Unadvise(" + std::to_string(cookie) + ") -> " + Result(known ? S_OK : E_INVALIDARG));
+        return known ? S_OK : E_INVALIDARG;
+    }
+    // A copy: a sink may unadvise while it is told.
+    std::map<uint32_t, ComPtr<Sink>> All() const { return m_sinks; }
+    void Clear() { m_sinks.clear(); }
+
+private:
+    uint32_t m_last = 0;
+    std::map<uint32_t, ComPtr<Sink>> m_sinks;
+};
+
+} // namespace
+
+// A window of Outlook showing one item, with command bars of its own.
+class HostInspector final : public IInspector, public IConnectionPoint
+{
+public:
+    HostInspector(int number, ComPtr<HostItem> item, bool wordMail)
+        : m_number(number), m_item(std::move(item)), m_wordMail(wordMail), m_bars(Make<HostBars>())
+    {
+    }
+    HOST_UNKNOWN
+    void* Find(const IID& iid)
+    {
+        if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch || iid == IID_IInspector)
+            return static_cast<IInspector*>(this);
+        return iid == IID_IConnectionPoint ? static_cast<IConnectionPoint*>(this) : nullptr;
+    }
+    std::string Who() const { return "Inspector#" + std::to_string(m_number); }
+
+    HRESULT get_CurrentItem(IDispatch** value) override
+    {
+        Say(Who() + ".CurrentItem -> " + m_item->Who());
+        return GiveOut(value, m_item);
+    }
+    HRESULT get_IsWordMail(bool* value) override
+    {
+        if (!value)
+            return E_POINTER;
+        *value = m_wordMail;
+        Say(Who() + ".IsWordMail -> " + (m_wordMail ? "true" : "false"));
+        return S_OK;
+    }
+    HRESULT get_CommandBars(ICommandBars** value) override
+    {
+        Say(Who() + ".CommandBars -> CommandBars");
+        return GiveOut(value, m_bars);
+    }
+    HRESULT Advise(IUnknown* sink, uint32_t* cookie) override
+    {
+        return m_sinks.Advise(Who(), sink, IID_IInspectorEvents, cookie);
+    }
+    HRESULT Unadvise(uint32_t cookie) override { return m_sinks.Unadvise(Who(), cookie); }
+
+    void Fire(const char* event)
+    {
+        for (const auto& [cookie, sink] : m_sinks.All()) {
+            const std::string name = event;
+            const HRESULT result = name == "Activate"     ? sink->Activate()
+                                   : name == "Deactivate" ? sink->Deactivate()
+                                                          : sink->Close();
+            Say(Who() + " " + name + " -> " + Result(result));
+        }
+    }
+    int Number() const { return m_number; }
+    HostBars& Bars() { return *m_bars; }
+    void Drop()
+    {
+        m_sinks.Clear();
+        m_bars->Clear();
+    }
+
+private:
+    int m_number;
+    ComPtr<HostItem> m_item;
+    bool m_wordMail;
+    ComPtr<HostBars> m_bars;
+    Sinks<IInspectorEvents> m_sinks;
+};
+
+// Outlook's windows, whose connection point tells of new ones.
+class HostInspectors final : public IInspectors, public IConnectionPoint
+{
+public:
+    HOST_UNKNOWN
+    void* Find(const IID& iid)
+    {
+        if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch || iid == IID_IInspectors)
+            return static_cast<IInspectors*>(this);
+        return iid == IID_IConnectionPoint ? static_cast<IConnectionPoint*>(this) : nullptr;
+    }
+    HRESULT get_Count(int32_t* value) override
+    {
+        if (!value)
+            return E_POINTER;
+        *value = static_cast<int32_t>(m_windows.size());
+        Say("Inspectors.Count -> " + std::to_string(*value));
+        return S_OK;
+    }
+    HRESULT Advise(IUnknown* sink, uint32_t* cookie) override
+    {
+        return m_sinks.Advise("Inspectors", sink, IID_IInspectorsEvents, cookie);
+    }
+    HRESULT Unadvise(uint32_t cookie) override { return m_sinks.Unadvise("Inspectors", cookie); }
+
+    void Opened(const ComPtr<HostInspector>& window)
+    {
+        m_windows.push_back(window);
+        for (const auto& [cookie, sink] : m_sinks.All())
+            Say("NewInspector(" + window->Who() + ") -> " + Result(sink->NewInspector(window.Get())));
+    }
+    ComPtr<HostInspector> Window(int number) const
+    {
+        for (const ComPtr<HostInspector>& window : m_windows)
+            if (window->Number() == number)
+                return window;
+        return {};
+    }
+    void Closed(int number)
+    {
+        std::erase_if(m_windows,
+                      [number](const ComPtr<HostInspector>& window) { return window->Number() == number; });
+    }
+    const std::vector<ComPtr<HostInspector>>& Windows() const { return m_windows; }
+    void Clear()
+    {
+        for (const ComPtr<HostInspector>& window : m_windows)
+            window->Drop();
+        m_windows.clear();
+        m_sinks.Clear();
+    }
+
+private:
+    std::vector<ComPtr<HostInspector>> m_windows;
+    Sinks<IInspectorsEvents> m_sinks;
+};
+
 // A document of any of the applications: Path, Name, the file it was opened from.
 class HostDocument final : public IWordDocument,
                            public IExcelWorkbook,
@@ -641,7 +830,8 @@ class HostApplication final : public IWordApplication,
 {
 public:
     explicit HostApplication(HostOptions options)
-        : m_options(std::move(options)), m_failures(m_options.failing), m_bars(Make<HostBars>())
+        : m_options(std::move(options)), m_failures(m_options.failing), m_bars(Make<HostBars>()),
+          m_inspectors(Make<HostInspectors>())
     {
         m_printer = m_options.printer;
     }
@@ -708,6 +898,17 @@ public:
     {
         return Active("ActivePresentation", value);
     }
+    HRESULT get_ActiveInspector(IInspector** value) override
+    {
+        Say(std::string("Application.ActiveInspector -> ") +
+            (m_activeWindow ? m_activeWindow->Who() : "null"));
+        return GiveOut(value, m_activeWindow);
+    }
+    HRESULT get_Inspectors(IInspectors** value) override
+    {
+        Say("Application.Inspectors -> Inspectors");
+        return GiveOut(value, m_inspectors);
+    }
     HRESULT get_ActivePrinter(std::u16string* value) override
     {
         if (!value)
@@ -763,7 +964,69 @@ public:
 
     const HostOptions& Options() const { return m_options; }
     const Failures& FailuresOf() const { return m_failures; }
-    HostBars& Bars() { return *m_bars; }
+    // Outlook's bars are those of the active window.
+    HostBars& Bars() { return m_activeWindow ? m_activeWindow->Bars() : *m_bars; }
+
+    // A file's text printed on the user's default destination.
+    HRESULT PrintText(const std::string& text)
+    {
+        if (!m_options.printing)
+            return S_OK;
+        std::string queue;
+        if (Zelk::Platform::ReadDefaultPrinterQueue(queue) != 0 || queue.empty())
+            return Zelk::Com::HResultFromWin32(Zelk::Com::ERROR_INVALID_PRINTER_NAME);
+        const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                           ("office-host-" + std::to_string(::getpid()) + "-mail.txt");
+        std::ofstream(file) << text;
+        int job = 0;
+        const HRESULT printed = Zelk::Quaddix::PrintToQueue(file.string(), queue, job);
+        std::filesystem::remove(file);
+        return printed;
+    }
+
+    int OpenWindow(bool mail, const std::u16string& subject, bool wordMail)
+    {
+        const auto window =
+            Make<HostInspector>(++m_windowNumbers, Make<HostItem>(*this, mail, subject), wordMail);
+        Say("open " + window->Who());
+        m_inspectors->Opened(window);
+        Activate(window->Number());
+        return window->Number();
+    }
+    bool Activate(int number)
+    {
+        const ComPtr<HostInspector> window = m_inspectors->Window(number);
+        if (!window)
+            return false;
+        if (m_activeWindow && m_activeWindow.Get() != window.Get())
+            m_activeWindow->Fire("Deactivate");
+        m_activeWindow = window;
+        window->Fire("Activate");
+        return true;
+    }
+    bool CloseWindow(int number)
+    {
+        const ComPtr<HostInspector> window = m_inspectors->Window(number);
+        if (!window)
+            return false;
+        if (m_activeWindow.Get() == window.Get()) {
+            window->Fire("Deactivate");
+            m_activeWindow.Reset();
+        }
+        window->Fire("Close");
+        m_inspectors->Closed(number);
+        window->Drop();
+        if (!m_activeWindow && !m_inspectors->Windows().empty())
+            m_activeWindow = m_inspectors->Windows().back();
+        return true;
+    }
+    std::vector<int> OpenWindows() const
+    {
+        std::vector<int> numbers;
+        for (const ComPtr<HostInspector>& window : m_inspectors->Windows())
+            numbers.push_back(window->Number());
+        return numbers;
+    }
     void Open(ComPtr<HostDocument> document)
     {
         m_documents.push_back(document);
@@ -778,6 +1041,8 @@ public:
     {
         CloseAll();
         m_bars->Clear();
+        m_activeWindow.Reset();
+        m_inspectors->Clear();
     }
 
 private:
@@ -798,7 +1063,20 @@ private:
     std::u16string m_printer;
     std::vector<ComPtr<HostDocument>> m_documents;
     ComPtr<HostDocument> m_active;
+    ComPtr<HostInspectors> m_inspectors;
+    ComPtr<HostInspector> m_activeWindow;
+    int m_windowNumbers = 0;
 };
+
+HRESULT HostItem::PrintOut()
+{
+    HRESULT result = m_application.FailuresOf().Of("MailItem.PrintOut");
+    if (result == S_OK)
+        result =
+            m_application.PrintText("Subject: " + WideToAnsi(m_subject) + "\n\nA mail of the test Office.\n");
+    Say(Who() + ".PrintOut() -> " + Result(result));
+    return result;
+}
 
 HostDocument::HostDocument(HostApplication& application, std::string file, std::u16string path,
                            std::u16string name)
@@ -912,6 +1190,26 @@ void CloseAll(HostApplication& application)
 HostBars& CommandBarsOf(HostApplication& application)
 {
     return application.Bars();
+}
+
+int OpenWindow(HostApplication& application, bool mail, const std::u16string& subject, bool wordMail)
+{
+    return application.OpenWindow(mail, subject, wordMail);
+}
+
+bool ActivateWindow(HostApplication& application, int number)
+{
+    return application.Activate(number);
+}
+
+bool CloseWindow(HostApplication& application, int number)
+{
+    return application.CloseWindow(number);
+}
+
+std::vector<int> OpenWindows(const HostApplication& application)
+{
+    return application.OpenWindows();
 }
 
 void ShutDown(HostApplication& application)

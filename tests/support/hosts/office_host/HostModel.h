@@ -63,7 +63,15 @@ IDispatch* AsDispatch(HostApplication& application);
 void OpenDocument(HostApplication& application, const std::string& file);
 void NewDocument(HostApplication& application, const std::u16string& name);
 void CloseAll(HostApplication& application);
+// The application's command bars; Outlook's are those of its active window.
 HostBars& CommandBarsOf(HostApplication& application);
+// Outlook's windows: a mail (or a contact) opened, fired as NewInspector and Activate; its number.
+int OpenWindow(HostApplication& application, bool mail, const std::u16string& subject, bool wordMail);
+// The window becomes the active one (Deactivate, Activate); false for no such window.
+bool ActivateWindow(HostApplication& application, int number);
+// Deactivate (when active) and Close; false for no such window.
+bool CloseWindow(HostApplication& application, int number);
+std::vector<int> OpenWindows(const HostApplication& application);
 // Drops what the application holds (documents, bars), breaking the model's own cycles.
 void ShutDown(HostApplication& application);
 

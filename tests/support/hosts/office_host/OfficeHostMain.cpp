@@ -5,12 +5,16 @@
 //               --load PROGID [--state FILE] [--open FILE | --new NAME]... [--printer NAME]
 //               [--pages N] [--no-print] [--fail MEMBER]... ACTION...
 //
-// Actions: click TAG|button:1|button:2|item:1|item:2, close-all, expect-state TAG -1|0.
+// Actions: click TAG|button:1|button:2|item:1|item:2, close-all, expect-state TAG -1|0; for a
+// ribbon: press CONTROL-ID, check CONTROL-ID 0|1, refresh CONTROL-ID; for Outlook: open-mail
+// SUBJECT [--word-mail], open-contact NAME, activate N, close N (windows numbered from 1; click acts
+// on the active window's toolbar).
 // The add-in is loaded when its key Software\Microsoft\Office\<app>\Addins\<PROGID> says
 // LoadBehavior 3: its class is found through the ProgID, Connect is created and told
-// OnConnection (start-up), OnAddInsUpdate and OnStartupComplete; after the actions
-// OnBeginShutdown and OnDisconnection (host shut-down), then released. Exits 0, or 1 for a usage
-// error or an expectation not met, 2 when the add-in cannot be loaded.
+// OnConnection (start-up); an add-in with a ribbon is asked for it; then OnAddInsUpdate and
+// OnStartupComplete. After the actions: OnBeginShutdown, Outlook's windows still open closed,
+// OnDisconnection (host shut-down), then released. Exits 0, or 1 for a usage error or an
+// expectation not met, 2 when the add-in cannot be loaded.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -25,6 +29,7 @@
 #include "platform/com/ClassLayer.h"
 #include "platform/registry/RegistryFunctions.h"
 #include "tests/support/hosts/office_host/HostModel.h"
+#include "tests/support/hosts/office_host/RibbonHost.h"
 
 using namespace OfficeHost;
 using Zelk::Com::ComPtr;
@@ -69,6 +74,70 @@ std::optional<AppKind> ParseApp(const std::string& name)
     if (name == "Outlook")
         return AppKind::Outlook;
     return std::nullopt;
+}
+
+// The ribbons Office asks an add-in for: the application's document window (Outlook: its two kinds
+// of mail windows).
+std::vector<const char16_t*> RibbonIds(AppKind kind)
+{
+    switch (kind) {
+    case AppKind::Word:
+        return {u"Microsoft.Word.Document"};
+    case AppKind::Excel:
+        return {u"Microsoft.Excel.Workbook"};
+    case AppKind::PowerPoint:
+        return {u"Microsoft.PowerPoint.Presentation"};
+    case AppKind::Outlook:
+        return {u"Microsoft.Outlook.Mail.Read", u"Microsoft.Outlook.Mail.Compose"};
+    case AppKind::Publisher:
+        break;
+    }
+    return {};
+}
+
+// One action; false when it names nothing there or an expectation is not met.
+bool RunStep(HostApplication& application, RibbonHost& ribbon, const Step& step)
+{
+    const std::string& first = step.arguments.empty() ? std::string() : step.arguments[0];
+    const auto missing = [&] {
+        Say(step.action + " " + first + ": no such control");
+        return false;
+    };
+    if (step.action == "close-all") {
+        CloseAll(application);
+        return true;
+    }
+    if (step.action == "press")
+        return ribbon.Press(first) || missing();
+    if (step.action == "check")
+        return ribbon.Check(first, step.arguments[1] != "0") || missing();
+    if (step.action == "refresh")
+        return ribbon.Refresh(first) || missing();
+    if (step.action == "open-mail" || step.action == "open-contact") {
+        OpenWindow(application, step.action == "open-mail", Zelk::Platform::AnsiToWide(first),
+                   step.arguments.size() > 1);
+        return true;
+    }
+    if (step.action == "activate" || step.action == "close") {
+        const int number = std::stoi(first);
+        const bool done = step.action == "activate" ? ActivateWindow(application, number)
+                                                    : CloseWindow(application, number);
+        if (!done)
+            Say(step.action + " " + first + ": no such window");
+        return done;
+    }
+    HostControl* control = FindControl(CommandBarsOf(application), first);
+    if (!control)
+        return missing();
+    if (step.action == "click") {
+        ClickControl(*control);
+        return true;
+    }
+    if (ControlState(*control) != std::stoi(step.arguments[1])) {
+        Say("expect-state " + first + ": the state is " + std::to_string(ControlState(*control)));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -116,6 +185,17 @@ int main(int argc, char** argv)
             index += 2;
         } else if (argument == "close-all") {
             steps.push_back({argument, {}});
+        } else if ((argument == "press" || argument == "refresh" || argument == "open-contact" ||
+                    argument == "activate" || argument == "close") &&
+                   hasValue) {
+            steps.push_back({argument, {argv[++index]}});
+        } else if (argument == "check" && index + 2 < argc) {
+            steps.push_back({argument, {argv[index + 1], argv[index + 2]}});
+            index += 2;
+        } else if (argument == "open-mail" && hasValue) {
+            steps.push_back({argument, {argv[++index]}});
+            if (index + 1 < argc && std::string(argv[index + 1]) == "--word-mail")
+                steps.back().arguments.push_back(argv[++index]);
         } else {
             return Usage(("unknown argument " + argument).c_str());
         }
@@ -169,31 +249,23 @@ int main(int argc, char** argv)
         const HRESULT connected =
             addin->OnConnection(AsDispatch(*application), ext_cm_Startup, nullptr, &custom);
         Say("OnConnection -> " + Result(connected));
+        RibbonHost ribbon;
         if (Zelk::Com::SUCCEEDED(connected)) {
+            // Office 2007 asks an add-in that has a ribbon for it once it is connected.
+            for (const char16_t* ribbonId : RibbonIds(options.kind))
+                ribbon.Load(addin.Get(), ribbonId);
             Say("OnAddInsUpdate -> " + Result(addin->OnAddInsUpdate(&custom)));
             Say("OnStartupComplete -> " + Result(addin->OnStartupComplete(&custom)));
             for (const Step& step : steps) {
-                if (step.action == "close-all") {
-                    CloseAll(*application);
-                    continue;
-                }
-                HostControl* control = FindControl(CommandBarsOf(*application), step.arguments[0]);
-                if (!control) {
-                    Say(step.action + " " + step.arguments[0] + ": no such control");
+                if (!RunStep(*application, ribbon, step))
                     exitCode = 1;
-                    continue;
-                }
-                if (step.action == "click") {
-                    ClickControl(*control);
-                } else if (ControlState(*control) != std::stoi(step.arguments[1])) {
-                    Say("expect-state " + step.arguments[0] + ": the state is " +
-                        std::to_string(ControlState(*control)));
-                    exitCode = 1;
-                }
             }
             Say("OnBeginShutdown -> " + Result(addin->OnBeginShutdown(&custom)));
+            for (const int window : OpenWindows(*application))
+                CloseWindow(*application, window);
             Say("OnDisconnection -> " + Result(addin->OnDisconnection(ext_dm_HostShutdown, &custom)));
         }
+        ribbon.Release();
     }
     if (!state.empty())
         WriteState(CommandBarsOf(*application), state);
