@@ -5,6 +5,8 @@
 // as one line each ("PutOutputFile \"/x/y.pdf\"").
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +25,8 @@
 const char* OfficeHostPath();
 const char* AddinFolder();
 const char* NoMaskAddinPath();
+const char* NoIconAddinPath();
+const char* AddinResourceFolder();
 
 namespace ZelkTest {
 
@@ -87,18 +91,37 @@ protected:
         return path;
     }
 
-    // A recording settings server answering the flags' reads with these values and everything else
-    // with success.
-    void StartSettingsServer(int openResultingPdf = 0, int chooseFile = 0)
+    // A recording settings server that keeps the two flags (starting at these values) as a print
+    // server does, answers the failing command with the Win32 code 5 (access denied) and
+    // everything else with success.
+    void StartSettingsServer(int openResultingPdf = 0, int chooseFile = 0, int failing = 0)
     {
+        auto flags = std::make_shared<std::array<std::atomic<int>, 2>>();
+        (*flags)[0] = openResultingPdf;
+        (*flags)[1] = chooseFile;
         server = std::make_unique<ScriptedServer>(SocketPath(), [=](const ScriptedServer::Bytes& request) {
+            using Zelk::Pipes::PipeCommand;
             Zelk::Pipes::PipeMessage message = Zelk::Pipes::PipeMessage::Received(request);
             message.Parse();
-            const auto command = static_cast<Zelk::Pipes::PipeCommand>(message.Command());
-            const int value = command == Zelk::Pipes::PipeCommand::GetOpenResultingPDF ? openResultingPdf
-                              : command == Zelk::Pipes::PipeCommand::GetChooseFile     ? chooseFile
-                                                                                       : 0;
-            return ScriptedServer::Result(request, value);
+            const auto command = static_cast<PipeCommand>(message.Command());
+            const int put = message.Payload().empty() ? 0 : message.Payload()[0];
+            if (message.Command() == failing)
+                return ScriptedServer::Result(request, 5);
+            switch (command) {
+            case PipeCommand::GetOpenResultingPDF:
+                return ScriptedServer::Result(request, (*flags)[0]);
+            case PipeCommand::GetChooseFile:
+                return ScriptedServer::Result(request, (*flags)[1]);
+            case PipeCommand::PutOpenResultingPDF:
+                (*flags)[0] = put;
+                break;
+            case PipeCommand::PutChooseFile:
+                (*flags)[1] = put;
+                break;
+            default:
+                break;
+            }
+            return ScriptedServer::Result(request, 0);
         });
         ASSERT_TRUE(server->IsListening());
     }
