@@ -143,3 +143,24 @@ TEST_F(PrintChainTest, ConvertInExcelPrintsOnTheDefaultPrinterAndPutsTheDefaultB
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(destination, "system default destination: ZelkTest\n");
 }
+
+TEST_F(PrintChainTest, ConvertInAMailWindowLeavesTheNumberedPdfInTheServersFolder)
+{
+    fs::create_directories(scratch / "home/Documents");
+    const ProcessResult run =
+        Host("Outlook", "11.0", AddinModule("NorbecOutlookPlugIn2003"), "NorbecOutlookPlugIn2003.Connect",
+             {"open-mail", "Quarterly figures of the north", "click", "button:1"});
+    EXPECT_NE(run.output.find("Click(Control#1) -> S_OK"), std::string::npos)
+        << run.output << run.errorOutput;
+    const fs::path pdf = scratch / "home/Documents/Zelk PDF Files/OutlookLetter~1.pdf";
+    ASSERT_TRUE(WaitForFile(pdf, 60s)) << ReadFile(scratch / "drennick.log") << scheduler->Diagnostics();
+    EXPECT_NE(RunProcess({"pdftotext", pdf.string(), "-"}).output.find("Quarterly figures of the north"),
+              std::string::npos);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    std::string destination;
+    while ((destination = RunProcess(As({"lpstat", "-d"}), 10).output) !=
+               "system default destination: ZelkTest\n" &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(destination, "system default destination: ZelkTest\n");
+}
