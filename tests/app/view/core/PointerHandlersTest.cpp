@@ -603,10 +603,11 @@ TEST(PointerHandlers, TheGuidesTheCornerBoxTheSnapshotAndTheHand)
         page.host.modes.SetMode(kModeHand);
         EXPECT_EQ(page.host.Send(K::Move, page.At(280, 110)), kCursorPointHand);
         EXPECT_EQ(page.host.Send(K::Move, page.At(100, 200)), kCursorOpenHand);
-        EXPECT_EQ(page.host.Send(K::LeftPress, page.At(280, 110)), kCursorPointHand);
-        EXPECT_NE(page.host.handlers.GetPressedLink(), nullptr);
+        // The link manager takes the press (the closed hand) and keeps the link pressed.
+        EXPECT_EQ(page.host.Send(K::LeftPress, page.At(280, 110)), kCursorGrabHand);
+        EXPECT_NE(page.host.links.GetPressedLink(), nullptr);
         page.host.Send(K::LeftRelease, {590, 300});
-        EXPECT_EQ(page.host.handlers.GetPressedLink(), nullptr);
+        EXPECT_EQ(page.host.links.GetPressedLink(), nullptr);
         EXPECT_FALSE(page.host.Logged("follow link"));
         page.host.Drag(page.At(280, 110), page.At(280, 110));
         EXPECT_TRUE(page.host.Logged("follow link"));
