@@ -28,6 +28,7 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextBlockVector.h"
@@ -62,7 +63,7 @@ inline std::string LogPoint(const Zelk::Point& point)
 }
 
 // The view core as the annotation managers see it: its layout and page matrices over the
-// document; links followed and tips shown go to the log.
+// document; what a followed link did and the tips shown go to the log.
 class CoreWrapperHost final : public Zelk::Gui::WrapperHost
 {
 public:
@@ -97,8 +98,17 @@ public:
     {
         return m_view->PagePointToClientByIndex(placement.pageIndex, point);
     }
-    void ExecuteAction(const Zelk::PDFActionTree&, bool) override { m_log.push_back("follow link"); }
-    void GoToDestination(const Zelk::CPDF_Destination&) override { m_log.push_back("follow link"); }
+    // "link actions N": the chain's N actions handed to the view (not run here).
+    void ExecuteAction(const Zelk::PDFActionTree& actions, bool) override
+    {
+        m_log.push_back("link actions " + std::to_string(actions.GetActions().size()));
+    }
+    // "link destination P": the destination shown, P the current page from 1 after it.
+    void GoToDestination(const Zelk::CPDF_Destination& destination) override
+    {
+        m_view->GoToDestination(destination);
+        m_log.push_back("link destination " + std::to_string(m_view->FindCurrentPage()));
+    }
     void DeleteTransformer() override { m_view->DeleteTransformer(); }
     int32_t EditLink(const PagePlacement&, Zelk::LinkAnnotation&) override { return 0; }
     Zelk::UndoHistory* GetEditRecord() override { return &m_record; }
