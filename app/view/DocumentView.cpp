@@ -246,9 +246,14 @@ void DocumentView::Detach()
     m_document = nullptr;
 }
 
-void DocumentView::OnActivated()
+void DocumentView::OnActivated(bool active)
 {
-    if (SelectDestinationDialog::IsPicking() && EngineDocument() &&
+    // The notes' and markups' popups show with the active window only.
+    for (GUIMarkupAnnotationsManager* markups :
+         std::initializer_list<GUIMarkupAnnotationsManager*>{&m_noteManager, &m_markupManager, &m_stampManager,
+                                                             &m_inkManager})
+        markups->SetPopupsShown(active);
+    if (active && SelectDestinationDialog::IsPicking() && EngineDocument() &&
         GetMode() != SelectDestinationDialog::kPickingMode)
         SetMode(SelectDestinationDialog::kPickingMode);
 }

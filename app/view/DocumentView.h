@@ -63,9 +63,10 @@ public:
     void Detach();
     // Measures the screen on the pages, lays them out, and takes the keyboard focus.
     void OnDocumentLoaded();
-    // The view's window became the active one: while a destination is being picked for an action
-    // or a bookmark, the pick goes on here.
-    void OnActivated();
+    // The view's window became the active one (or stopped being it): the popups of the markup
+    // annotations show with the active window only; while a destination is being picked for an
+    // action or a bookmark, the pick goes on here.
+    void OnActivated(bool active = true);
 
     App::PDFDocument* GetDocument() const override;
     // Runs the chain for this view's document; nothing once the view is detached.
