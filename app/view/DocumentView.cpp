@@ -249,9 +249,8 @@ void DocumentView::Detach()
 void DocumentView::OnActivated(bool active)
 {
     // The notes' and markups' popups show with the active window only.
-    for (GUIMarkupAnnotationsManager* markups :
-         std::initializer_list<GUIMarkupAnnotationsManager*>{&m_noteManager, &m_markupManager, &m_stampManager,
-                                                             &m_inkManager})
+    for (GUIMarkupAnnotationsManager* markups : std::initializer_list<GUIMarkupAnnotationsManager*>{
+             &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager})
         markups->SetPopupsShown(active);
     if (active && SelectDestinationDialog::IsPicking() && EngineDocument() &&
         GetMode() != SelectDestinationDialog::kPickingMode)

@@ -55,7 +55,7 @@ std::unique_ptr<GUIAnnotation> WrapAnnotation(const std::shared_ptr<Annotation>&
         return std::make_unique<GUIWidgetAnnotation>(std::static_pointer_cast<WidgetAnnotation>(annotation),
                                                      page, view);
     if (auto markup = std::dynamic_pointer_cast<MarkupAnnotation>(annotation))
-        return std::make_unique<GUIMarkupAnnotation>(std::move(markup), page, placement, view);
+        return MakeMarkupWrapper(std::move(markup), page, placement, view);
     return nullptr;
 }
 
