@@ -221,6 +221,10 @@ void DocumentView::Detach()
     }
     // The selection may edit an annotation whose wrapper goes with the view.
     m_core.DeleteTransformer();
+    // The wrappers share the document's annotations: they go with it.
+    m_linkManager.ClearPressedLink();
+    for (GUIAnnotationsManager* manager : Managers())
+        manager->ResetWrappers(true);
     m_pencil->Discard();
     m_target.Forget();
     m_core.ClearCaretPage();
@@ -242,9 +246,13 @@ void DocumentView::Detach()
     m_document = nullptr;
 }
 
-void DocumentView::OnActivated()
+void DocumentView::OnActivated(bool active)
 {
-    if (SelectDestinationDialog::IsPicking() && EngineDocument() &&
+    // The notes' and markups' popups show with the active window only.
+    for (GUIMarkupAnnotationsManager* markups : std::initializer_list<GUIMarkupAnnotationsManager*>{
+             &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager})
+        markups->SetPopupsShown(active);
+    if (active && SelectDestinationDialog::IsPicking() && EngineDocument() &&
         GetMode() != SelectDestinationDialog::kPickingMode)
         SetMode(SelectDestinationDialog::kPickingMode);
 }
@@ -272,9 +280,14 @@ void DocumentView::PageEdits::BeginPageEdit(bool resetTextCaret)
     }
 }
 
-void DocumentView::InvalidateAnnotations(bool)
+void DocumentView::InvalidateAnnotations(bool drop)
 {
-    // The view keeps no annotation windows of its own yet: the pages are drawn anew.
+    // Dropped, the wrappers are made afresh by the next build (the pages' stores changed under
+    // them); otherwise they are placed again.
+    for (GUIAnnotationsManager* manager : Managers())
+        manager->ResetWrappers(drop);
+    if (drop)
+        BuildWrappers();
     Refresh(false);
 }
 
@@ -418,11 +431,29 @@ void DocumentView::ModeHost::SetCursor(int32_t code)
 
 void DocumentView::ModeHost::DeselectAnnotations()
 {
-    m_view.m_noteWrappers.DeselectAll();
-    m_view.m_stampWrappers.DeselectAll();
-    m_view.m_markupWrappers.DeselectAll();
-    m_view.m_linkWrappers.DeselectAll();
-    m_view.m_inkWrappers.DeselectAll();
+    for (GUIAnnotationsManager* manager : m_view.Managers())
+        manager->DeselectAll();
+}
+
+std::vector<GUIAnnotationsManager*> DocumentView::Managers()
+{
+    return {&m_noteManager, &m_markupManager, &m_linkManager, &m_stampManager, &m_inkManager};
+}
+
+void DocumentView::BuildWrappers()
+{
+    for (GUIAnnotationsManager* manager : std::initializer_list<GUIAnnotationsManager*>{
+             &m_linkManager, &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager}) {
+        manager->BuildWrappers();
+        manager->UpdatePlacements();
+    }
+}
+
+void DocumentView::PaintPressedLink(Canvas& canvas)
+{
+    if (const GUILinkAnnotation* pressed = m_linkManager.GetPressedLink();
+        pressed && pressed->IsVisible() && pressed->IsShown() && !AreCommentsHidden())
+        pressed->DrawPressed(canvas);
 }
 
 void DocumentView::ModeHost::ResetCaret()
@@ -440,14 +471,10 @@ bool DocumentView::ModeHost::RulersHitTest(const ClientPoint& point, int32_t& or
                                              orientation);
 }
 
-AnnotationCreation DocumentView::CreationOn(int32_t pageIndex, AnnotationWrappers& manager)
+AnnotationCreation DocumentView::CreationOn(int32_t pageIndex, GUIAnnotationsManager& manager)
 {
     AnnotationCreation context(m_document->Commands(), pageIndex, manager);
-    context.history = &m_history;
     context.makeAuthor = [] { return App::GetLoginName(); };
-    context.makeWrapper = [this](std::shared_ptr<Zelk::Annotation> annotation, Zelk::BasePage* page) {
-        return WrapAnnotation(annotation, page, &m_annotationHost);
-    };
     return context;
 }
 
@@ -466,7 +493,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateNote(int32_t pageIndex, co
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> note =
-        Zelk::Gui::CreateNote(CreationOn(pageIndex, m_noteWrappers), point);
+        Zelk::Gui::CreateNote(CreationOn(pageIndex, m_noteManager), point);
     AfterCreation(note != nullptr);
     return note;
 }
@@ -487,7 +514,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateStampInRect(int32_t pageIn
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> stamp =
-        Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, m_stampWrappers), rect, ChosenStamp());
+        Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, m_stampManager), rect, ChosenStamp());
     AfterCreation(stamp != nullptr);
     return stamp;
 }
@@ -497,7 +524,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateStampAtPoint(int32_t pageI
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> stamp =
-        Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, m_stampWrappers), point, ChosenStamp());
+        Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, m_stampManager), point, ChosenStamp());
     AfterCreation(stamp != nullptr);
     return stamp;
 }
@@ -508,7 +535,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateHighlight(int32_t pageInde
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> highlight = Zelk::Gui::CreateHighlight(
-        CreationOn(pageIndex, m_markupWrappers), bounds, quads, m_modes.GetHighlightColor());
+        CreationOn(pageIndex, m_markupManager), bounds, quads, m_modes.GetHighlightColor());
     AfterCreation(highlight != nullptr);
     if (highlight)
         App::ActionStore::Instance().Refresh(kHighlightCommand);
@@ -530,9 +557,9 @@ int32_t DocumentView::CreateLink(int32_t pageIndex, const Rectangle& rect)
     if (!m_document || !EngineDocument())
         return -1;
     ViewCreationDialogs dialogs(*this, *m_document);
-    const size_t before = m_linkWrappers.GetWrappers().size();
-    const int32_t result = Zelk::Gui::CreateLink(CreationOn(pageIndex, m_linkWrappers), dialogs, rect);
-    AfterCreation(m_linkWrappers.GetWrappers().size() > before);
+    const size_t before = m_linkManager.GetWrappers().size();
+    const int32_t result = Zelk::Gui::CreateLink(CreationOn(pageIndex, m_linkManager), dialogs, rect);
+    AfterCreation(m_linkManager.GetWrappers().size() > before);
     return result;
 }
 
@@ -542,21 +569,12 @@ int32_t DocumentView::EditLink(int32_t pageIndex, Zelk::LinkAnnotation& link)
         return -1;
     ViewCreationDialogs dialogs(*this, *m_document);
     const int32_t result =
-        Zelk::Gui::EditLink(CreationOn(pageIndex, m_linkWrappers), dialogs, m_modeHost, link);
+        Zelk::Gui::EditLink(CreationOn(pageIndex, m_linkManager), dialogs, m_modeHost, link);
     // The dialog changes the link itself, beside the record.
     if (dialogs.WasLinkAccepted())
         Editing().Operations().NoteEditOutsideRecord();
     Refresh(false);
     return result;
-}
-
-void DocumentView::EditContextLink(GUIAnnotation& wrapper)
-{
-    Zelk::Document* engine = EngineDocument();
-    auto* link = dynamic_cast<Zelk::LinkAnnotation*>(wrapper.GetAnnotation());
-    const int32_t pageIndex = engine ? engine->IndexOfPage(wrapper.GetPage()) : -1;
-    if (link && pageIndex >= 0)
-        EditLink(pageIndex, *link);
 }
 
 int32_t DocumentView::CreateSignatureFieldInRect(int32_t pageIndex, const Rectangle& rect)
@@ -745,7 +763,7 @@ void DocumentView::SnapshotTool::CreateInkAnnotation(const PagePlacement& placem
         return;
     // Kept by the ink wrappers like the drawings the file brought, so that presses, the context menu
     // and Delete find it at once.
-    m_view.AfterCreation(CreateInk(m_view.CreationOn(placement.pageIndex, m_view.m_inkWrappers), strokes,
+    m_view.AfterCreation(CreateInk(m_view.CreationOn(placement.pageIndex, m_view.m_inkManager), strokes,
                                    colour, width) != nullptr);
 }
 
@@ -809,6 +827,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
         if (engine)
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
+        PaintPressedLink(canvas);
         m_fieldHighlight.Paint(canvas, m_core);
         if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
             band->Draw(canvas, GetPlacements());

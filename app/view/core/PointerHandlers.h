@@ -39,7 +39,8 @@ class PDFDocument;
 
 namespace Zelk::Gui {
 
-class AnnotationWrappers;
+class GUIAnnotationsManager;
+class GUILinkAnnotationManager;
 class ClippingMng;
 class ClippingView;
 class DocumentViewCore;
@@ -96,15 +97,17 @@ public:
     virtual void RefreshCommandWidth(uint32_t id, float width) = 0;
 
     // ---- The on-page managers ----
-    // The wrappers of the kind; null for a kind the view keeps none of.
-    virtual AnnotationWrappers* GetWrappers(WrapperKind kind) = 0;
+    // The manager of the kind; null for a kind the view keeps none of.
+    virtual GUIAnnotationsManager* GetManager(WrapperKind kind) = 0;
+    // The link manager, which takes the hand's presses on links; null when the view keeps none.
+    virtual GUILinkAnnotationManager* GetLinkManager() = 0;
+    // The managers wrap what the laid-out pages brought along and is not wrapped yet.
+    virtual void BuildWrappers() = 0;
     virtual WidgetWrappers* GetWidgets() = 0;
     // The view that the wrappers of a page's own annotations name; null for none.
     virtual WrapperHost* GetWrapperView() { return nullptr; }
     // The form properties pane shows the widget (null: none).
     virtual void ShowWidgetProperties(GUIWidgetAnnotation* widget) = 0;
-    // Follows a link the hand released on (its action run by the view).
-    virtual void FollowLink(GUIAnnotation& link) = 0;
 
     // ---- Text ----
     // Builds the page's text blocks for editing (a modal worker, input off meanwhile). Presses
@@ -148,9 +151,8 @@ public:
     virtual ClippingView* GetClippingView() { return nullptr; }
 };
 
-// Wraps the annotations of the page that have no wrapper yet, each in the manager of its kind
-// (none recorded as an edit): the managers then find what the file brought along.
-void WrapPageAnnotations(PointerHost& host, BasePage& page);
+// Wraps the form widgets of the page that have no wrapper yet (none recorded as an edit).
+void WrapPageWidgets(PointerHost& host, BasePage& page);
 
 // The destination picked at a page point for an action chain: a go-to action to the page object
 // (page given) when the chain belongs to the view's own document, else a go-to-remote action to
@@ -172,9 +174,6 @@ public:
     // Runs the handler of an event; its cursor code, -1 for none.
     int32_t Run(PointerHandler handler, const PointerInput& input);
 
-    // The hand's pressed link; null when none.
-    GUIAnnotation* GetPressedLink() const { return m_pressedLink; }
-    void ForgetPressedLink() { m_pressedLink = nullptr; }
     // The rubber band of the last band press (null before one).
     ViewSelection* GetBand() const { return m_band.get(); }
     void ForgetBand() { m_band.reset(); }
@@ -225,7 +224,7 @@ private:
     // The hover frame or cursor of what lies under the pointer.
     int32_t HoverObject(PageElement& element, int32_t pageIndex, const Point& point);
     // The annotation tips and the highlight under the pointer; true when one was found.
-    bool HoverAnnotation(const PagePlacement& placement, Page& page, const Point& point);
+    bool HoverAnnotation(const PagePlacement& placement, const Point& point);
     // The pointer snapped to the guides when the dragged selection's edges come within reach.
     ClientPoint SnapToGuides(const ClientPoint& point);
     // A new band at the point on the placement's page.
@@ -244,7 +243,6 @@ private:
 
     PointerHost& m_host;
     std::unique_ptr<ViewSelection> m_band;
-    GUIAnnotation* m_pressedLink = nullptr;
     ClientPoint m_lastPoint{-1, -1};
     // Where the dragged selection was last put, snapped (the press point at first).
     ClientPoint m_dragPoint{-1, -1};
