@@ -1,6 +1,8 @@
 // The virtual printer on a private scheduler: drennick -installprinter makes the queue "Zelk_PDF"
 // with our backend and PPD, -uninstallprinter removes it, and with a user's drennick -autorun
-// running, `lp -d Zelk_PDF` of a PostScript file gives the user's PDF.
+// running, `lp -d Zelk_PDF` of a PostScript file gives the user's PDF: at the name the settings
+// give, with the end-of-job event after it, and through a failing job, a server started late or
+// killed, and a scheduler restarted.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -62,21 +64,61 @@ protected:
     // drennick -autorun of a user with private folders, asking for no file name.
     void StartServer()
     {
-        for (const char* folder : {"run", "config", "home/Documents"})
+        for (const char* folder : {"run", "config", "state", "home/Documents"})
             fs::create_directories(scratch / folder);
         server = Zelk::Platform::SpawnProcess(
             {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "ZELK_PDF_SPOOL_ROOT",
              "XDG_RUNTIME_DIR=" + (scratch / "run").string(),
-             "XDG_CONFIG_HOME=" + (scratch / "config").string(), "HOME=" + (scratch / "home").string(), "sh",
+             "XDG_CONFIG_HOME=" + (scratch / "config").string(),
+             "XDG_STATE_HOME=" + (scratch / "state").string(), "HOME=" + (scratch / "home").string(), "sh",
              "-c", "exec \"$0\" -autorun 2>\"$1\"", ZELK_DRENNICK_PATH, (scratch / "log").string()});
         ASSERT_GT(server, 0);
+        // ChooseFile 0: the default name, no dialog.
+        EXPECT_EQ(Put(2, {0}), 0);
+    }
+    void KillServer()
+    {
+        ::kill(server, SIGKILL);
+        Zelk::Platform::WaitForExit(server, 5s);
+        server = -1;
+    }
+
+    // A put on the server's settings socket: its i32 answer.
+    std::optional<int32_t> Put(int32_t command, const Bytes& payload)
+    {
         const ScopedEnvironment runtime("XDG_RUNTIME_DIR", (scratch / "run").string().c_str());
         PipeClient client;
-        ASSERT_TRUE(client.Connect(Zelk::PrintServer::SettingsPipeServer::DefaultSocketPath(), 5s));
-        // ChooseFile 0: the default name, no dialog.
-        ASSERT_TRUE(client.Send(Request(2, {0})));
-        ASSERT_EQ(ResultOf(client.Receive(2s), 2), 0);
+        if (!client.Connect(Zelk::PrintServer::SettingsPipeServer::DefaultSocketPath(), 5s))
+            return std::nullopt;
+        client.Send(payload.empty() || command != 6 ? Request(command, payload) : payload);
+        return ResultOf(client.Receive(2s), command);
     }
+    std::optional<int32_t> PutOutputFile(const fs::path& path)
+    {
+        const Bytes request = TextRequest(6, path.u16string());
+        return Put(6, request);
+    }
+
+    // zelkpdf-event on the end-of-job event of the server's user.
+    std::vector<std::string> EventTool(const std::vector<std::string>& words) const
+    {
+        std::vector<std::string> command{"env", "XDG_RUNTIME_DIR=" + (scratch / "run").string(),
+                                         ZELK_EVENT_TOOL_PATH, "{D253E1AF-2B90-494B-B23C-4EF5A7BE9FB8}"};
+        command.insert(command.end(), words.begin(), words.end());
+        return command;
+    }
+
+    fs::path Jobs()
+    {
+        if (!fs::exists(scratch / "jobs/pages50.ps"))
+            RunProcess({"python3", std::string(ZELK_TEST_SOURCE_DIR) + "/generators/make_print_jobs.py",
+                        (scratch / "jobs").string()});
+        return scratch / "jobs";
+    }
+    ProcessResult Print(const fs::path& file) { return RunProcess({"lp", "-d", kQueue, file.string()}, 30); }
+    fs::path DefaultOutput() const { return scratch / "home/Documents/Zelk PDF Files/Output.pdf"; }
+    std::string ServerLog() const { return ReadFile(scratch / "state/zelk-pdf/Drennick.log"); }
+    std::string Explain() const { return ReadFile(scratch / "log") + scheduler->Diagnostics(); }
 
     ScratchFolder scratch{"virtual-printer"};
     std::unique_ptr<CupsScheduler> scheduler;
@@ -161,14 +203,11 @@ TEST_F(VirtualPrinterTest, PrintingAPostScriptFileGivesThePdf)
 {
     Install();
     StartServer();
-    RunProcess({"python3", std::string(ZELK_TEST_SOURCE_DIR) + "/generators/make_print_jobs.py",
-                (scratch / "jobs").string()});
-    const ProcessResult printed = RunProcess({"lp", "-d", kQueue, (scratch / "jobs/pages50.ps").string()});
+    const ProcessResult printed = Print(Jobs() / "pages50.ps");
     ASSERT_EQ(printed.exitCode, 0) << printed.errorOutput;
 
-    const fs::path output = scratch / "home/Documents/Zelk PDF Files/Output.pdf";
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(output); }, 20s))
-        << ReadFile(scratch / "log") << scheduler->Diagnostics();
+    const fs::path output = DefaultOutput();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(output); }, 20s)) << Explain();
     EXPECT_EQ(WaitForCupsJob(kQueue, IPP_JSTATE_COMPLETED, 10s).state, IPP_JSTATE_COMPLETED);
     const fs::path spool = SpoolRoot() / std::to_string(::geteuid());
     EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(spool); }, 5s));
@@ -178,4 +217,82 @@ TEST_F(VirtualPrinterTest, PrintingAPostScriptFileGivesThePdf)
     const ProcessResult page = RunProcess({"pdftotext", "-f", "37", "-l", "37", output.string(), "-"});
     EXPECT_NE(page.output.find("Page 37 line 0"), std::string::npos) << page.output;
     EXPECT_EQ(RunProcess({"qpdf", "--check", output.string()}).exitCode, 0);
+}
+
+TEST_F(VirtualPrinterTest, TheEndOfJobEventFollowsTheFinishedPdfAtTheAskedName)
+{
+    Install();
+    StartServer();
+    const fs::path asked = scratch / "asked/report.pdf";
+    fs::create_directories(asked.parent_path());
+    ASSERT_EQ(PutOutputFile(asked), 0);
+    ASSERT_EQ(Put(9, {1}), 0);
+    EXPECT_EQ(RunProcess(EventTool({"--query"}), 10).exitCode, 1) << "reset: not set";
+
+    const pid_t waiter = Zelk::Platform::SpawnProcess(EventTool({"--wait", "20000"}));
+    ASSERT_GT(waiter, 0);
+    ASSERT_EQ(Print(Jobs() / "pages50.ps").exitCode, 0);
+    const std::optional<int> status = Zelk::Platform::WaitForExit(waiter, 25s);
+    ASSERT_TRUE(status) << Explain();
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    // Signalled only once the PDF is whole and in place.
+    EXPECT_EQ(RunProcess({"qpdf", "--check", asked.string()}).exitCode, 0) << Explain();
+    EXPECT_FALSE(fs::exists(DefaultOutput()));
+}
+
+TEST_F(VirtualPrinterTest, AFailingJobEndsWithTheEventAndARecordAndNoPdf)
+{
+    Install();
+    StartServer();
+    ASSERT_EQ(Put(9, {1}), 0);
+    ASSERT_EQ(Print(Jobs() / "error.ps").exitCode, 0);
+    EXPECT_EQ(RunProcess(EventTool({"--wait", "20000"}), 30).exitCode, 0) << Explain();
+    EXPECT_EQ(WaitForCupsJob(kQueue, IPP_JSTATE_COMPLETED, 10s).state, IPP_JSTATE_COMPLETED);
+    EXPECT_TRUE(WaitUntil([&] { return ServerLog().find("Error: /undefined") != std::string::npos; }, 5s))
+        << ServerLog();
+    const fs::path results = DefaultOutput().parent_path();
+    EXPECT_TRUE(!fs::exists(results) || fs::is_empty(results));
+}
+
+TEST_F(VirtualPrinterTest, JobsWaitForALateServerAndAWaiterSeesAKilledOne)
+{
+    Install();
+    // Printed while no server runs: the job waits in the spool folder.
+    ASSERT_EQ(Print(Jobs() / "pages50.ps").exitCode, 0);
+    const fs::path spool = SpoolRoot() / std::to_string(::geteuid());
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(spool) && !fs::is_empty(spool); }, 10s)) << Explain();
+    const auto start = std::chrono::steady_clock::now();
+    StartServer();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultOutput()); }, 5s)) << Explain();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_NE(RunProcess({"pdfinfo", DefaultOutput().string()}).output.find("Pages:           50"),
+              std::string::npos);
+
+    ASSERT_EQ(Put(9, {1}), 0);
+    const pid_t waiter = Zelk::Platform::SpawnProcess(EventTool({"--wait", "20000"}));
+    ASSERT_GT(waiter, 0);
+    ASSERT_TRUE(WaitUntil([&] { return RunProcess(EventTool({"--query"}), 10).exitCode == 1; }, 2s));
+    KillServer();
+    const auto killed = std::chrono::steady_clock::now();
+    const std::optional<int> status = Zelk::Platform::WaitForExit(waiter, 5s);
+    ASSERT_TRUE(status);
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, 1s);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2) << *status << ": abandoned";
+}
+
+TEST_F(VirtualPrinterTest, TheServerOutlivesAStoppedScheduler)
+{
+    Install();
+    StartServer();
+    scheduler->Stop();
+    const ProcessResult refused = Print(Jobs() / "pages50.ps");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.errorOutput, "") << "lp says why";
+    EXPECT_EQ(Put(2, {0}), 0) << "the settings socket is still served";
+
+    ASSERT_TRUE(scheduler->Restart()) << Explain();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(Print(Jobs() / "pages50.ps").exitCode, 0) << Explain();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultOutput()); }, 10s)) << Explain();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
