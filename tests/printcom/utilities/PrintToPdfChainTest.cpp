@@ -1,7 +1,8 @@
 // zelkpdf-topdf through the real chain: a private scheduler with the Zelk_PDF queue installed as
 // drennick -installprinter makes it, a user's drennick -autorun with private folders, and the
 // built velmora.so and quaddix.so. A file printed this way becomes the named PDF, the user's
-// settings read as before, and inputs no printer takes fail at once without a job.
+// settings read as before, and inputs no printer takes fail at once without a job. Word files go
+// through the Word driver, answered by LibreOffice.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -186,4 +187,43 @@ TEST_F(PrintToPdfChainTest, JobsStartedTogetherEachGetTheirOwnOutput)
         EXPECT_NE(text.output.find(texts[index]), std::string::npos) << index << ": " << text.output;
         EXPECT_EQ(text.output.find(texts[1 - index]), std::string::npos) << index << ": " << text.output;
     }
+}
+
+TEST_F(PrintToPdfChainTest, AWordFileGoesThroughItsDriverAndASilentOfficeFails)
+{
+    if (Zelk::Platform::FindProgramOnPath("soffice").empty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    StartServer();
+    // A Word document made here from a text.
+    const fs::path text = scratch / "in/letter.txt";
+    std::ofstream(text) << "Dear committee of the harbour works\nThe second paragraph\n";
+    const ProcessResult made =
+        RunProcess({"soffice", "--headless", "--norestore",
+                    "-env:UserInstallation=file://" + (scratch / "profile").string(), "--convert-to", "docx",
+                    "--outdir", (scratch / "in").string(), text.string()},
+                   120);
+    const fs::path letter = scratch / "in/letter.docx";
+    ASSERT_TRUE(fs::exists(letter)) << made.output << made.errorOutput;
+
+    const fs::path output = scratch / "home/letter.pdf";
+    const ProcessResult printed = ToPdf(letter, output);
+    EXPECT_EQ(printed.output, "0x00000000\n") << printed.errorOutput << ReadFile(scratch / "log");
+    const ProcessResult read = RunProcess({"pdftotext", output.string(), "-"});
+    EXPECT_NE(read.output.find("Dear committee of the harbour works"), std::string::npos) << read.output;
+    EXPECT_EQ(RunProcess(As({"lpstat", "-d"}), 10).output, "system default destination: ZelkTest\n");
+
+    // A LibreOffice that ends well and prints nothing is caught at once, not waited on.
+    fs::create_directories(scratch / "silent");
+    std::ofstream(scratch / "silent/soffice") << "#!/bin/sh\nexit 0\n";
+    fs::permissions(scratch / "silent/soffice", fs::perms(0755));
+    const int before = NewestCupsJob(kQueue).id;
+    const auto started = std::chrono::steady_clock::now();
+    const ProcessResult silent = RunProcess(
+        As({"env", "PATH=" + (scratch / "silent").string() + ":" + std::getenv("PATH"),
+            ProgramBeside("zelkpdf-topdf"), letter.string(), (scratch / "home/silent.pdf").string()}),
+        60);
+    EXPECT_EQ(silent.output, "0x80004005\n") << silent.errorOutput;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_EQ(NewestCupsJob(kQueue).id, before);
+    EXPECT_FALSE(fs::exists(scratch / "home/silent.pdf"));
 }
