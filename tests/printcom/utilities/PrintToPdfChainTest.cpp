@@ -16,6 +16,7 @@
 #include "platform/process/Process.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/CupsScheduler.h"
+#include "tests/support/Polling.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -226,4 +227,44 @@ TEST_F(PrintToPdfChainTest, AWordFileGoesThroughItsDriverAndASilentOfficeFails)
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_EQ(NewestCupsJob(kQueue).id, before);
     EXPECT_FALSE(fs::exists(scratch / "home/silent.pdf"));
+}
+
+TEST_F(PrintToPdfChainTest, AFailedConversionAndAKilledServerComeBackAsErrors)
+{
+    StartServer();
+    RunProcess({"python3", std::string(ZELK_TEST_SOURCE_DIR) + "/generators/make_print_jobs.py",
+                (scratch / "in").string()});
+    // Ghostscript refuses the job: the server ends it, and the job finds no output.
+    const fs::path refused = scratch / "home/refused.pdf";
+    auto started = std::chrono::steady_clock::now();
+    const ProcessResult failed = ToPdf(scratch / "in/error.ps", refused);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.output, "0x80070002\n") << failed.errorOutput << ReadFile(scratch / "log");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+    EXPECT_FALSE(fs::exists(refused));
+
+    // A job that never ends in Ghostscript, and the server killed under it.
+    const fs::path endless = scratch / "in/endless.ps";
+    std::ofstream(endless) << "%!PS\n{ 1 pop } loop\n";
+    const int before = NewestCupsJob(kQueue).id;
+    const pid_t run = Zelk::Platform::SpawnProcess(
+        As({"sh", "-c", "exec \"$0\" \"$1\" \"$2\" >\"$3\"", ProgramBeside("zelkpdf-topdf"), endless.string(),
+            (scratch / "home/endless.pdf").string(), (scratch / "result").string()}));
+    ASSERT_GT(run, 0);
+    // The backend has handed the job over before the server is killed.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const CupsJob job = NewestCupsJob(kQueue);
+            return job.id > before && job.state == IPP_JSTATE_COMPLETED;
+        },
+        20s))
+        << scheduler->Diagnostics();
+    ::kill(server, SIGKILL);
+    Zelk::Platform::WaitForExit(server, 5s);
+    server = -1;
+    started = std::chrono::steady_clock::now();
+    const std::optional<int> status = Zelk::Platform::WaitForExit(run, 10s);
+    ASSERT_TRUE(status);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    EXPECT_EQ(ReadFile(scratch / "result"), "0x8007006D\n");
 }
