@@ -13,128 +13,21 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/process/Process.h"
-#include "printserver/core/SettingsPipeServer.h"
-#include "tests/printserver/core/SettingsFixture.h"
-#include "tests/support/CupsJobs.h"
-#include "tests/support/CupsScheduler.h"
-#include "tests/support/Environment.h"
-#include "tests/support/Polling.h"
-#include "tests/support/RunProcess.h"
-#include "tests/support/TestPaths.h"
+#include "tests/printserver/main/VirtualPrinterFixture.h"
 
 using namespace ZelkTest;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr const char* kQueue = "Zelk_PDF";
-
-class VirtualPrinterTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "installing the printer needs root";
-        if (!CupsScheduler::IsInstalled())
-            GTEST_SKIP() << "cupsd is not installed";
-        scheduler = std::make_unique<CupsScheduler>();
-        ASSERT_TRUE(scheduler->IsReady()) << scheduler->Diagnostics();
-        // The spool root must be reachable by the jobs' users, as /var/spool is.
-        ::chmod(scratch.Path().c_str(), 0711);
-    }
-    void TearDown() override
-    {
-        if (server > 0) {
-            ::kill(server, SIGKILL);
-            Zelk::Platform::WaitForExit(server, 5s);
-        }
-    }
-    fs::path SpoolRoot() const { return scratch / "spool"; }
-    fs::path Backend() const { return scheduler->ProgramFolder() / "backend/zelkpdf"; }
-
-    void Install()
-    {
-        const ProcessResult installed = scheduler->AddZelkPdfQueue(SpoolRoot());
-        ASSERT_EQ(installed.exitCode, 0) << installed.errorOutput << scheduler->Diagnostics();
-    }
-
-    // drennick -autorun of a user with private folders, asking for no file name.
-    void StartServer()
-    {
-        for (const char* folder : {"run", "config", "state", "home/Documents"})
-            fs::create_directories(scratch / folder);
-        server = Zelk::Platform::SpawnProcess(
-            {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "ZELK_PDF_SPOOL_ROOT",
-             "XDG_RUNTIME_DIR=" + (scratch / "run").string(),
-             "XDG_CONFIG_HOME=" + (scratch / "config").string(),
-             "XDG_STATE_HOME=" + (scratch / "state").string(), "HOME=" + (scratch / "home").string(), "sh",
-             "-c", "exec \"$0\" -autorun 2>\"$1\"", ZELK_DRENNICK_PATH, (scratch / "log").string()});
-        ASSERT_GT(server, 0);
-        // ChooseFile 0: the default name, no dialog.
-        EXPECT_EQ(Put(2, {0}), 0);
-    }
-    void KillServer()
-    {
-        ::kill(server, SIGKILL);
-        Zelk::Platform::WaitForExit(server, 5s);
-        server = -1;
-    }
-
-    // A put on the server's settings socket: its i32 answer.
-    std::optional<int32_t> Put(int32_t command, const Bytes& payload)
-    {
-        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", (scratch / "run").string().c_str());
-        PipeClient client;
-        if (!client.Connect(Zelk::PrintServer::SettingsPipeServer::DefaultSocketPath(), 5s))
-            return std::nullopt;
-        client.Send(payload.empty() || command != 6 ? Request(command, payload) : payload);
-        return ResultOf(client.Receive(2s), command);
-    }
-    std::optional<int32_t> PutOutputFile(const fs::path& path)
-    {
-        const Bytes request = TextRequest(6, path.u16string());
-        return Put(6, request);
-    }
-
-    // zelkpdf-event on the end-of-job event of the server's user.
-    std::vector<std::string> EventTool(const std::vector<std::string>& words) const
-    {
-        std::vector<std::string> command{"env", "XDG_RUNTIME_DIR=" + (scratch / "run").string(),
-                                         ZELK_EVENT_TOOL_PATH, "{D253E1AF-2B90-494B-B23C-4EF5A7BE9FB8}"};
-        command.insert(command.end(), words.begin(), words.end());
-        return command;
-    }
-
-    fs::path Jobs()
-    {
-        if (!fs::exists(scratch / "jobs/pages50.ps"))
-            RunProcess({"python3", std::string(ZELK_TEST_SOURCE_DIR) + "/generators/make_print_jobs.py",
-                        (scratch / "jobs").string()});
-        return scratch / "jobs";
-    }
-    ProcessResult Print(const fs::path& file) { return RunProcess({"lp", "-d", kQueue, file.string()}, 30); }
-    fs::path DefaultOutput() const { return scratch / "home/Documents/Zelk PDF Files/Output.pdf"; }
-    std::string ServerLog() const { return ReadFile(scratch / "state/zelk-pdf/Drennick.log"); }
-    std::string Explain() const { return ReadFile(scratch / "log") + scheduler->Diagnostics(); }
-
-    ScratchFolder scratch{"virtual-printer"};
-    std::unique_ptr<CupsScheduler> scheduler;
-    pid_t server = -1;
-};
-
-} // namespace
+using VirtualPrinterTest = VirtualPrinterFixture;
 
 TEST_F(VirtualPrinterTest, InstallMakesOnePrivateQueueOnOurBackend)
 {
     Install();
     Install();
-    const ProcessResult device = RunProcess({"lpstat", "-v", kQueue});
+    const ProcessResult device = RunProcess({"lpstat", "-v", kVirtualQueue});
     EXPECT_EQ(device.output, "device for Zelk_PDF: zelkpdf:" + SpoolRoot().string() + "\n")
         << device.errorOutput;
-    const ProcessResult options = RunProcess({"lpoptions", "-p", kQueue});
+    const ProcessResult options = RunProcess({"lpoptions", "-p", kVirtualQueue});
     for (const char* expected :
          {"printer-info='Zelk PDF'", "printer-is-shared=false", "printer-state-reasons=none"})
         EXPECT_NE(options.output.find(expected), std::string::npos) << expected << " in " << options.output;
@@ -170,7 +63,7 @@ TEST_F(VirtualPrinterTest, UninstallRemovesTheQueueAndKeepsTheBackend)
     Install();
     const ProcessResult removed = scheduler->RemoveZelkPdfQueue();
     EXPECT_EQ(removed.exitCode, 0) << removed.errorOutput;
-    EXPECT_NE(RunProcess({"lpstat", "-v", kQueue}).exitCode, 0);
+    EXPECT_NE(RunProcess({"lpstat", "-v", kVirtualQueue}).exitCode, 0);
     EXPECT_TRUE(fs::exists(Backend()));
 
     const ProcessResult again = scheduler->RemoveZelkPdfQueue();
@@ -208,7 +101,7 @@ TEST_F(VirtualPrinterTest, PrintingAPostScriptFileGivesThePdf)
 
     const fs::path output = DefaultOutput();
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(output); }, 20s)) << Explain();
-    EXPECT_EQ(WaitForCupsJob(kQueue, IPP_JSTATE_COMPLETED, 10s).state, IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(WaitForCupsJob(kVirtualQueue, IPP_JSTATE_COMPLETED, 10s).state, IPP_JSTATE_COMPLETED);
     const fs::path spool = SpoolRoot() / std::to_string(::geteuid());
     EXPECT_TRUE(WaitUntil([&] { return fs::is_empty(spool); }, 5s));
 
@@ -247,7 +140,7 @@ TEST_F(VirtualPrinterTest, AFailingJobEndsWithTheEventAndARecordAndNoPdf)
     ASSERT_EQ(Put(9, {1}), 0);
     ASSERT_EQ(Print(Jobs() / "error.ps").exitCode, 0);
     EXPECT_EQ(RunProcess(EventTool({"--wait", "20000"}), 30).exitCode, 0) << Explain();
-    EXPECT_EQ(WaitForCupsJob(kQueue, IPP_JSTATE_COMPLETED, 10s).state, IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(WaitForCupsJob(kVirtualQueue, IPP_JSTATE_COMPLETED, 10s).state, IPP_JSTATE_COMPLETED);
     EXPECT_TRUE(WaitUntil([&] { return ServerLog().find("Error: /undefined") != std::string::npos; }, 5s))
         << ServerLog();
     const fs::path results = DefaultOutput().parent_path();
