@@ -13,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/com/ClassLayer.h"
 #include "platform/process/Process.h"
+#include "printcom/utilities/IPDFUtilities.h"
 #include "tests/support/CupsJobs.h"
 #include "tests/support/CupsScheduler.h"
+#include "tests/support/Environment.h"
 #include "tests/support/Polling.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -267,4 +270,48 @@ TEST_F(PrintToPdfChainTest, AFailedConversionAndAKilledServerComeBackAsErrors)
     ASSERT_TRUE(status);
     EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
     EXPECT_EQ(ReadFile(scratch / "result"), "0x8007006D\n");
+}
+
+TEST_F(PrintToPdfChainTest, AsynchronousJobsInOneProcessEachGetTheirOwnOutput)
+{
+    StartServer();
+    // This process is the user: its runtime folder finds the server.
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", (scratch / "run").string().c_str());
+    const ScopedEnvironment config("XDG_CONFIG_HOME", (scratch / "config").string().c_str());
+    Zelk::Com::ComPtr<Zelk::Quaddix::IPDFUtilities> utilities;
+    ASSERT_EQ(Zelk::Com::CoCreateInstance(Zelk::Quaddix::CLSID_PDFUtilities, nullptr,
+                                          Zelk::Com::CLSCTX_INPROC_SERVER, Zelk::Quaddix::IID_IPDFUtilities,
+                                          utilities.PutVoid()),
+              Zelk::Com::S_OK);
+
+    // A missing input: accepted at once, and nothing reaches the printer.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(utilities->AsyncPrint((scratch / "in/missing.ps").u16string(),
+                                    (scratch / "home/none.pdf").u16string()),
+              Zelk::Com::S_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+
+    const std::string texts[] = {"Asynchronous alpha", "Asynchronous beta"};
+    for (int index = 0; index < 2; ++index) {
+        const fs::path input = scratch / ("in/async" + std::to_string(index) + ".ps");
+        std::ofstream(input) << "%!PS\n/Courier findfont 14 scalefont setfont 72 700 moveto (" << texts[index]
+                             << ") show showpage\n";
+        EXPECT_EQ(
+            utilities->AsyncPrint(input.u16string(),
+                                  (scratch / ("home/async" + std::to_string(index) + ".pdf")).u16string()),
+            Zelk::Com::S_OK);
+    }
+    // Each output is renamed into place whole; releasing the object joins the jobs' threads.
+    for (int index = 0; index < 2; ++index) {
+        const fs::path output = scratch / ("home/async" + std::to_string(index) + ".pdf");
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(output); }, 30s)) << ReadFile(scratch / "log");
+    }
+    utilities.Reset();
+    for (int index = 0; index < 2; ++index) {
+        const ProcessResult text = RunProcess(
+            {"pdftotext", (scratch / ("home/async" + std::to_string(index) + ".pdf")).string(), "-"});
+        EXPECT_NE(text.output.find(texts[index]), std::string::npos) << index << ": " << text.output;
+        EXPECT_EQ(text.output.find(texts[1 - index]), std::string::npos) << index << ": " << text.output;
+    }
+    EXPECT_FALSE(fs::exists(scratch / "home/none.pdf"));
 }
