@@ -189,3 +189,36 @@ TEST_F(VirtualPrinterTest, TheServerOutlivesAStoppedScheduler)
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultOutput()); }, 10s)) << Explain();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 }
+
+TEST_F(VirtualPrinterTest, TheEndWaitsForAnEndlessConversionOnlyForAWhile)
+{
+    Install();
+    StartServer();
+    const fs::path endless = scratch / "endless.ps";
+    std::ofstream(endless) << "%!PS\n{ 1 pop } loop\n";
+    ASSERT_EQ(Print(endless).exitCode, 0);
+    // Ghostscript has begun once its output file is there, in the server's private folder.
+    const fs::path conversions = scratch / ("run/Zelk PDF Printing-" + std::to_string(::geteuid()));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            std::error_code error;
+            for (const auto& entry : fs::recursive_directory_iterator(conversions, error))
+                if (entry.is_regular_file(error))
+                    return true;
+            return false;
+        },
+        20s))
+        << Explain() << RunProcess({"find", (scratch / "run").string()}).output;
+
+    const auto stop = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(server, SIGTERM), 0);
+    const std::optional<int> status = Zelk::Platform::WaitForExit(server, 15s);
+    server = -1;
+    ASSERT_TRUE(status) << "the server did not end";
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, 7s);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", (scratch / "run").string().c_str());
+    EXPECT_FALSE(fs::exists(Zelk::PrintServer::SettingsPipeServer::DefaultSocketPath()));
+    EXPECT_NE(ServerLog().find("a conversion was still running at the end"), std::string::npos)
+        << ServerLog();
+}
