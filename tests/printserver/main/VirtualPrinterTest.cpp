@@ -5,7 +5,9 @@
 // killed, and a scheduler restarted.
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -221,4 +223,43 @@ TEST_F(VirtualPrinterTest, TheEndWaitsForAnEndlessConversionOnlyForAWhile)
     EXPECT_FALSE(fs::exists(Zelk::PrintServer::SettingsPipeServer::DefaultSocketPath()));
     EXPECT_NE(ServerLog().find("a conversion was still running at the end"), std::string::npos)
         << ServerLog();
+}
+
+TEST_F(VirtualPrinterTest, AFullSpoolAbortsOneJobAndThePrinterGoesOn)
+{
+    // A small file system as the spool root, in a mount namespace of this test's own: the scheduler
+    // and the server started afterwards see it, nobody else does.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no mount namespace can be had here";
+    fs::create_directories(SpoolRoot());
+    if (::mount("tmpfs", SpoolRoot().c_str(), "tmpfs", 0, "size=256k,mode=0711") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here";
+    struct Unmount
+    {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{SpoolRoot()};
+    Install();
+    ASSERT_TRUE(scheduler->Restart()) << Explain();
+    StartServer();
+    {
+        // Fills the file system (the write stops where it is full).
+        std::ofstream filler(SpoolRoot() / "filler", std::ios::binary);
+        filler << std::string(512 * 1024, 'x');
+    }
+    ASSERT_EQ(Print(Jobs() / "pages50.ps").exitCode, 0);
+    EXPECT_EQ(WaitForCupsJob(kVirtualQueue, IPP_JSTATE_CANCELED, 20s).state, IPP_JSTATE_ABORTED) << Explain();
+    const ProcessResult printer = RunProcess({"lpstat", "-p", kVirtualQueue});
+    EXPECT_NE(printer.output.find("is idle"), std::string::npos) << printer.output;
+    EXPECT_NE(printer.output.find("enabled"), std::string::npos) << printer.output;
+
+    fs::remove(SpoolRoot() / "filler");
+    const fs::path small = scratch / "small.ps";
+    std::ofstream(small)
+        << "%!PS\n/Courier findfont 12 scalefont setfont 72 700 moveto (After the full disk) show "
+           "showpage\n";
+    ASSERT_EQ(Print(small).exitCode, 0);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(DefaultOutput()); }, 10s)) << Explain();
+    EXPECT_NE(RunProcess({"pdftotext", DefaultOutput().string(), "-"}).output.find("After the full disk"),
+              std::string::npos);
 }
