@@ -99,15 +99,20 @@ private:
 
 } // namespace
 
+std::unique_ptr<PDFUtilities> PDFUtilities::CreatePrinted()
+{
+    Com::ComPtr<Quaddix::IPDFUtilities> utilities;
+    if (Com::FAILED(Com::CoCreateInstance(Quaddix::CLSID_PDFUtilities, nullptr, Com::CLSCTX_INPROC_SERVER,
+                                          Quaddix::IID_IPDFUtilities, utilities.PutVoid())) ||
+        !utilities)
+        return nullptr;
+    return std::make_unique<PrintedUtilities>(std::move(utilities));
+}
+
 std::unique_ptr<PDFUtilities> PDFUtilities::Create()
 {
-    // Printed through the user's print server when the class can be had (it cannot without a
-    // running server); converted by LibreOffice directly otherwise.
-    Com::ComPtr<Quaddix::IPDFUtilities> utilities;
-    if (Com::SUCCEEDED(Com::CoCreateInstance(Quaddix::CLSID_PDFUtilities, nullptr, Com::CLSCTX_INPROC_SERVER,
-                                             Quaddix::IID_IPDFUtilities, utilities.PutVoid())) &&
-        utilities)
-        return std::make_unique<PrintedUtilities>(std::move(utilities));
+    if (std::unique_ptr<PDFUtilities> printed = CreatePrinted())
+        return printed;
     std::string soffice = OfficeConverter::FindOnPath("soffice");
     if (soffice.empty())
         return nullptr;
