@@ -193,7 +193,7 @@ TEST_F(PrintToPdfChainTest, JobsStartedTogetherEachGetTheirOwnOutput)
     }
 }
 
-TEST_F(PrintToPdfChainTest, AWordFileGoesThroughItsDriverAndASilentOfficeFails)
+TEST_F(PrintToPdfChainTest, OfficeFilesGoThroughTheirDriversAndASilentOfficeFails)
 {
     if (Zelk::Platform::FindProgramOnPath("soffice").empty())
         GTEST_SKIP() << "LibreOffice is not installed";
@@ -214,6 +214,22 @@ TEST_F(PrintToPdfChainTest, AWordFileGoesThroughItsDriverAndASilentOfficeFails)
     EXPECT_EQ(printed.output, "0x00000000\n") << printed.errorOutput << ReadFile(scratch / "log");
     const ProcessResult read = RunProcess({"pdftotext", output.string(), "-"});
     EXPECT_NE(read.output.find("Dear committee of the harbour works"), std::string::npos) << read.output;
+    EXPECT_EQ(RunProcess(As({"lpstat", "-d"}), 10).output, "system default destination: ZelkTest\n");
+
+    // A workbook goes through the Excel driver, which prints on the default printer the job chose.
+    const fs::path table = scratch / "in/ledger.csv";
+    std::ofstream(table) << "Harbour dues,120\nLamp oil,45\n";
+    RunProcess({"soffice", "--headless", "--norestore",
+                "-env:UserInstallation=file://" + (scratch / "profile").string(), "--convert-to", "xlsx",
+                "--outdir", (scratch / "in").string(), table.string()},
+               120);
+    const fs::path ledger = scratch / "in/ledger.xlsx";
+    ASSERT_TRUE(fs::exists(ledger));
+    const ProcessResult booked = ToPdf(ledger, scratch / "home/ledger.pdf");
+    EXPECT_EQ(booked.output, "0x00000000\n") << booked.errorOutput << ReadFile(scratch / "log");
+    EXPECT_NE(
+        RunProcess({"pdftotext", (scratch / "home/ledger.pdf").string(), "-"}).output.find("Harbour dues"),
+        std::string::npos);
     EXPECT_EQ(RunProcess(As({"lpstat", "-d"}), 10).output, "system default destination: ZelkTest\n");
 
     // A LibreOffice that ends well and prints nothing is caught at once, not waited on.
