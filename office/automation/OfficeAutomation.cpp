@@ -1,0 +1,73 @@
+#include "office/automation/OfficeAutomation.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+namespace Zelk::Office {
+namespace {
+
+struct Providers
+{
+    std::mutex lock;
+    std::map<std::string, std::shared_ptr<IApplicationProvider>, std::less<>> byProgId;
+};
+
+Providers& AllProviders()
+{
+    static Providers providers;
+    return providers;
+}
+
+std::shared_ptr<IApplicationProvider> ProviderOf(std::string_view progId)
+{
+    Providers& providers = AllProviders();
+    const std::lock_guard hold(providers.lock);
+    const auto found = providers.byProgId.find(progId);
+    if (found == providers.byProgId.end())
+        throw ComError(Com::REGDB_E_CLASSNOTREG);
+    return found->second;
+}
+
+} // namespace
+
+Arguments WithMissing(Arguments leading, size_t count)
+{
+    leading.insert(leading.end(), count, Missing{});
+    return leading;
+}
+
+size_t MissingCount(const Arguments& arguments)
+{
+    return static_cast<size_t>(
+        std::count_if(arguments.begin(), arguments.end(),
+                      [](const Argument& argument) { return std::holds_alternative<Missing>(argument); }));
+}
+
+void RegisterApplicationProvider(std::string_view progId, std::shared_ptr<IApplicationProvider> provider)
+{
+    Providers& providers = AllProviders();
+    const std::lock_guard hold(providers.lock);
+    if (provider)
+        providers.byProgId.insert_or_assign(std::string(progId), std::move(provider));
+    else if (const auto found = providers.byProgId.find(progId); found != providers.byProgId.end())
+        providers.byProgId.erase(found);
+}
+
+std::shared_ptr<IOfficeApplication> GetActiveObject(std::string_view progId)
+{
+    std::shared_ptr<IOfficeApplication> running = ProviderOf(progId)->GetActiveObject();
+    if (!running)
+        throw ComError(MK_E_UNAVAILABLE);
+    return running;
+}
+
+std::shared_ptr<IOfficeApplication> CreateObject(std::string_view progId)
+{
+    std::shared_ptr<IOfficeApplication> made = ProviderOf(progId)->CreateObject();
+    if (!made)
+        throw ComError(Com::E_FAIL);
+    return made;
+}
+
+} // namespace Zelk::Office
