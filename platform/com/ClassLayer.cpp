@@ -27,6 +27,7 @@ struct BuiltInClass
 constexpr BuiltInClass kBuiltInClasses[] = {
     {MakeGuid("{1E4DA66E-D5D9-4334-9913-253723C456CC}"), u"Velmora.PDFSettings.1", "velmora.so"},
     {MakeGuid("{8F73A6AF-A8D8-4CC5-8C37-C363B076F8ED}"), u"Quaddix.PDFUtilities.1", "quaddix.so"},
+    {MakeGuid("{6E5CCEC2-2BE5-42F8-9EF6-76E69946DE38}"), u"Skellan.PDFSkellan.1", "libskellan.so"},
 };
 
 const std::u16string kClassesKey = u"Software\\Classes\\";
@@ -123,6 +124,22 @@ HRESULT CLSIDFromProgID(std::u16string_view progId, CLSID* clsid)
         }
     }
     return CO_E_CLASSSTRING;
+}
+
+HRESULT ClassLibraryCanUnloadNow(const CLSID& clsid)
+{
+    const std::optional<std::string> library = ClassLibrary(clsid);
+    if (!library)
+        return S_OK;
+    // Another module of the process (a class library with its own copy of this layer) may be the
+    // one that loaded it: the loader is asked, not this layer's table.
+    void* handle = ::dlopen(library->c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!handle)
+        return S_OK;
+    const auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(::dlsym(handle, "DllCanUnloadNow"));
+    const HRESULT answer = canUnload ? canUnload() : S_OK;
+    ::dlclose(handle);
+    return answer;
 }
 
 std::string ClassLibraryFolder()

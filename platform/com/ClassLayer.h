@@ -47,6 +47,11 @@ HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& iid, v
 // CO_E_CLASSSTRING for an unknown one, E_POINTER without a place for the result.
 HRESULT CLSIDFromProgID(std::u16string_view progId, CLSID* clsid);
 
+// What the loaded library of the class answers to DllCanUnloadNow: S_FALSE while it has live
+// objects, locks or work of its own running; S_OK when it has none, when it is not loaded in the
+// process (by whichever module loaded it) or exports no such entry.
+HRESULT ClassLibraryCanUnloadNow(const CLSID& clsid);
+
 // Where the product's class libraries live: "../lib/zelk-pdf" from the running executable's folder
 // (the build tree has the same layout); empty when the executable's path is unknown.
 std::string ClassLibraryFolder();

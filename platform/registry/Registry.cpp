@@ -396,6 +396,27 @@ bool SetRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string
     return db.Commit();
 }
 
+bool RemoveRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string_view name)
+{
+    if (root != RegistryRoot::CurrentUser)
+        return true; // nothing is ever stored there
+    if (!QueryRegistryValue(root, key, name))
+        return true;
+    Database db;
+    if (!db.OpenForWriting())
+        return false;
+    Statement remove(db.Handle(), "DELETE FROM registry_values WHERE key = ?1 AND name = ?2");
+    if (!remove.IsValid())
+        return false;
+    remove.BindText(1, NormalizeRegistryKey(key));
+    remove.BindText(2, name);
+    if (remove.Step() != SQLITE_DONE) {
+        db.NoteFailure();
+        return false;
+    }
+    return db.Commit();
+}
+
 bool CreateRegistryKey(RegistryRoot root, std::u16string_view key)
 {
     const std::u16string path = NormalizeRegistryKey(key);

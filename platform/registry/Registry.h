@@ -59,6 +59,10 @@ bool CreateRegistryKey(RegistryRoot root, std::u16string_view key);
 // database cannot be changed.
 bool RemoveRegistryKey(RegistryRoot root, std::u16string_view key);
 
+// Removes one value of the key (the key stays). True when the value is gone afterwards, also when
+// it never existed; false when the database cannot be changed.
+bool RemoveRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string_view name);
+
 // Whether the key exists (was created by a write and not removed since).
 bool RegistryKeyExists(RegistryRoot root, std::u16string_view key);
 

@@ -137,28 +137,6 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
     return true;
 }
 
-// A path as an argument of the desktop entry's Exec key. A plain path stands as it is (simple
-// openers take the Exec line's first word as the program); one with a character the key reserves
-// is quoted, with the characters the quoting reserves escaped, each backslash doubled once more
-// for the string value, and "%" doubled for the field codes.
-std::string ExecArgument(std::string_view path)
-{
-    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`%";
-    if (path.find_first_of(kReserved) == std::string_view::npos)
-        return std::string(path);
-    std::string quoted = "\"";
-    for (const char c : path) {
-        if (c == '"' || c == '`' || c == '$')
-            quoted += "\\\\";
-        if (c == '\\')
-            quoted += "\\\\\\";
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
 std::u16string ToU16(std::string_view text)
 {
     return Platform::AnsiToWide(text);
@@ -188,6 +166,28 @@ std::string AbsoluteFromEnvironment(const char* name)
 }
 
 } // namespace
+
+// A path as an argument of the desktop entry's Exec key. A plain path stands as it is (simple
+// openers take the Exec line's first word as the program); one with a character the key reserves
+// is quoted, with the characters the quoting reserves escaped, each backslash doubled once more
+// for the string value, and "%" doubled for the field codes.
+std::string DesktopExecArgument(std::string_view path)
+{
+    constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`%";
+    if (path.find_first_of(kReserved) == std::string_view::npos)
+        return std::string(path);
+    std::string quoted = "\"";
+    for (const char c : path) {
+        if (c == '"' || c == '`' || c == '$')
+            quoted += "\\\\";
+        if (c == '\\')
+            quoted += "\\\\\\";
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
 
 DesktopFolders UserDesktopFolders()
 {
@@ -263,7 +263,7 @@ std::string ProgramDesktopEntry(std::string_view programPath)
            "Name=Zelk PDF\n"
            "Comment=View and edit PDF files\n"
            "Exec=" +
-           ExecArgument(programPath) +
+           DesktopExecArgument(programPath) +
            " %f\n"
            "MimeType=application/pdf;\n"
            "Icon=zelkpdf\n"
@@ -276,7 +276,7 @@ std::string ProgramDesktopEntry(std::string_view programPath)
            "[Desktop Action Print]\n"
            "Name=Print\n"
            "Exec=" +
-           ExecArgument(programPath) + " -p %f\n";
+           DesktopExecArgument(programPath) + " -p %f\n";
 }
 
 PdfAssociation::PdfAssociation(DesktopFolders folders, std::string programPath)

@@ -38,6 +38,9 @@ std::optional<std::string> FindDefaultApplication(std::string_view list, std::st
 // missing), or removed when value is nothing. Every other line is kept byte for byte.
 std::string WithDefaultApplication(std::string_view list, std::string_view mimeType,
                                    std::optional<std::string_view> value);
+// A path as one argument of a desktop entry's Exec key: as it is when plain, else quoted and
+// escaped as the key's rules need ("%" doubled for the field codes).
+std::string DesktopExecArgument(std::string_view path);
 // The desktop entry that starts the program at the path with a PDF file.
 std::string ProgramDesktopEntry(std::string_view programPath);
 
