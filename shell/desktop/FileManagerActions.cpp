@@ -146,6 +146,7 @@ std::string ServiceMenu(std::string_view program)
     const std::string exec = App::DesktopExecArgument(program);
     return "[Desktop Entry]\n"
            "Type=Service\n"
+           "Name=Zelk PDF\n"
            "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
            "MimeType=all/allfiles;\n"
            "Actions=convert;convertMail;\n"
