@@ -28,6 +28,8 @@ constexpr BuiltInClass kBuiltInClasses[] = {
     {MakeGuid("{1E4DA66E-D5D9-4334-9913-253723C456CC}"), u"Velmora.PDFSettings.1", "velmora.so"},
     {MakeGuid("{8F73A6AF-A8D8-4CC5-8C37-C363B076F8ED}"), u"Quaddix.PDFUtilities.1", "quaddix.so"},
     {MakeGuid("{6E5CCEC2-2BE5-42F8-9EF6-76E69946DE38}"), u"Skellan.PDFSkellan.1", "libskellan.so"},
+    {MakeGuid("{6FAE82A0-3B9F-4474-BC45-F9878517DF62}"), u"Pravik.PDFIEConverter.1", "libpravik.so"},
+    {MakeGuid("{ECD20AC0-9494-4810-A70E-D31C03BDE9CC}"), u"Hembric.PDFHelperBHO.1", "libhembric.so"},
 };
 
 const std::u16string kClassesKey = u"Software\\Classes\\";
