@@ -35,7 +35,8 @@ int main(int argc, char** argv)
     const bool register_ = command == "register";
     if (register_ ? argc != 3 : argc != 2)
         return Usage();
-    if (!register_ && command != "unregister" && command != "set" && command != "restore" && command != "query")
+    if (!register_ && command != "unregister" && command != "set" && command != "restore" &&
+        command != "query")
         return Usage();
 
     const std::string library = Zelk::Com::ClassLibraryFolder() + "/libfennick.so";

@@ -54,7 +54,8 @@ public:
         return Com::S_OK;
     }
 
-    HRESULT QueryContextMenu(ShellMenu* menu, uint32_t position, uint32_t first, uint32_t, uint32_t flags) override
+    HRESULT QueryContextMenu(ShellMenu* menu, uint32_t position, uint32_t first, uint32_t,
+                             uint32_t flags) override
     {
         if (flags & CMF_DEFAULTONLY)
             return Com::S_OK;
@@ -62,7 +63,8 @@ public:
             return Com::E_INVALIDARG;
         menu->InsertSeparator(position, first);
         menu->InsertItem(position + 1, first + kConvertOffset, kConvertText, kConvertIcon);
-        menu->InsertItem(position + 2, first + kConvertAndMailOffset, kConvertAndMailText, kConvertAndMailIcon);
+        menu->InsertItem(position + 2, first + kConvertAndMailOffset, kConvertAndMailText,
+                         kConvertAndMailIcon);
         menu->InsertSeparator(position + 3, first + 3);
         return 4;
     }
@@ -77,7 +79,7 @@ public:
         // that cannot be made or a failed call changes nothing.
         ComPtr<Quaddix::IPDFUtilities> utilities;
         if (Com::FAILED(Com::CoCreateInstance(Quaddix::CLSID_PDFUtilities, nullptr, Com::CLSCTX_INPROC_SERVER,
-                                         Quaddix::IID_IPDFUtilities, utilities.PutVoid())) ||
+                                              Quaddix::IID_IPDFUtilities, utilities.PutVoid())) ||
             !utilities)
             return Com::S_OK;
         const std::u16string input = Platform::AnsiToWide(m_input);

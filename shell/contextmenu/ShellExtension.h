@@ -39,7 +39,8 @@ class ShellMenu
 {
 public:
     virtual ~ShellMenu() = default;
-    virtual bool InsertItem(uint32_t position, uint32_t id, std::u16string_view text, std::string_view icon) = 0;
+    virtual bool InsertItem(uint32_t position, uint32_t id, std::u16string_view text,
+                            std::string_view icon) = 0;
     virtual bool InsertSeparator(uint32_t position, uint32_t id) = 0;
 };
 

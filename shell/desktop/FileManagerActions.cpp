@@ -31,10 +31,17 @@ std::string XmlText(std::string_view text)
     std::string escaped;
     for (const char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -224,7 +231,8 @@ std::optional<std::string> InstallUserActions(const App::DesktopFolders& folders
     if (folders.data.empty() || folders.config.empty())
         return "The desktop's folders are unknown.";
     for (const bool mail : {false, true}) {
-        const fs::path script = ScriptsFolder(folders) / (mail ? kConvertAndMailScriptName : kConvertScriptName);
+        const fs::path script =
+            ScriptsFolder(folders) / (mail ? kConvertAndMailScriptName : kConvertScriptName);
         if (!WriteText(script, NautilusScript(program, mail), kExecutable))
             return "Cannot write " + script.string() + ".";
     }

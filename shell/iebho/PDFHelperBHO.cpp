@@ -33,7 +33,8 @@ public:
     }
     uint32_t AddRef() override { return ++m_count; }
     uint32_t Release() override { return Com::ReleaseReference(this, m_count); }
-    HRESULT Invoke(int32_t dispatchId, const IID&, uint32_t, uint16_t, void*, void*, void*, uint32_t*) override
+    HRESULT Invoke(int32_t dispatchId, const IID&, uint32_t, uint16_t, void*, void*, void*,
+                   uint32_t*) override
     {
         return IsHandledBrowserEvent(dispatchId) ? Com::S_OK : DISP_E_MEMBERNOTFOUND;
     }
@@ -120,8 +121,8 @@ private:
         ComPtr<IConnectionPoint> point;
         if (const ComPtr<IConnectionPointContainer> container =
                 m_browser.As<IConnectionPointContainer>(IID_IConnectionPointContainer);
-            container && Com::SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put())) &&
-            point)
+            container &&
+            Com::SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put())) && point)
             point->Unadvise(m_cookie);
         m_cookie = kNotConnected;
     }

@@ -22,7 +22,8 @@ inline constexpr Com::IID IID_IDockingWindow = Com::MakeGuid("{012DD920-7B26-11D
 inline constexpr Com::IID IID_IDeskBand = Com::MakeGuid("{EB0FE172-1A3A-11D0-89B3-00A0C90A90AC}");
 inline constexpr Com::IID IID_IWebBrowser2 = Com::MakeGuid("{D30C1661-CDAF-11D0-8A3E-00C04FC9E26E}");
 inline constexpr Com::IID IID_IHTMLDocument2 = Com::MakeGuid("{332C4425-26CB-11D0-B483-00C04FD90119}");
-inline constexpr Com::IID IID_IConnectionPointContainer = Com::MakeGuid("{B196B284-BAB4-101A-B69C-00AA00341D07}");
+inline constexpr Com::IID IID_IConnectionPointContainer =
+    Com::MakeGuid("{B196B284-BAB4-101A-B69C-00AA00341D07}");
 inline constexpr Com::IID IID_IConnectionPoint = Com::MakeGuid("{B196B286-BAB4-101A-B69C-00AA00341D07}");
 inline constexpr Com::IID DIID_DWebBrowserEvents2 = Com::MakeGuid("{34A715A0-6587-11D0-924A-0020AFC7AC4D}");
 inline constexpr Com::Guid SID_SWebBrowserApp = Com::MakeGuid("{0002DF05-0000-0000-C000-000000000046}");

@@ -50,7 +50,10 @@ int NoteXError(Display*, XErrorEvent* event)
     return 0;
 }
 
-class PDFIEConverter final : public IPDFIEConverter, public IObjectWithSite, public IDeskBand, public IBandToolbar
+class PDFIEConverter final : public IPDFIEConverter,
+                             public IObjectWithSite,
+                             public IDeskBand,
+                             public IBandToolbar
 {
 public:
     ~PDFIEConverter() override { DestroyWindows(); }
@@ -153,7 +156,9 @@ public:
     // IBandToolbar
     std::vector<ToolbarButton> Buttons() override
     {
-        return {{0, kConvertPageCommand, false}, {1, kConvertPageAndMailCommand, false}, {2, kOptionsCommand, true}};
+        return {{0, kConvertPageCommand, false},
+                {1, kConvertPageAndMailCommand, false},
+                {2, kOptionsCommand, true}};
     }
     void OnCommand(uint32_t command) override
     {
@@ -184,7 +189,8 @@ private:
         const bool isWindow = XGetWindowAttributes(m_display, siteWindow, &site) != 0 && g_lastXError == 0;
         if (isWindow) {
             const unsigned long background = WhitePixel(m_display, DefaultScreen(m_display));
-            m_band = XCreateSimpleWindow(m_display, siteWindow, 0, 0, static_cast<unsigned>(std::max(site.width, 1)),
+            m_band = XCreateSimpleWindow(m_display, siteWindow, 0, 0,
+                                         static_cast<unsigned>(std::max(site.width, 1)),
                                          static_cast<unsigned>(std::max(site.height, 1)), 0, 0, background);
             m_toolbar = XCreateSimpleWindow(m_display, m_band, 0, 0, 300, 100, 0, 0, background);
             XMapWindow(m_display, m_toolbar);

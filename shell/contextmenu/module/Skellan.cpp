@@ -40,7 +40,8 @@ ClassScript Script()
 
 extern "C" {
 
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object)
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
+                                                                 void** object)
 {
     return GetSingleClassObject(CLSID_PDFSkellan, g_factory, clsid, iid, object);
 }

@@ -146,7 +146,8 @@ int Convert(const std::vector<std::string>& files, bool mail)
 int main(int argc, char** argv)
 {
     std::vector<std::string_view> arguments(argv + 1, argv + argc);
-    if (arguments.size() == 1 && (arguments[0] == "--install-actions" || arguments[0] == "--remove-actions")) {
+    if (arguments.size() == 1 &&
+        (arguments[0] == "--install-actions" || arguments[0] == "--remove-actions")) {
         const App::DesktopFolders folders = App::UserDesktopFolders();
         const std::optional<std::string> problem = arguments[0] == "--install-actions"
                                                        ? InstallUserActions(folders, OwnPath())

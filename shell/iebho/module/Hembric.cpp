@@ -39,7 +39,8 @@ std::u16string HelperKey()
 
 extern "C" {
 
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object)
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
+                                                                 void** object)
 {
     return GetSingleClassObject(CLSID_PDFHelperBHO, g_factory, clsid, iid, object);
 }
@@ -62,7 +63,8 @@ __attribute__((visibility("default"))) HRESULT DllRegisterServer()
 
 __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
 {
-    const bool unlisted = Zelk::Platform::RemoveRegistryKey(Zelk::Platform::RegistryRoot::CurrentUser, HelperKey());
+    const bool unlisted =
+        Zelk::Platform::RemoveRegistryKey(Zelk::Platform::RegistryRoot::CurrentUser, HelperKey());
     const HRESULT unregistered = UnregisterModule(kAppId, Script());
     return FAILED(unregistered) ? unregistered : unlisted ? S_OK : E_FAIL;
 }

@@ -36,7 +36,8 @@ ClassScript Script()
 
 extern "C" {
 
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** object)
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid,
+                                                                 void** object)
 {
     return GetSingleClassObject(CLSID_PDFIEConverter, g_factory, clsid, iid, object);
 }
@@ -59,8 +60,8 @@ __attribute__((visibility("default"))) HRESULT DllRegisterServer()
 
 __attribute__((visibility("default"))) HRESULT DllUnregisterServer()
 {
-    const bool unlisted = Zelk::Platform::RemoveRegistryValue(Zelk::Platform::RegistryRoot::CurrentUser,
-                                                              kToolbarListKey, FormatGuidText(CLSID_PDFIEConverter));
+    const bool unlisted = Zelk::Platform::RemoveRegistryValue(
+        Zelk::Platform::RegistryRoot::CurrentUser, kToolbarListKey, FormatGuidText(CLSID_PDFIEConverter));
     const HRESULT unregistered = UnregisterModule(kAppId, Script());
     return FAILED(unregistered) ? unregistered : unlisted ? S_OK : E_FAIL;
 }

@@ -43,7 +43,10 @@ protected:
         ASSERT_EQ(chain.problem, "");
     }
 
-    std::vector<std::string> As(std::vector<std::string> command) const { return chain.As(std::move(command)); }
+    std::vector<std::string> As(std::vector<std::string> command) const
+    {
+        return chain.As(std::move(command));
+    }
     void StartServer() { ASSERT_TRUE(chain.StartServer()) << "drennick does not serve"; }
 
     ProcessResult ToPdf(const fs::path& input, const fs::path& output) const

@@ -98,7 +98,13 @@ TEST(AssociationProgram, StepsLeaveTheKeyTheKeptChoiceAndTheDesktopsAnswers)
         const char* xdgMime;
         const char* gio;
     } cases[] = {
-        {"set", "other.desktop", {"register", "set"}, "zelkpdf.desktop", "other.desktop", "zelkpdf.desktop", kOurs},
+        {"set",
+         "other.desktop",
+         {"register", "set"},
+         "zelkpdf.desktop",
+         "other.desktop",
+         "zelkpdf.desktop",
+         kOurs},
         // The second set finds the program's own choice and keeps the first one.
         {"set twice",
          "other.desktop",
@@ -115,7 +121,13 @@ TEST(AssociationProgram, StepsLeaveTheKeyTheKeptChoiceAndTheDesktopsAnswers)
          "other.desktop",
          kOther},
         // Nothing kept: the user's choice stays as it is.
-        {"restore, nothing kept", "other.desktop", {"restore"}, "other.desktop", std::nullopt, "other.desktop", kOther},
+        {"restore, nothing kept",
+         "other.desktop",
+         {"restore"},
+         "other.desktop",
+         std::nullopt,
+         "other.desktop",
+         kOther},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +200,8 @@ TEST(AssociationProgram, TheDesktopsOpenersStartTheRegisteredProgram)
 
     const fs::path pdf = SmallPdf(profile);
     const auto opened = [&] {
-        const bool started = WaitUntil([&] { return fs::exists(profile.Opened()); }, std::chrono::seconds(10));
+        const bool started =
+            WaitUntil([&] { return fs::exists(profile.Opened()); }, std::chrono::seconds(10));
         const std::string lines = started ? ReadFile(profile.Opened()) : "(not started)";
         fs::remove(profile.Opened());
         return lines;

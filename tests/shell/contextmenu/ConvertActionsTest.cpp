@@ -6,9 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -26,17 +26,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kForeignList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                          "<actions>\n"
-                                          "<action>\n"
-                                          "\t<icon>utilities-terminal</icon>\n"
-                                          "\t<name>Open Terminal Here</name>\n"
-                                          "\t<unique-id>1234-1</unique-id>\n"
-                                          "\t<command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
-                                          "\t<patterns>*</patterns>\n"
-                                          "\t<directories/>\n"
-                                          "</action>\n"
-                                          "</actions>\n";
+constexpr std::string_view kForeignList =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<actions>\n"
+    "<action>\n"
+    "\t<icon>utilities-terminal</icon>\n"
+    "\t<name>Open Terminal Here</name>\n"
+    "\t<unique-id>1234-1</unique-id>\n"
+    "\t<command>exo-open --working-directory %f --launch TerminalEmulator</command>\n"
+    "\t<patterns>*</patterns>\n"
+    "\t<directories/>\n"
+    "</action>\n"
+    "</actions>\n";
 
 bool Executable(const fs::path& path)
 {
@@ -98,8 +99,8 @@ std::vector<std::string> ExpandExec(const std::string& exec, const std::string& 
 // The three ways the file managers start the command on a file: GNOME Files runs the script with
 // the file, Dolphin runs the service menu's Exec with %f expanded, Thunar runs its command text
 // through sh with the quoted file in place of %f.
-std::vector<std::pair<std::string, std::vector<std::string>>> ActionCommands(const DesktopProfile& profile,
-                                                                               const std::string& file, bool mail)
+std::vector<std::pair<std::string, std::vector<std::string>>>
+ActionCommands(const DesktopProfile& profile, const std::string& file, bool mail)
 {
     const std::string menu = ReadFile(profile.Data() / "kio/servicemenus/zelkpdf-convert.desktop");
     const std::string thunar = ThunarCommand(ReadFile(profile.Config() / "Thunar/uca.xml"),
@@ -108,8 +109,12 @@ std::vector<std::pair<std::string, std::vector<std::string>>> ActionCommands(con
     expanded.replace(expanded.find("%f"), 2, ShellQuoted(file));
     return {
         {"GNOME Files",
-         {(profile.Data() / "nautilus/scripts" / (mail ? "Convert to PDF and Email" : "Convert to PDF")).string(), file}},
-        {"Dolphin", ExpandExec(EntryValue(menu, mail ? "Desktop Action convertMail" : "Desktop Action convert", "Exec"), file)},
+         {(profile.Data() / "nautilus/scripts" / (mail ? "Convert to PDF and Email" : "Convert to PDF"))
+              .string(),
+          file}},
+        {"Dolphin",
+         ExpandExec(EntryValue(menu, mail ? "Desktop Action convertMail" : "Desktop Action convert", "Exec"),
+                    file)},
         {"Thunar", {"sh", "-c", expanded}},
     };
 }
@@ -139,9 +144,11 @@ TEST(ConvertActions, InstalledForTheUserCheckedByTheDesktopsToolsAndRemoved)
     // Ours once each; everything else byte for byte.
     const std::regex ours("<action>(?:(?!</action>)[\\s\\S])*<unique-id>zelkpdf-convert(-mail)?</unique-id>"
                           "(?:(?!</action>)[\\s\\S])*</action>\n");
-    EXPECT_EQ(std::distance(std::sregex_iterator(actions.begin(), actions.end(), ours), std::sregex_iterator()), 2);
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(actions.begin(), actions.end(), ours), std::sregex_iterator()), 2);
     EXPECT_EQ(std::regex_replace(actions, ours, ""), kForeignList);
-    for (const char* kind : {"<other-files/>", "<text-files/>", "<image-files/>", "<audio-files/>", "<video-files/>"})
+    for (const char* kind :
+         {"<other-files/>", "<text-files/>", "<image-files/>", "<audio-files/>", "<video-files/>"})
         EXPECT_NE(actions.find(std::string("\t") + kind + "\n"), std::string::npos) << kind;
 
     const fs::path menu = profile.Data() / "kio/servicemenus/zelkpdf-convert.desktop";
@@ -247,7 +254,8 @@ TEST_F(ConvertThroughThePrintChain, AFileThePrintChainCannotPrintEndsWithOneLine
     const auto started = std::chrono::steady_clock::now();
     const ProcessResult run = RunProcess(chain.As({BuiltProgram("zelkpdf-convert"), program.string()}), 200);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.errorOutput.starts_with("zelkpdf-convert: tool.bin was not converted: ")) << run.errorOutput;
+    EXPECT_TRUE(run.errorOutput.starts_with("zelkpdf-convert: tool.bin was not converted: "))
+        << run.errorOutput;
     EXPECT_EQ(std::count(run.errorOutput.begin(), run.errorOutput.end(), '\n'), 1) << run.errorOutput;
     EXPECT_EQ(run.output, "");
     EXPECT_FALSE(fs::exists(chain.scratch / "home/tool.pdf"));

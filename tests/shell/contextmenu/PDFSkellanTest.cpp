@@ -86,7 +86,8 @@ protected:
         script.description = u"PDFUtilities Class";
         script.progId = u"Quaddix.PDFUtilities.1";
         script.versionIndependentProgId = u"Quaddix.PDFUtilities";
-        script.serverPath = (fs::path(ZELK_TEST_CLASSES_PATH).parent_path() / "recordingutilities.so").string();
+        script.serverPath =
+            (fs::path(ZELK_TEST_CLASSES_PATH).parent_path() / "recordingutilities.so").string();
         ASSERT_EQ(RegisterClassScript(script), S_OK);
     }
 
@@ -143,14 +144,11 @@ TEST_F(PDFSkellanTest, TheFirstSelectedFileIsConvertedBesideItself)
         HRESULT initialized;
         const char* call; // what "Convert to PDF" then asks of the utilities
     } cases[] = {
-        {"three files",
-         std::vector<std::string>{"/d/report.docx", "/d/b.txt", "/d/c.odt"},
-         S_OK,
+        {"three files", std::vector<std::string>{"/d/report.docx", "/d/b.txt", "/d/c.odt"}, S_OK,
          "AsyncPrint|/d/report.docx|/d/report.pdf\n"},
-        {"a dot in the folder", std::vector<std::string>{"/d/a.b/readme"}, S_OK, "AsyncPrint|/d/a.b/readme|/d/a.b/readme.pdf\n"},
-        {"two extensions",
-         std::vector<std::string>{"/d/archive.tar.gz"},
-         S_OK,
+        {"a dot in the folder", std::vector<std::string>{"/d/a.b/readme"}, S_OK,
+         "AsyncPrint|/d/a.b/readme|/d/a.b/readme.pdf\n"},
+        {"two extensions", std::vector<std::string>{"/d/archive.tar.gz"}, S_OK,
          "AsyncPrint|/d/archive.tar.gz|/d/archive.tar.pdf\n"},
         {"empty list", std::vector<std::string>{}, E_INVALIDARG, ""},
         {"no drop list", std::nullopt, E_INVALIDARG, ""},
@@ -192,7 +190,8 @@ TEST_F(PDFSkellanTest, TheMenuHasFourItemsUnlessOnlyTheDefaultIsAsked)
     EXPECT_EQ(full.items, expected);
     // The icons the items name are drawn and installed.
     for (const char* icon : {"zelkpdf-convert", "zelkpdf-convert-mail"})
-        EXPECT_TRUE(fs::exists(fs::path(ZELK_SOURCE_DIR) / "shell/desktop/icons" / (std::string(icon) + ".svg")));
+        EXPECT_TRUE(
+            fs::exists(fs::path(ZELK_SOURCE_DIR) / "shell/desktop/icons" / (std::string(icon) + ".svg")));
 }
 
 TEST_F(PDFSkellanTest, CommandsByOffsetAndTheirHelpTexts)
@@ -232,10 +231,11 @@ TEST_F(PDFSkellanTest, CommandsByOffsetAndTheirHelpTexts)
 TEST_F(PDFSkellanTest, WithoutTheUtilitiesACommandDoesNothingVisible)
 {
     // The class is registered with a library that does not exist.
-    ASSERT_TRUE(Zelk::Platform::WriteRegistryString(
-        Zelk::Platform::HKEY_CURRENT_USER,
-        u"Software\\Classes\\CLSID\\" + FormatGuidText(Zelk::Quaddix::CLSID_PDFUtilities) + u"\\InprocServer32", u"",
-        u"/nonexistent/quaddix.so"));
+    ASSERT_TRUE(Zelk::Platform::WriteRegistryString(Zelk::Platform::HKEY_CURRENT_USER,
+                                                    u"Software\\Classes\\CLSID\\" +
+                                                        FormatGuidText(Zelk::Quaddix::CLSID_PDFUtilities) +
+                                                        u"\\InprocServer32",
+                                                    u"", u"/nonexistent/quaddix.so"));
     ComPtr<IShellExtInit> extension = Create();
     ASSERT_EQ(extension->Initialize("/d", MakeDropList({"/d/report.docx"}).Get(), nullptr), S_OK);
     CommandInvocation command;
@@ -248,28 +248,32 @@ TEST_F(PDFSkellanTest, RegistrationAddsTheHandlerForEveryFileAndRemovesIt)
 {
     void* module = ::dlopen(BuiltClassLibrary("libskellan.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << ::dlerror();
-    const auto registerServer = reinterpret_cast<DllRegisterServerFunction>(::dlsym(module, "DllRegisterServer"));
+    const auto registerServer =
+        reinterpret_cast<DllRegisterServerFunction>(::dlsym(module, "DllRegisterServer"));
     const auto unregisterServer =
         reinterpret_cast<DllUnregisterServerFunction>(::dlsym(module, "DllUnregisterServer"));
     ASSERT_TRUE(registerServer && unregisterServer);
     using namespace Zelk::Platform;
     const std::u16string clsid = u"{6E5CCEC2-2BE5-42F8-9EF6-76E69946DE38}";
     const std::u16string handler = u"Software\\Classes\\*\\ShellEx\\ContextMenuHandlers\\NorbecExt";
-    const std::u16string approved = u"Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
+    const std::u16string approved =
+        u"Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
     const auto text = [](std::u16string_view key, std::u16string_view name) {
         std::u16string value = u"(missing)";
         ReadRegistryString(HKEY_CURRENT_USER, key, name, value);
         return std::string(value.begin(), value.end());
     };
     // Another extension's approval stays through both.
-    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, approved, u"{00000000-1111-2222-3333-444444444444}", u"Other"));
+    ASSERT_TRUE(WriteRegistryString(HKEY_CURRENT_USER, approved, u"{00000000-1111-2222-3333-444444444444}",
+                                    u"Other"));
 
     ASSERT_EQ(registerServer(), S_OK);
     EXPECT_EQ(text(handler, u""), "{6E5CCEC2-2BE5-42F8-9EF6-76E69946DE38}");
     EXPECT_EQ(text(approved, clsid), "PDF Context Menu Extension");
     EXPECT_EQ(text(u"Software\\Classes\\CLSID\\" + clsid, u""), "PDFSkellan Class");
     EXPECT_EQ(text(u"Software\\Classes\\Skellan.PDFSkellan\\CurVer", u""), "Skellan.PDFSkellan.1");
-    EXPECT_EQ(text(u"Software\\Classes\\AppID\\Skellan.DLL", u"AppID"), "{5B9B3FDB-2CEA-434F-8F6A-879022DD2032}");
+    EXPECT_EQ(text(u"Software\\Classes\\AppID\\Skellan.DLL", u"AppID"),
+              "{5B9B3FDB-2CEA-434F-8F6A-879022DD2032}");
     EXPECT_EQ(text(u"Software\\Classes\\CLSID\\" + clsid + u"\\InprocServer32", u""),
               fs::canonical(BuiltClassLibrary("libskellan.so")).string());
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/PrintChain.h"
 #include "tests/support/Polling.h"
+#include "tests/support/PrintChain.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -30,8 +30,7 @@ std::string PrintoutPdf(const std::string& text)
 {
     const std::string stream = "BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET";
     std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
         "/Resources << /Font << /F1 5 0 R >> >> >>",
         "<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream",
@@ -68,7 +67,8 @@ protected:
     ProcessResult Host(const std::string& title, std::vector<std::string> actions, bool events = true)
     {
         const fs::path page = chain.scratch / "in/page.html";
-        WriteFile(page, "<html><head><title>" + title + "</title></head><body><h1>Figures</h1></body></html>");
+        WriteFile(page,
+                  "<html><head><title>" + title + "</title></head><body><h1>Figures</h1></body></html>");
         const char* display = std::getenv("DISPLAY");
         std::vector<std::string> command = {"env", std::string("DISPLAY=") + (display ? display : ""),
                                             Built("tests/ie_band_host")};
@@ -81,7 +81,8 @@ protected:
         }
         if (!events)
             command.push_back("--no-events");
-        command.insert(command.end(), {page.string(), "--printout", (chain.scratch / "in/printout.pdf").string()});
+        command.insert(command.end(),
+                       {page.string(), "--printout", (chain.scratch / "in/printout.pdf").string()});
         command.insert(command.end(), actions.begin(), actions.end());
         return RunProcess(chain.As(command), 120);
     }
@@ -196,7 +197,10 @@ TEST_F(BrowserBandTest, ConvertingThePagePrintsItAsAPdfNamedAfterIt)
     const ProcessResult text = RunProcess({"pdftotext", result.string(), "-"});
     EXPECT_NE(text.output.find("Quarterly figures of the harbour"), std::string::npos) << text.output;
     // The user's default destination comes back once the job is done.
-    EXPECT_TRUE(WaitUntil([&] { return RunProcess(chain.As({"lpstat", "-d"}), 10).output == before; },
-                          std::chrono::seconds(10)))
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return RunProcess(chain.As({"lpstat", "-d"}), 10).output == before;
+        },
+        std::chrono::seconds(10)))
         << RunProcess(chain.As({"lpstat", "-d"}), 10).output;
 }

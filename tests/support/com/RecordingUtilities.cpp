@@ -44,7 +44,10 @@ public:
     uint32_t AddRef() override { return ++m_count; }
     uint32_t Release() override { return ReleaseReference(this, m_count); }
 
-    HRESULT Print(std::u16string_view in, std::u16string_view out) override { return Record("Print", in, out); }
+    HRESULT Print(std::u16string_view in, std::u16string_view out) override
+    {
+        return Record("Print", in, out);
+    }
     HRESULT AsyncPrint(std::u16string_view in, std::u16string_view out) override
     {
         return Record("AsyncPrint", in, out);

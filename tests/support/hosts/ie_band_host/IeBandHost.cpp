@@ -270,8 +270,9 @@ public:
 
     HRESULT ShowBar(const Variant& clsidText, bool show, Browser& browser)
     {
-        const std::optional<Guid> clsid =
-            clsidText.kind == Variant::Kind::Text ? ParseGuid(std::u16string_view(clsidText.text)) : std::nullopt;
+        const std::optional<Guid> clsid = clsidText.kind == Variant::Kind::Text
+                                              ? ParseGuid(std::u16string_view(clsidText.text))
+                                              : std::nullopt;
         if (!clsid)
             return E_INVALIDARG;
         if (m_band) {
@@ -279,8 +280,8 @@ public:
             return S_OK;
         }
         ComPtr<IObjectWithSite> band;
-        const HRESULT created = CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectWithSite,
-                                                 band.PutVoid());
+        const HRESULT created =
+            CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectWithSite, band.PutVoid());
         Line("CoCreateInstance band -> " + Hex(created));
         if (FAILED(created))
             return created;
@@ -290,18 +291,20 @@ public:
         const ComPtr<IDeskBand> desk = band.As<IDeskBand>(IID_IDeskBand);
         uint32_t toolbar = 0;
         desk->GetWindow(&toolbar);
-        Line(toolbar ? "band window: child of the site" + std::string(IsChildOfSite(toolbar) ? "" : " (not found)")
+        Line(toolbar ? "band window: child of the site" +
+                           std::string(IsChildOfSite(toolbar) ? "" : " (not found)")
                      : "band window: none");
         if (FAILED(sited))
             return sited;
         DeskBandInfo info;
         info.mask = 0x7F;
         const HRESULT got = desk->GetBandInfo(0, 0, &info);
-        Line("GetBandInfo -> " + Hex(got) + " min " + std::to_string(info.minX) + "x" + std::to_string(info.minY) +
-             " max " + std::to_string(info.maxX) + "x" + std::to_string(info.maxY) + " integral " +
-             std::to_string(info.integralX) + "x" + std::to_string(info.integralY) + " actual " +
-             std::to_string(info.actualX) + "x" + std::to_string(info.actualY) + " title \"" + Utf8(info.title) +
-             "\" mode " + std::to_string(info.mode) + " mask " + std::to_string(info.mask));
+        Line("GetBandInfo -> " + Hex(got) + " min " + std::to_string(info.minX) + "x" +
+             std::to_string(info.minY) + " max " + std::to_string(info.maxX) + "x" +
+             std::to_string(info.maxY) + " integral " + std::to_string(info.integralX) + "x" +
+             std::to_string(info.integralY) + " actual " + std::to_string(info.actualX) + "x" +
+             std::to_string(info.actualY) + " title \"" + Utf8(info.title) + "\" mode " +
+             std::to_string(info.mode) + " mask " + std::to_string(info.mask));
         Line("ShowDW 1 -> " + Hex(desk->ShowDW(show)));
         m_band = band;
         return S_OK;
@@ -343,7 +346,8 @@ HRESULT Browser::ExecWB(uint32_t command, uint32_t option)
     }
     // A browser printing without a dialog prints on the default destination.
     const pid_t lp = Platform::SpawnProcess({"lp", "--", m_printout});
-    const std::optional<int> status = lp > 0 ? Platform::WaitForExit(lp, std::chrono::seconds(30)) : std::nullopt;
+    const std::optional<int> status =
+        lp > 0 ? Platform::WaitForExit(lp, std::chrono::seconds(30)) : std::nullopt;
     const bool printed = status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
     Line("ExecWB " + std::to_string(command) + " " + std::to_string(option) + " -> " +
          (printed ? "printed" : "not printed"));
@@ -414,7 +418,8 @@ int main(int argc, char** argv)
     for (const std::string& module : modules) {
         void* library = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
         const auto registerServer =
-            library ? reinterpret_cast<DllRegisterServerFunction>(::dlsym(library, "DllRegisterServer")) : nullptr;
+            library ? reinterpret_cast<DllRegisterServerFunction>(::dlsym(library, "DllRegisterServer"))
+                    : nullptr;
         Line("DllRegisterServer " + module.substr(module.rfind('/') + 1) + " -> " +
              Hex(registerServer ? registerServer() : E_FAIL));
     }
@@ -428,13 +433,15 @@ int main(int argc, char** argv)
         Host host(display);
         const ComPtr<Browser> browser = Make<Browser>(host, PageTitle(page), printout, events);
         std::vector<ComPtr<IObjectWithSite>> helpers;
-        for (const std::u16string& name : Platform::RegistrySubkeys(Platform::RegistryRoot::CurrentUser, kHelperListKey)) {
+        for (const std::u16string& name :
+             Platform::RegistrySubkeys(Platform::RegistryRoot::CurrentUser, kHelperListKey)) {
             const std::optional<Guid> clsid = ParseGuid(std::u16string_view(name));
             if (!clsid)
                 continue;
             ComPtr<IObjectWithSite> helper;
             Line("CoCreateInstance helper " + Utf8(name) + " -> " +
-                 Hex(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectWithSite, helper.PutVoid())));
+                 Hex(CoCreateInstance(*clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IObjectWithSite,
+                                      helper.PutVoid())));
             if (helper)
                 helpers.push_back(helper);
         }
@@ -464,7 +471,9 @@ int main(int argc, char** argv)
                 ++index;
                 uint32_t pick = 0;
                 if (index + 2 < actions.size() && actions[index + 1] == "pick") {
-                    pick = actions[index + 2] == "none" ? 0 : static_cast<uint32_t>(std::stoul("0" + actions[index + 2]));
+                    pick = actions[index + 2] == "none"
+                               ? 0
+                               : static_cast<uint32_t>(std::stoul("0" + actions[index + 2]));
                     index += 2;
                 }
                 Line("dropdown " + std::to_string(command));
