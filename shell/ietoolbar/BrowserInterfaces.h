@@ -9,15 +9,18 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/com/OleInterfaces.h"
 #include "platform/com/Unknown.h"
 
 namespace Zelk::Shell {
 
 using Com::HRESULT;
+using Com::IID_IObjectWithSite;
+using Com::IID_IOleWindow;
+using Com::IObjectWithSite;
+using Com::IOleWindow;
 
-inline constexpr Com::IID IID_IObjectWithSite = Com::MakeGuid("{FC4801A3-2BA9-11CF-A229-00AA003D7352}");
 inline constexpr Com::IID IID_IServiceProvider = Com::MakeGuid("{6D5140C1-7436-11CE-8034-00AA006009FA}");
-inline constexpr Com::IID IID_IOleWindow = Com::MakeGuid("{00000114-0000-0000-C000-000000000046}");
 inline constexpr Com::IID IID_IDockingWindow = Com::MakeGuid("{012DD920-7B26-11D0-8CA9-00A0C92DBFE8}");
 inline constexpr Com::IID IID_IDeskBand = Com::MakeGuid("{EB0FE172-1A3A-11D0-89B3-00A0C90A90AC}");
 inline constexpr Com::IID IID_IWebBrowser2 = Com::MakeGuid("{D30C1661-CDAF-11D0-8A3E-00C04FC9E26E}");
@@ -52,26 +55,10 @@ struct Variant
     static Variant Boolean(bool value) { return {Kind::Boolean, {}, value}; }
 };
 
-class IObjectWithSite : public Com::IUnknown
-{
-public:
-    // site: the new site (held), or null to leave the old one.
-    virtual HRESULT SetSite(Com::IUnknown* site) = 0;
-    virtual HRESULT GetSite(const Com::IID& iid, void** site) = 0;
-};
-
 class IServiceProvider : public Com::IUnknown
 {
 public:
     virtual HRESULT QueryService(const Com::Guid& service, const Com::IID& iid, void** object) = 0;
-};
-
-class IOleWindow : public Com::IUnknown
-{
-public:
-    // The X11 window id.
-    virtual HRESULT GetWindow(uint32_t* window) = 0;
-    virtual HRESULT ContextSensitiveHelp(bool enterMode) = 0;
 };
 
 class IDockingWindow : public IOleWindow
