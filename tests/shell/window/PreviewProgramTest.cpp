@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +14,7 @@
 #include "platform/registry/RegistryFunctions.h"
 #include "tests/app/window/ProgramRun.h"
 #include "tests/app/window/WindowManager.h"
+#include "tests/shell/window/EmbeddedWindows.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/X11Windows.h"
 
@@ -29,30 +27,6 @@ namespace {
 std::string Preview()
 {
     return (fs::path(ZELK_PROGRAM_PATH).parent_path() / "zelkpdf-preview").string();
-}
-
-std::vector<Window> Children(Display* display, Window window)
-{
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> list;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) && children) {
-        list.assign(children, children + count);
-        XFree(children);
-    }
-    return list;
-}
-
-// Whether a process accepts connections on the record socket.
-bool Serves(const fs::path& socketPath)
-{
-    const int end = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
-    const bool connected = ::connect(end, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(end);
-    return connected;
 }
 
 } // namespace
@@ -127,8 +101,9 @@ TEST(PreviewProgram, ShowsTheFileInTheGivenWindowFollowsItAndEndsWithIt)
     // could not remove on the way refuses connections and is replaced at the next start.)
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(Zelk::App::InstanceRuntimeFolder(), error)) {
-        if (entry.path().filename().string().starts_with("pipe-"))
+        if (entry.path().filename().string().starts_with("pipe-")) {
             EXPECT_FALSE(Serves(entry.path())) << entry.path();
+        }
     }
 
     EXPECT_EQ(RunProcess({Preview(), "--unregister"}, 60).exitCode, 0);
