@@ -38,21 +38,24 @@ inline constexpr HRESULT DISP_E_MEMBERNOTFOUND = Com::MakeHResult(0x80020003);
 inline constexpr uint32_t OLECMDID_PRINT = 6;
 inline constexpr uint32_t OLECMDEXECOPT_DONTPROMPTUSER = 2;
 
-// A variant of the three kinds the browser's members take here.
+// A variant of the kinds the browser's members and property bags take here.
 struct Variant
 {
     enum class Kind
     {
         Empty,
         Text,
-        Boolean
+        Boolean,
+        Integer
     };
     Kind kind = Kind::Empty;
     std::u16string text;
     bool boolean = false;
+    int64_t integer = 0;
 
-    static Variant Text(std::u16string_view value) { return {Kind::Text, std::u16string(value), false}; }
-    static Variant Boolean(bool value) { return {Kind::Boolean, {}, value}; }
+    static Variant Text(std::u16string_view value) { return {Kind::Text, std::u16string(value), false, 0}; }
+    static Variant Boolean(bool value) { return {Kind::Boolean, {}, value, 0}; }
+    static Variant Integer(int64_t value) { return {Kind::Integer, {}, false, value}; }
 };
 
 class IServiceProvider : public Com::IUnknown

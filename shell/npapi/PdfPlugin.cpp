@@ -1,17 +1,13 @@
 #include "shell/npapi/PdfPlugin.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <utility>
 
 #include "platform/codepage/CodePage.h"
-#include "platform/folders/UserFolders.h"
+#include "shell/viewerclient/DownloadCache.h"
 #include "shell/viewerclient/ViewerClient.h"
 
 namespace Zelk::Shell {
@@ -72,29 +68,6 @@ InstanceRecord* Record(NPP instance)
     return found == g_module->records.end() ? nullptr : found->second.get();
 }
 
-// A new private file for the address in the cache folder: "<hash>-<counter>.pdf.part".
-std::pair<fs::path, int> NewCacheFile(const std::string& address)
-{
-    const fs::path folder = DownloadCacheFolder();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    ::chmod(folder.c_str(), 0700);
-    char hash[17];
-    std::snprintf(hash, sizeof hash, "%016zx", std::hash<std::string>{}(address));
-    for (int counter = 0; counter < 10000; ++counter) {
-        const fs::path base = folder / (std::string(hash) + "-" + std::to_string(counter) + ".pdf");
-        if (fs::exists(base, error))
-            continue;
-        const fs::path part = base.string() + ".part";
-        const int file = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file >= 0)
-            return {part, file};
-        if (errno != EEXIST)
-            break;
-    }
-    return {{}, -1};
-}
-
 NPError NewInstance(NPMIMEType, NPP instance, uint16_t, int16_t, char**, char**, NPSavedData*)
 {
     if (!instance)
@@ -152,7 +125,7 @@ NPError NewStream(NPP instance, NPMIMEType, NPStream* stream, NPBool, uint16_t*)
         fs::remove(record->partFile, error);
     }
     // The address's bytes are UTF-8 here; the name comes from its hash, never from the server.
-    auto [part, file] = NewCacheFile(stream->url ? stream->url : "");
+    auto [part, file] = CreateCacheFile(stream->url ? stream->url : "");
     record->partFile = part;
     record->file = file;
     record->written = 0;
@@ -209,14 +182,9 @@ NPError DestroyStream(NPP instance, NPStream*, NPReason reason)
         fs::remove(part, error);
         return NPERR_NO_ERROR;
     }
-    fs::path committed = part;
-    committed.replace_extension(); // "....pdf"
-    fs::rename(part, committed, error);
-    if (error) {
-        fs::remove(part, error);
+    const fs::path committed = CommitCacheFile(part);
+    if (committed.empty())
         return NPERR_NO_ERROR;
-    }
-    ::utimensat(AT_FDCWD, committed.c_str(), nullptr, 0);
     if (!record->viewer) {
         std::unique_ptr<ViewerStarter> starter =
             g_starters ? g_starters() : std::make_unique<DirectViewerStarter>();
@@ -308,17 +276,6 @@ NPError PluginGetValue(void*, int variable, void* value)
     else
         return NPERR_INVALID_FUNCTABLE_ERROR;
     return NPERR_NO_ERROR;
-}
-
-fs::path DownloadCacheFolder()
-{
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    fs::path base;
-    if (cache && cache[0] == '/')
-        base = cache;
-    else if (const std::string home = Platform::HomeFolder(); !home.empty())
-        base = fs::path(home) / ".cache";
-    return base.empty() ? base : base / "zelk-pdf/downloads";
 }
 
 void SetPluginStarterFactory(PluginStarterFactory factory)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/npapi/NpapiTypes.h"
+#include "shell/viewerclient/DownloadCache.h"
 #include "shell/viewerclient/ViewerStarter.h"
 
 namespace Zelk::Shell {
@@ -29,9 +30,6 @@ NPError PluginGetEntryPoints(NPPluginFuncs* functions);
 NPError PluginInitialize(NPNetscapeFuncs* browser);
 NPError PluginShutdown();
 NPError PluginGetValue(void* future, int variable, void* value);
-
-// The folder of the downloaded documents: $XDG_CACHE_HOME (else ~/.cache) + "/zelk-pdf/downloads".
-std::filesystem::path DownloadCacheFolder();
 
 // How the instances get the starters of their viewer clients (the direct starter unless replaced).
 using PluginStarterFactory = std::function<std::unique_ptr<ViewerStarter>()>;
