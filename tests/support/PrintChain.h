@@ -80,10 +80,15 @@ public:
 
     // Starts drennick -autorun and waits until its settings socket answers; false when it does not
     // within ten seconds.
-    bool StartServer()
+    // environment: assignments ("NAME=value") the server gets besides the user's (a display for
+    // the programs it starts).
+    bool StartServer(const std::vector<std::string>& environment = {})
     {
-        const std::vector<std::string> command =
-            As({"sh", "-c", "exec \"$0\" -autorun 2>\"$1\"", ZELK_DRENNICK_PATH, (scratch / "log").string()});
+        std::vector<std::string> inner = {"env"};
+        inner.insert(inner.end(), environment.begin(), environment.end());
+        inner.insert(inner.end(), {"sh", "-c", "exec \"$0\" -autorun 2>\"$1\"", ZELK_DRENNICK_PATH,
+                                   (scratch / "log").string()});
+        const std::vector<std::string> command = As(inner);
         server = Zelk::Platform::SpawnProcess(command);
         if (server <= 0)
             return false;
