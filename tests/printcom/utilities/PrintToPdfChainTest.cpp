@@ -20,6 +20,7 @@
 #include "tests/support/CupsScheduler.h"
 #include "tests/support/Environment.h"
 #include "tests/support/Polling.h"
+#include "tests/support/PrintChain.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -34,7 +35,7 @@ constexpr const char* kQueue = "Zelk_PDF";
 
 std::string ProgramBeside(const char* name)
 {
-    return (fs::path(ZELK_DRENNICK_PATH).parent_path() / name).string();
+    return PrintChain::ProgramBeside(name);
 }
 
 class PrintToPdfChainTest : public ::testing::Test
@@ -42,65 +43,25 @@ class PrintToPdfChainTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "installing the printer needs root";
-        if (!CupsScheduler::IsInstalled())
-            GTEST_SKIP() << "cupsd is not installed";
-        for (const char* folder : {"run", "config", "home/Documents", "in"})
-            fs::create_directories(scratch / folder);
-        ::chmod(scratch.Path().c_str(), 0711);
-        scheduler = std::make_unique<CupsScheduler>();
-        ASSERT_TRUE(scheduler->IsReady()) << scheduler->Diagnostics();
-        const ProcessResult installed = scheduler->AddZelkPdfQueue(scratch / "spool");
-        ASSERT_EQ(installed.exitCode, 0) << installed.errorOutput << scheduler->Diagnostics();
-    }
-    void TearDown() override
-    {
-        if (server > 0) {
-            ::kill(server, SIGKILL);
-            Zelk::Platform::WaitForExit(server, 5s);
-        }
+        if (const std::optional<std::string> skip = chain.Prepare())
+            GTEST_SKIP() << *skip;
+        ASSERT_EQ(chain.problem, "");
     }
 
-    // The user's environment: private folders, no display, the test's scheduler (inherited).
     std::vector<std::string> As(std::vector<std::string> command) const
     {
-        std::vector<std::string> line = {"env",
-                                         "-u",
-                                         "DISPLAY",
-                                         "-u",
-                                         "WAYLAND_DISPLAY",
-                                         "-u",
-                                         "ZELK_PDF_SPOOL_ROOT",
-                                         "XDG_RUNTIME_DIR=" + (scratch / "run").string(),
-                                         "XDG_CONFIG_HOME=" + (scratch / "config").string(),
-                                         "HOME=" + (scratch / "home").string()};
-        line.insert(line.end(), command.begin(), command.end());
-        return line;
+        return chain.As(std::move(command));
     }
-
-    void StartServer()
-    {
-        std::vector<std::string> command =
-            As({"sh", "-c", "exec \"$0\" -autorun 2>\"$1\"", ZELK_DRENNICK_PATH, (scratch / "log").string()});
-        server = Zelk::Platform::SpawnProcess(command);
-        ASSERT_GT(server, 0);
-        // The server answers once its settings socket is up.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (RunProcess(As({ProgramBeside("zelkpdf-settings"), "ChooseFile"}), 5).exitCode != 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "drennick does not serve";
-            std::this_thread::sleep_for(50ms);
-        }
-    }
+    void StartServer() { ASSERT_TRUE(chain.StartServer()) << "drennick does not serve"; }
 
     ProcessResult ToPdf(const fs::path& input, const fs::path& output) const
     {
         return RunProcess(As({ProgramBeside("zelkpdf-topdf"), input.string(), output.string()}), 200);
     }
 
-    ScratchFolder scratch{"topdf-chain"};
-    std::unique_ptr<CupsScheduler> scheduler;
-    pid_t server = -1;
+    PrintChain chain{"topdf-chain"};
+    const ScratchFolder& scratch = chain.scratch;
+    const std::unique_ptr<CupsScheduler>& scheduler = chain.scheduler;
 };
 
 } // namespace
@@ -159,9 +120,7 @@ TEST_F(PrintToPdfChainTest, InputsNoPrinterTakesFailAtOnceWithoutAJob)
     EXPECT_FALSE(fs::exists(scratch / "home/x.pdf"));
 
     // Without a print server the class cannot be created.
-    ::kill(server, SIGTERM);
-    Zelk::Platform::WaitForExit(server, 5s);
-    server = -1;
+    chain.StopServer(SIGTERM);
     const ProcessResult alone = ToPdf(scratch / "in/a.out", scratch / "home/x.pdf");
     EXPECT_EQ(alone.output, "cannot create PDFUtilities: 0x80070002\n");
     EXPECT_EQ(alone.exitCode, 1);
@@ -278,9 +237,7 @@ TEST_F(PrintToPdfChainTest, AFailedConversionAndAKilledServerComeBackAsErrors)
         },
         20s))
         << scheduler->Diagnostics();
-    ::kill(server, SIGKILL);
-    Zelk::Platform::WaitForExit(server, 5s);
-    server = -1;
+    chain.StopServer(SIGKILL);
     started = std::chrono::steady_clock::now();
     const std::optional<int> status = Zelk::Platform::WaitForExit(run, 10s);
     ASSERT_TRUE(status);
