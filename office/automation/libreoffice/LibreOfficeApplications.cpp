@@ -77,23 +77,13 @@ std::optional<std::string> TextArgument(std::span<const Variant> arguments, size
     return std::nullopt;
 }
 
-enum class Kind
-{
-    Word,
-    Excel,
-    PowerPoint,
-};
+using Kind = ApplicationKind;
 
 // The printer of a presentation's printing, shared by the presentations of one application.
 class PrinterChoice final : public Object<PrinterChoice, IPrintOptions>
 {
 public:
-    void* Find(const IID& iid)
-    {
-        const bool answered =
-            iid == Com::IID_IUnknown || iid == Com::IID_IDispatch || iid == IID_IPrintOptions;
-        return answered ? static_cast<IPrintOptions*>(this) : nullptr;
-    }
+    void* Find(const IID& iid) { return FindSingle<IPrintOptions>(this, iid, IID_IPrintOptions); }
     HRESULT get_ActivePrinter(std::u16string* value) override
     {
         const std::lock_guard hold(m_lock);
@@ -109,18 +99,6 @@ public:
 private:
     std::mutex m_lock;
     std::u16string m_printer;
-};
-
-// LibreOffice does not count slides before it prints; a presentation answers 1.
-class SlideCount final : public Object<SlideCount, IItemCount>
-{
-public:
-    void* Find(const IID& iid)
-    {
-        const bool answered = iid == Com::IID_IUnknown || iid == Com::IID_IDispatch || iid == IID_IItemCount;
-        return answered ? static_cast<IItemCount*>(this) : nullptr;
-    }
-    HRESULT get_Count(int32_t* value) override { return value ? (*value = 1, Com::S_OK) : Com::E_POINTER; }
 };
 
 // What one application object and everything it handed out share: the files it was asked to open,
@@ -162,18 +140,8 @@ public:
     }
     void* Find(const IID& iid)
     {
-        IWordDocument* word = this;
-        if (iid == Com::IID_IUnknown || iid == Com::IID_IDispatch)
-            return static_cast<IDispatch*>(word);
-        switch (m_state->kind) {
-        case Kind::Word:
-            return iid == IID_IWordDocument ? word : nullptr;
-        case Kind::Excel:
-            return iid == IID_IExcelWorkbook ? static_cast<IExcelWorkbook*>(this) : nullptr;
-        case Kind::PowerPoint:
-            return iid == IID_IPresentation ? static_cast<IPresentation*>(this) : nullptr;
-        }
-        return nullptr;
+        return FindOfKind<IWordDocument, IExcelWorkbook, IPresentation>(
+            this, m_state->kind, iid, IID_IWordDocument, IID_IExcelWorkbook, IID_IPresentation);
     }
 
     HRESULT get_Path(std::u16string* value) override
@@ -199,7 +167,8 @@ public:
     {
         return m_state->Print(m_file, Platform::DefaultPrinterQueue());
     }
-    HRESULT get_Slides(IItemCount** value) override { return GiveOut(value, MakeObject<SlideCount>()); }
+    // LibreOffice does not count slides before it prints; a presentation answers 1.
+    HRESULT get_Slides(IItemCount** value) override { return GiveOut(value, MakeObject<FixedCount>(1)); }
     HRESULT get_PrintOptions(IPrintOptions** value) override { return GiveOut(value, m_state->choice); }
     // A presentation prints on its print options' printer, else on the user's default.
     HRESULT PrintOut(int32_t, int32_t, std::u16string_view, int32_t, int32_t) override
@@ -223,18 +192,8 @@ public:
     explicit Documents(std::shared_ptr<State> state) : m_state(std::move(state)) {}
     void* Find(const IID& iid)
     {
-        IWordDocuments* word = this;
-        if (iid == Com::IID_IUnknown || iid == Com::IID_IDispatch)
-            return static_cast<IDispatch*>(word);
-        switch (m_state->kind) {
-        case Kind::Word:
-            return iid == IID_IWordDocuments ? word : nullptr;
-        case Kind::Excel:
-            return iid == IID_IExcelWorkbooks ? static_cast<IExcelWorkbooks*>(this) : nullptr;
-        case Kind::PowerPoint:
-            return iid == IID_IPresentations ? static_cast<IPresentations*>(this) : nullptr;
-        }
-        return nullptr;
+        return FindOfKind<IWordDocuments, IExcelWorkbooks, IPresentations>(
+            this, m_state->kind, iid, IID_IWordDocuments, IID_IExcelWorkbooks, IID_IPresentations);
     }
 
     HRESULT get_Count(int32_t* value) override
@@ -306,18 +265,9 @@ public:
     }
     void* Find(const IID& iid)
     {
-        IWordApplication* word = this;
-        if (iid == Com::IID_IUnknown || iid == Com::IID_IDispatch)
-            return static_cast<IDispatch*>(word);
-        switch (m_state->kind) {
-        case Kind::Word:
-            return iid == IID_IWordApplication ? word : nullptr;
-        case Kind::Excel:
-            return iid == IID_IExcelApplication ? static_cast<IExcelApplication*>(this) : nullptr;
-        case Kind::PowerPoint:
-            return iid == IID_IPowerPointApplication ? static_cast<IPowerPointApplication*>(this) : nullptr;
-        }
-        return nullptr;
+        return FindOfKind<IWordApplication, IExcelApplication, IPowerPointApplication>(
+            this, m_state->kind, iid, IID_IWordApplication, IID_IExcelApplication,
+            IID_IPowerPointApplication);
     }
 
     HRESULT get_Version(std::u16string* value) override

@@ -55,12 +55,7 @@ struct FakeDocument
     std::string name;
 };
 
-enum class FakeKind
-{
-    Word,
-    Excel,
-    PowerPoint,
-};
+using FakeKind = office::ApplicationKind;
 
 struct FakeApplication
 {
@@ -120,28 +115,6 @@ inline std::string NameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Of the kind's three identities, the one for the application's kind.
-inline bool Answers(FakeKind kind, const IID& iid, const IID& word, const IID& excel, const IID& powerPoint)
-{
-    return iid == (kind == FakeKind::Word ? word : kind == FakeKind::Excel ? excel : powerPoint);
-}
-
-class Slides final : public office::Object<Slides, office::IItemCount>
-{
-public:
-    explicit Slides(int32_t count) : m_count(count) {}
-    void* Find(const IID& iid)
-    {
-        const bool answered = iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch ||
-                              iid == office::IID_IItemCount;
-        return answered ? static_cast<office::IItemCount*>(this) : nullptr;
-    }
-    HRESULT get_Count(int32_t* value) override { return value ? (*value = m_count, S_OK) : E_POINTER; }
-
-private:
-    int32_t m_count;
-};
-
 // A document, workbook or presentation.
 class Document final
     : public office::Object<Document, office::IWordDocument, office::IExcelWorkbook, office::IPresentation>
@@ -153,17 +126,9 @@ public:
     }
     void* Find(const IID& iid)
     {
-        office::IWordDocument* word = this;
-        if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch)
-            return static_cast<Zelk::Com::IDispatch*>(word);
-        if (!Answers(m_state.kind, iid, office::IID_IWordDocument, office::IID_IExcelWorkbook,
-                     office::IID_IPresentation))
-            return nullptr;
-        if (iid == office::IID_IExcelWorkbook)
-            return static_cast<office::IExcelWorkbook*>(this);
-        if (iid == office::IID_IPresentation)
-            return static_cast<office::IPresentation*>(this);
-        return word;
+        return office::FindOfKind<office::IWordDocument, office::IExcelWorkbook, office::IPresentation>(
+            this, m_state.kind, iid, office::IID_IWordDocument, office::IID_IExcelWorkbook,
+            office::IID_IPresentation);
     }
 
     HRESULT get_Name(std::u16string* value) override
@@ -192,7 +157,7 @@ public:
     }
     HRESULT get_Slides(office::IItemCount** value) override
     {
-        return office::GiveOut(value, office::MakeObject<Slides>(m_state.slides));
+        return office::GiveOut(value, office::MakeObject<office::FixedCount>(m_state.slides));
     }
     HRESULT get_PrintOptions(office::IPrintOptions** value) override
     {
@@ -225,17 +190,9 @@ public:
     explicit Documents(FakeApplication& state) : m_state(state) {}
     void* Find(const IID& iid)
     {
-        office::IWordDocuments* word = this;
-        if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch)
-            return static_cast<Zelk::Com::IDispatch*>(word);
-        if (!Answers(m_state.kind, iid, office::IID_IWordDocuments, office::IID_IExcelWorkbooks,
-                     office::IID_IPresentations))
-            return nullptr;
-        if (iid == office::IID_IExcelWorkbooks)
-            return static_cast<office::IExcelWorkbooks*>(this);
-        if (iid == office::IID_IPresentations)
-            return static_cast<office::IPresentations*>(this);
-        return word;
+        return office::FindOfKind<office::IWordDocuments, office::IExcelWorkbooks, office::IPresentations>(
+            this, m_state.kind, iid, office::IID_IWordDocuments, office::IID_IExcelWorkbooks,
+            office::IID_IPresentations);
     }
 
     HRESULT get_Count(int32_t* value) override
@@ -316,17 +273,10 @@ public:
     explicit Application(FakeApplication& state) : m_state(state) {}
     void* Find(const IID& iid)
     {
-        office::IWordApplication* word = this;
-        if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch)
-            return static_cast<Zelk::Com::IDispatch*>(word);
-        if (!Answers(m_state.kind, iid, office::IID_IWordApplication, office::IID_IExcelApplication,
-                     office::IID_IPowerPointApplication))
-            return nullptr;
-        if (iid == office::IID_IExcelApplication)
-            return static_cast<office::IExcelApplication*>(this);
-        if (iid == office::IID_IPowerPointApplication)
-            return static_cast<office::IPowerPointApplication*>(this);
-        return word;
+        return office::FindOfKind<office::IWordApplication, office::IExcelApplication,
+                                  office::IPowerPointApplication>(
+            this, m_state.kind, iid, office::IID_IWordApplication, office::IID_IExcelApplication,
+            office::IID_IPowerPointApplication);
     }
 
     HRESULT get_Version(std::u16string* value) override { return Zelk::Com::OutputText(value, u"16.0"); }
