@@ -94,20 +94,14 @@ bool ConvertPowerPoint(IDispatch* application, Velmora::IPDFSettings& settings)
     Check(presentation->get_Path(&path), IID_IPresentation);
     Check(presentation->get_Name(&name), IID_IPresentation);
     CheckSettings(settings.put_OutputFile(OutputPathFor(path, name)));
-    ComPtr<IPrintOptions> options;
-    Check(presentation->get_PrintOptions(options.Put()), IID_IPresentation);
-    if (!options)
-        throw ComError(Com::E_POINTER, IID_IPresentation);
+    const auto options = Property(*presentation, &IPresentation::get_PrintOptions, IID_IPresentation);
     std::u16string previous;
     Check(options->get_ActivePrinter(&previous), IID_IPrintOptions);
     Check(options->put_ActivePrinter(kPdfPrinter), IID_IPrintOptions);
     PrinterRestore restore(
         [&options](std::u16string_view printer) { return options->put_ActivePrinter(printer); }, previous,
         IID_IPrintOptions);
-    ComPtr<IItemCount> slides;
-    Check(presentation->get_Slides(slides.Put()), IID_IPresentation);
-    if (!slides)
-        throw ComError(Com::E_POINTER, IID_IPresentation);
+    const auto slides = Property(*presentation, &IPresentation::get_Slides, IID_IPresentation);
     int32_t count = 0;
     Check(slides->get_Count(&count), IID_IItemCount);
     Check(presentation->PrintOut(1, count, u"", 1, msoFalse), IID_IPresentation);
@@ -153,10 +147,7 @@ bool ConvertPublisher(IDispatch* application, Velmora::IPDFSettings& settings)
     Check(document->get_Name(&name), IID_IPublisherDocument);
     CheckSettings(settings.put_OutputFile(OutputPathFor(path, name)));
     CheckSettings(settings.SetPDFPrinterAsDefault());
-    ComPtr<IItemCount> pages;
-    Check(document->get_Pages(pages.Put()), IID_IPublisherDocument);
-    if (!pages)
-        throw ComError(Com::E_POINTER, IID_IPublisherDocument);
+    const auto pages = Property(*document, &IPublisherDocument::get_Pages, IID_IPublisherDocument);
     int32_t count = 0;
     Check(pages->get_Count(&count), IID_IItemCount);
     Check(document->PrintOut(1, count, u"", 1, 0), IID_IPublisherDocument);

@@ -225,10 +225,7 @@ void Toolbar::Create(Velmora::IPDFSettings& settings)
     if (!m_bar)
         return;
     RemoveAllControls(*m_bar);
-    ComPtr<ICommandBarControls> controls;
-    Check(m_bar->get_Controls(controls.Put()), IID_ICommandBar);
-    if (!controls)
-        throw ComError(Com::E_POINTER, IID_ICommandBar);
+    const auto controls = Property(*m_bar, &ICommandBar::get_Controls, IID_ICommandBar);
 
     const ButtonPictures& pictures = m_build.pictures;
     AddPictureButton(*controls, 0, true, pictures.convertPicture, pictures.convertMask, ClickAction::Convert);

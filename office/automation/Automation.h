@@ -2,20 +2,22 @@
 
 // What the Office applications' object model and the add-ins share besides the interfaces
 // themselves: the small Variant their optional arguments travel in, the picture object a button
-// shows, and ComError, the failure of a member call as the add-ins raise and catch it.
+// shows, and the helpers that turn a failing member call into ComError (the class layer's failure of
+// a call on another program's object).
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/com/ComError.h"
 #include "platform/com/Unknown.h"
 
 namespace Zelk::Office {
 
+using Com::ComError;
 using Com::ComPtr;
 using Com::HRESULT;
 using Com::IDispatch;
@@ -69,19 +71,13 @@ inline std::vector<Variant> MissingArguments(size_t count)
     return std::vector<Variant>(count, Variant::Missing());
 }
 
-// A failed member call: its HRESULT and the identity of the interface that gave it.
-class ComError : public std::exception
+// The leading arguments, then as many left out as make count in all.
+inline std::vector<Variant> LeadingArguments(std::vector<Variant> leading, size_t count)
 {
-public:
-    ComError(HRESULT result, const IID& iid) : m_result(result), m_iid(iid) {}
-    HRESULT Result() const { return m_result; }
-    const IID& Interface() const { return m_iid; }
-    const char* what() const noexcept override { return "failed member call"; }
-
-private:
-    HRESULT m_result;
-    IID m_iid;
-};
+    if (leading.size() < count)
+        leading.resize(count, Variant::Missing());
+    return leading;
+}
 
 // Raises ComError for a failing result; hands a success back.
 inline HRESULT Check(HRESULT result, const IID& iid)
@@ -100,6 +96,17 @@ template <typename T> ComPtr<T> Query(IUnknown* object, const IID& iid)
     Check(object->QueryInterface(iid, result.PutVoid()), iid);
     if (!result)
         throw ComError(Com::E_NOINTERFACE, iid);
+    return result;
+}
+
+// The object a property of the owner gives out, or ComError(E_POINTER) when it gives none.
+template <typename T, typename Owner>
+ComPtr<T> Property(Owner& owner, HRESULT (Owner::*get)(T**), const IID& iid)
+{
+    ComPtr<T> result;
+    Check((owner.*get)(result.Put()), iid);
+    if (!result)
+        throw ComError(Com::E_POINTER, iid);
     return result;
 }
 

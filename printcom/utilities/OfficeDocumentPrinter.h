@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "office/automation/OfficeAutomation.h"
+#include "office/automation/Activation.h"
+#include "office/automation/Applications.h"
 #include "printcom/settings/IPDFSettings.h"
 #include "printcom/utilities/DocumentKind.h"
 

@@ -97,10 +97,7 @@ public:
             Check(window->get_IsWordMail(&wordMail), IID_IInspector);
             if (wordMail)
                 return Com::S_OK;
-            ComPtr<ICommandBars> bars;
-            Check(window->get_CommandBars(bars.Put()), IID_IInspector);
-            if (!bars)
-                throw ComError(Com::E_POINTER, IID_IInspector);
+            const auto bars = Property(*window, &IInspector::get_CommandBars, IID_IInspector);
             const auto handler = ComPtr<WindowHandler>(
                 std::make_unique<WindowHandler>(
                     std::make_unique<Toolbar>(m_build, m_resources, m_application, bars),

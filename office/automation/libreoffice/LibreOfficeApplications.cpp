@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "office/automation/Objects.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/paths/WindowsForms.h"
 #include "platform/printers/DefaultPrinter.h"
@@ -61,321 +64,294 @@ std::string VersionLine(const std::string& soffice)
     return text.substr(0, text.find('\n'));
 }
 
-std::string FileName(const std::string& path)
-{
-    return std::string(Platform::FileNamePart(path));
-}
-
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::optional<std::string> TextArgument(const Arguments& arguments, size_t at)
+std::optional<std::string> TextArgument(std::span<const Variant> arguments, size_t at)
 {
-    if (at < arguments.size())
-        if (const std::string* text = std::get_if<std::string>(&arguments[at]))
-            return *text;
+    if (at < arguments.size() && arguments[at].kind == Variant::Kind::Text)
+        return Platform::WideToAnsi(arguments[at].text);
     return std::nullopt;
 }
 
-// What one application object keeps: the files it was asked to open, in order.
-struct Records
+using Kind = ApplicationKind;
+
+// The printer of a presentation's printing, shared by the presentations of one application.
+class PrinterChoice final : public Object<PrinterChoice, IPrintOptions>
 {
+public:
+    void* Find(const IID& iid) { return FindSingle<IPrintOptions>(this, iid, IID_IPrintOptions); }
+    HRESULT get_ActivePrinter(std::u16string* value) override
+    {
+        const std::lock_guard hold(m_lock);
+        return Com::OutputText(value, m_printer);
+    }
+    HRESULT put_ActivePrinter(std::u16string_view value) override
+    {
+        const std::lock_guard hold(m_lock);
+        m_printer = value;
+        return Com::S_OK;
+    }
+
+private:
+    std::mutex m_lock;
+    std::u16string m_printer;
+};
+
+// What one application object and everything it handed out share: the files it was asked to open,
+// in order, and the printing.
+struct State
+{
+    State(Kind applicationKind, Options applicationOptions)
+        : kind(applicationKind), options(std::move(applicationOptions))
+    {
+    }
+
+    // Prints the file to the queue: the print function's answer, E_FAIL when it cannot print.
+    HRESULT Print(const std::string& file, const std::string& queue) const
+    {
+        if (!options.print || file.empty() || queue.empty())
+            return Com::E_FAIL;
+        return options.print(file, queue);
+    }
+    std::optional<std::string> LastFile()
+    {
+        const std::lock_guard hold(lock);
+        return files.empty() ? std::nullopt : std::optional(files.back());
+    }
+
+    const Kind kind;
+    const Options options;
+    const ComPtr<PrinterChoice> choice = MakeObject<PrinterChoice>();
     std::mutex lock;
     std::vector<std::string> files;
 };
 
-// The base of the three applications: visibility, version, the records and printing.
-template <typename Interface> class Application : public Interface
+// A record of an opened file as the three document interfaces see it; Close drops it.
+class Document final : public Object<Document, IWordDocument, IExcelWorkbook, IPresentation>
 {
 public:
-    Application(const Options& options, const Com::IID& iid) : m_options(options), m_iid(iid) {}
-
-    std::string Version() override
-    {
-        static std::once_flag once;
-        static std::string version;
-        std::call_once(once, [this] { version = VersionOf(VersionLine(m_options.soffice)); });
-        return version;
-    }
-    // There is nothing to end: each print's LibreOffice ended with it.
-    void Quit(const Arguments&) override {}
-    int32_t Visible() override { return m_visible; }
-    void SetVisible(int32_t visible) override { m_visible = visible != 0 ? msoTrue : msoFalse; }
-    std::shared_ptr<ICommandBars> CommandBars() override { throw ComError(Com::E_NOTIMPL, m_iid); }
-
-    // Prints the file to the queue; throws E_FAIL when it cannot.
-    void Print(const std::string& file, const std::string& queue, const Com::IID& iid) const
-    {
-        if (!m_options.print || file.empty() || queue.empty())
-            throw ComError(Com::E_FAIL, iid);
-        if (const HRESULT printed = m_options.print(file, queue); Com::FAILED(printed))
-            throw ComError(printed, iid);
-    }
-
-protected:
-    const Options m_options;
-    const Com::IID m_iid;
-    int32_t m_visible = msoFalse;
-    std::shared_ptr<Records> m_records = std::make_shared<Records>();
-};
-
-// A record as the three document interfaces see it; Close drops it.
-template <typename Interface> class Document : public Interface
-{
-public:
-    Document(std::shared_ptr<Records> records, std::string file)
-        : m_records(std::move(records)), m_file(std::move(file))
+    Document(std::shared_ptr<State> state, std::string file)
+        : m_state(std::move(state)), m_file(std::move(file))
     {
     }
-    std::string Name() override { return FileName(m_file); }
-    std::string Path() override { return FolderOf(m_file); }
-    const std::string& File() const { return m_file; }
-
-protected:
-    void Drop()
+    void* Find(const IID& iid)
     {
-        const std::lock_guard hold(m_records->lock);
-        auto& files = m_records->files;
-        for (auto at = files.begin(); at != files.end(); ++at) {
-            if (*at == m_file) {
-                files.erase(at);
-                return;
-            }
-        }
+        return FindOfKind<IWordDocument, IExcelWorkbook, IPresentation>(
+            this, m_state->kind, iid, IID_IWordDocument, IID_IExcelWorkbook, IID_IPresentation);
     }
 
-    std::shared_ptr<Records> m_records;
+    HRESULT get_Path(std::u16string* value) override
+    {
+        return Com::OutputText(value, Platform::AnsiToWide(FolderOf(m_file)));
+    }
+    HRESULT get_Path(int32_t, std::u16string* value) override { return get_Path(value); }
+    HRESULT get_Name(std::u16string* value) override
+    {
+        return Com::OutputText(value, Platform::AnsiToWide(Platform::FileNamePart(m_file)));
+    }
+    HRESULT Close(const Variant&, const Variant&, const Variant&) override { return Close(); }
+    HRESULT Close() override
+    {
+        const std::lock_guard hold(m_state->lock);
+        auto& files = m_state->files;
+        if (const auto found = std::find(files.begin(), files.end(), m_file); found != files.end())
+            files.erase(found);
+        return Com::S_OK;
+    }
+    // A workbook prints on the user's default printer.
+    HRESULT PrintOut(std::span<const Variant>, int32_t) override
+    {
+        return m_state->Print(m_file, Platform::DefaultPrinterQueue());
+    }
+    // LibreOffice does not count slides before it prints; a presentation answers 1.
+    HRESULT get_Slides(IItemCount** value) override { return GiveOut(value, MakeObject<FixedCount>(1)); }
+    HRESULT get_PrintOptions(IPrintOptions** value) override { return GiveOut(value, m_state->choice); }
+    // A presentation prints on its print options' printer, else on the user's default.
+    HRESULT PrintOut(int32_t, int32_t, std::u16string_view, int32_t, int32_t) override
+    {
+        std::u16string chosen;
+        m_state->choice->get_ActivePrinter(&chosen);
+        const std::string queue =
+            chosen.empty() ? Platform::DefaultPrinterQueue() : Platform::QueueName(chosen);
+        return m_state->Print(m_file, queue);
+    }
+
+private:
+    std::shared_ptr<State> m_state;
     std::string m_file;
 };
 
-// The collections: Count and Item over the records, Open adding one.
-template <typename Collection, typename Made> class FileCollection : public Collection
+// The documents, workbooks or presentations: Count and Item over the records, Open adding one.
+class Documents final : public Object<Documents, IWordDocuments, IExcelWorkbooks, IPresentations>
 {
 public:
-    FileCollection(std::shared_ptr<Records> records, Com::IID iid,
-                   std::function<std::shared_ptr<Made>(const std::string&)> make)
-        : m_records(std::move(records)), m_iid(iid), m_make(std::move(make))
+    explicit Documents(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    void* Find(const IID& iid)
     {
+        return FindOfKind<IWordDocuments, IExcelWorkbooks, IPresentations>(
+            this, m_state->kind, iid, IID_IWordDocuments, IID_IExcelWorkbooks, IID_IPresentations);
     }
-    int32_t Count() override
+
+    HRESULT get_Count(int32_t* value) override
     {
-        const std::lock_guard hold(m_records->lock);
-        return static_cast<int32_t>(m_records->files.size());
+        if (!value)
+            return Com::E_POINTER;
+        const std::lock_guard hold(m_state->lock);
+        *value = static_cast<int32_t>(m_state->files.size());
+        return Com::S_OK;
     }
-    std::shared_ptr<Made> Item(int32_t index) override
+    HRESULT get_Item(const Variant& index, IWordDocument** value) override { return Item(index, value); }
+    HRESULT get_Item(const Variant& index, IExcelWorkbook** value) override { return Item(index, value); }
+    HRESULT get_Item(const Variant& index, IPresentation** value) override { return Item(index, value); }
+    HRESULT Open(std::span<const Variant> arguments, IWordDocument** value) override
     {
+        return Add(TextArgument(arguments, 0), value);
+    }
+    HRESULT Open(std::span<const Variant> arguments, IExcelWorkbook** value) override
+    {
+        return Add(TextArgument(arguments, 0), value);
+    }
+    HRESULT Open(std::u16string_view fileName, int32_t, int32_t, int32_t, IPresentation** value) override
+    {
+        return Add(Platform::WideToAnsi(fileName), value);
+    }
+
+private:
+    template <typename Out> HRESULT Item(const Variant& index, Out** value)
+    {
+        if (!value)
+            return Com::E_POINTER;
+        *value = nullptr;
         std::string file;
         {
-            const std::lock_guard hold(m_records->lock);
-            if (index < 1 || static_cast<size_t>(index) > m_records->files.size())
-                throw ComError(Com::E_INVALIDARG, m_iid);
-            file = m_records->files[static_cast<size_t>(index - 1)];
+            const std::lock_guard hold(m_state->lock);
+            if (!index.IsNumber() || index.number < 1 ||
+                static_cast<size_t>(index.number) > m_state->files.size())
+                return Com::E_INVALIDARG;
+            file = m_state->files[static_cast<size_t>(index.number - 1)];
         }
-        return m_make(file);
+        return GiveOut(value, MakeObject<Document>(m_state, file));
     }
-    std::shared_ptr<Made> Open(const Arguments& arguments) override
+    template <typename Out> HRESULT Add(const std::optional<std::string>& file, Out** value)
     {
-        const std::optional<std::string> file = TextArgument(arguments, 0);
+        if (!value)
+            return Com::E_POINTER;
+        *value = nullptr;
         if (!file || !Platform::IsAbsolutePath(*file) || ::access(file->c_str(), R_OK) != 0)
-            throw ComError(Com::HResultFromWin32(Com::ERROR_FILE_NOT_FOUND), m_iid);
+            return Com::HResultFromWin32(Com::ERROR_FILE_NOT_FOUND);
         {
-            const std::lock_guard hold(m_records->lock);
-            m_records->files.push_back(*file);
+            const std::lock_guard hold(m_state->lock);
+            m_state->files.push_back(*file);
         }
-        return m_make(*file);
+        return GiveOut(value, MakeObject<Document>(m_state, *file));
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
+// Word, Excel or PowerPoint: visibility, version, the documents and Word's printing.
+class Application final
+    : public Object<Application, IWordApplication, IExcelApplication, IPowerPointApplication>
+{
+public:
+    Application(Kind kind, const Options& options)
+        : m_state(std::make_shared<State>(kind, options)),
+          m_printer(Platform::AnsiToWide(Platform::DefaultPrinterQueue()))
+    {
+    }
+    void* Find(const IID& iid)
+    {
+        return FindOfKind<IWordApplication, IExcelApplication, IPowerPointApplication>(
+            this, m_state->kind, iid, IID_IWordApplication, IID_IExcelApplication,
+            IID_IPowerPointApplication);
+    }
+
+    HRESULT get_Version(std::u16string* value) override
+    {
+        static std::once_flag once;
+        static std::u16string version;
+        std::call_once(once, [this] {
+            version = Platform::AnsiToWide(VersionOf(VersionLine(m_state->options.soffice)));
+        });
+        return Com::OutputText(value, version);
+    }
+    HRESULT get_Version(int32_t, std::u16string* value) override { return get_Version(value); }
+    // There is nothing to end: each print's LibreOffice ended with it.
+    HRESULT Quit(const Variant&, const Variant&, const Variant&) override { return Com::S_OK; }
+    HRESULT Quit() override { return Com::S_OK; }
+    HRESULT get_CommandBars(ICommandBars** value) override
+    {
+        if (value)
+            *value = nullptr;
+        return Com::E_NOTIMPL;
+    }
+    HRESULT get_Visible(int32_t* value) override
+    {
+        return value ? (*value = m_visible, Com::S_OK) : Com::E_POINTER;
+    }
+    HRESULT put_Visible(int32_t value) override
+    {
+        m_visible = value != 0 ? msoTrue : msoFalse;
+        return Com::S_OK;
+    }
+    HRESULT get_Documents(IWordDocuments** value) override
+    {
+        return GiveOut(value, MakeObject<Documents>(m_state));
+    }
+    HRESULT get_Workbooks(IExcelWorkbooks** value) override
+    {
+        return GiveOut(value, MakeObject<Documents>(m_state));
+    }
+    HRESULT get_Presentations(IPresentations** value) override
+    {
+        return GiveOut(value, MakeObject<Documents>(m_state));
+    }
+    HRESULT get_ActiveDocument(IWordDocument** value) override { return Active(value); }
+    HRESULT get_ActiveWorkbook(IExcelWorkbook** value) override { return Active(value); }
+    HRESULT get_ActivePresentation(IPresentation** value) override { return Active(value); }
+    HRESULT get_ActivePrinter(std::u16string* value) override { return Com::OutputText(value, m_printer); }
+    HRESULT put_ActivePrinter(std::u16string_view value) override
+    {
+        m_printer = value;
+        return Com::S_OK;
+    }
+    // The file named by the FileName argument, else the active document's, on ActivePrinter.
+    HRESULT PrintOut(std::span<const Variant> arguments) override
+    {
+        const std::optional<std::string> file = TextArgument(arguments, 2);
+        return m_state->Print(file ? *file : m_state->LastFile().value_or(""),
+                              Platform::QueueName(m_printer));
     }
 
 private:
-    std::shared_ptr<Records> m_records;
-    Com::IID m_iid;
-    std::function<std::shared_ptr<Made>(const std::string&)> m_make;
+    template <typename Out> HRESULT Active(Out** value)
+    {
+        const std::optional<std::string> last = m_state->LastFile();
+        return GiveOut(value, last ? MakeObject<Document>(m_state, *last) : ComPtr<Document>());
+    }
+
+    std::shared_ptr<State> m_state;
+    int32_t m_visible = msoFalse;
+    std::u16string m_printer;
 };
 
-std::shared_ptr<std::string> LastFile(const std::shared_ptr<Records>& records)
-{
-    const std::lock_guard hold(records->lock);
-    return records->files.empty() ? nullptr : std::make_shared<std::string>(records->files.back());
-}
-
-// ---- Word ----
-
-class WordDocument : public Document<IWordDocument>
+class Provider final : public IApplicationProvider
 {
 public:
-    using Document::Document;
-    void Close(const Arguments&) override { Drop(); }
-};
-
-class WordApplication : public Application<IWordApplication>
-{
-public:
-    explicit WordApplication(const Options& options)
-        : Application(options, IID_WordApplication), m_printer(Platform::DefaultPrinterQueue())
+    Provider(Kind kind, Options options) : m_kind(kind), m_options(std::move(options)) {}
+    ComPtr<IDispatch> GetActiveObject() override { return {}; }
+    ComPtr<IDispatch> CreateObject() override
     {
-    }
-    std::shared_ptr<IWordDocuments> Documents() override
-    {
-        return std::make_shared<FileCollection<IWordDocuments, IWordDocument>>(
-            m_records, IID_WordDocuments, [this](const std::string& file) { return Make(file); });
-    }
-    std::shared_ptr<IWordDocument> ActiveDocument() override
-    {
-        const std::shared_ptr<std::string> last = LastFile(m_records);
-        return last ? Make(*last) : nullptr;
-    }
-    std::string ActivePrinter() override { return m_printer; }
-    void SetActivePrinter(const std::string& printer) override { m_printer = printer; }
-    void PrintOut(const Arguments& arguments) override
-    {
-        std::optional<std::string> file = TextArgument(arguments, 2);
-        if (!file)
-            if (const std::shared_ptr<std::string> last = LastFile(m_records))
-                file = *last;
-        Print(file.value_or(""), Platform::QueueName(Platform::AnsiToWide(m_printer)), IID_WordApplication);
+        IWordApplication* made = MakeObject<Application>(m_kind, m_options).Detach();
+        return ComPtr<IDispatch>(made);
     }
 
 private:
-    std::shared_ptr<IWordDocument> Make(const std::string& file)
-    {
-        return std::make_shared<WordDocument>(m_records, file);
-    }
-    std::string m_printer;
-};
-
-// ---- Excel ----
-
-class ExcelWorkbook : public Document<IExcelWorkbook>
-{
-public:
-    ExcelWorkbook(std::shared_ptr<Records> records, std::string file,
-                  std::function<void(const std::string&, const std::string&, const Com::IID&)> print)
-        : Document(std::move(records), std::move(file)), m_print(std::move(print))
-    {
-    }
-    void Close(const Arguments&) override { Drop(); }
-    void PrintOut(const Arguments&) override
-    {
-        m_print(m_file, Platform::DefaultPrinterQueue(), IID_ExcelWorkbook);
-    }
-
-private:
-    std::function<void(const std::string&, const std::string&, const Com::IID&)> m_print;
-};
-
-class ExcelApplication : public Application<IExcelApplication>
-{
-public:
-    explicit ExcelApplication(const Options& options) : Application(options, IID_ExcelApplication) {}
-    std::shared_ptr<IExcelWorkbooks> Workbooks() override
-    {
-        return std::make_shared<FileCollection<IExcelWorkbooks, IExcelWorkbook>>(
-            m_records, IID_ExcelWorkbooks, [this](const std::string& file) { return Make(file); });
-    }
-    std::shared_ptr<IExcelWorkbook> ActiveWorkbook() override
-    {
-        const std::shared_ptr<std::string> last = LastFile(m_records);
-        return last ? Make(*last) : nullptr;
-    }
-
-private:
-    std::shared_ptr<IExcelWorkbook> Make(const std::string& file)
-    {
-        return std::make_shared<ExcelWorkbook>(m_records, file,
-                                               [this](const std::string& path, const std::string& queue,
-                                                      const Com::IID& iid) { Print(path, queue, iid); });
-    }
-};
-
-// ---- PowerPoint ----
-
-struct PrinterChoice : IPowerPointPrintOptions
-{
-    std::string ActivePrinter() override
-    {
-        const std::lock_guard hold(lock);
-        return printer;
-    }
-    void SetActivePrinter(const std::string& name) override
-    {
-        const std::lock_guard hold(lock);
-        printer = name;
-    }
-    std::mutex lock;
-    std::string printer;
-};
-
-// LibreOffice does not count slides before it prints; a presentation answers 1.
-struct SlideCount : IPowerPointSlides
-{
-    int32_t Count() override { return 1; }
-};
-
-class PowerPointPresentation : public Document<IPowerPointPresentation>
-{
-public:
-    PowerPointPresentation(std::shared_ptr<Records> records, std::string file,
-                           std::shared_ptr<PrinterChoice> choice,
-                           std::function<void(const std::string&, const std::string&, const Com::IID&)> print)
-        : Document(std::move(records), std::move(file)), m_choice(std::move(choice)),
-          m_print(std::move(print))
-    {
-    }
-    std::shared_ptr<IPowerPointSlides> Slides() override { return std::make_shared<SlideCount>(); }
-    std::shared_ptr<IPowerPointPrintOptions> PrintOptions() override { return m_choice; }
-    void Close() override { Drop(); }
-    void PrintOut(const Arguments&) override
-    {
-        const std::string chosen = m_choice->ActivePrinter();
-        const std::string queue = chosen.empty() ? Platform::DefaultPrinterQueue()
-                                                 : Platform::QueueName(Platform::AnsiToWide(chosen));
-        m_print(m_file, queue, IID_PowerPointPresentation);
-    }
-
-private:
-    std::shared_ptr<PrinterChoice> m_choice;
-    std::function<void(const std::string&, const std::string&, const Com::IID&)> m_print;
-};
-
-class PowerPointApplication : public Application<IPowerPointApplication>
-{
-public:
-    explicit PowerPointApplication(const Options& options) : Application(options, IID_PowerPointApplication)
-    {
-    }
-    std::shared_ptr<IPowerPointPresentations> Presentations() override
-    {
-        return std::make_shared<FileCollection<IPowerPointPresentations, IPowerPointPresentation>>(
-            m_records, IID_PowerPointPresentations, [this](const std::string& file) { return Make(file); });
-    }
-    std::shared_ptr<IPowerPointPresentation> ActivePresentation() override
-    {
-        const std::shared_ptr<std::string> last = LastFile(m_records);
-        return last ? Make(*last) : nullptr;
-    }
-
-private:
-    std::shared_ptr<IPowerPointPresentation> Make(const std::string& file)
-    {
-        return std::make_shared<PowerPointPresentation>(
-            m_records, file, m_choice,
-            [this](const std::string& path, const std::string& queue, const Com::IID& iid) {
-                Print(path, queue, iid);
-            });
-    }
-    std::shared_ptr<PrinterChoice> m_choice = std::make_shared<PrinterChoice>();
-};
-
-template <typename Made> class Provider : public IApplicationProvider
-{
-public:
-    explicit Provider(Options options) : m_options(std::move(options)) {}
-    std::shared_ptr<IOfficeApplication> GetActiveObject() override { return nullptr; }
-    std::shared_ptr<IOfficeApplication> CreateObject() override { return std::make_shared<Made>(m_options); }
-
-private:
+    Kind m_kind;
     Options m_options;
 };
 
@@ -417,9 +393,9 @@ void RegisterLibreOfficeApplications(Options options, bool keepExisting)
         if (!keepExisting || !Answered(progId))
             RegisterApplicationProvider(progId, std::move(provider));
     };
-    add(kWordProgId, std::make_shared<Provider<WordApplication>>(options));
-    add(kExcelProgId, std::make_shared<Provider<ExcelApplication>>(options));
-    add(kPowerPointProgId, std::make_shared<Provider<PowerPointApplication>>(options));
+    add(kWordProgId, std::make_shared<Provider>(Kind::Word, options));
+    add(kExcelProgId, std::make_shared<Provider>(Kind::Excel, options));
+    add(kPowerPointProgId, std::make_shared<Provider>(Kind::PowerPoint, options));
 }
 
 } // namespace Zelk::Office::LibreOffice

@@ -10,8 +10,10 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
-#include "office/automation/OfficeAutomation.h"
+#include "office/automation/Activation.h"
+#include "office/automation/Applications.h"
 
 namespace Zelk::Office::LibreOffice {
 

@@ -214,6 +214,7 @@ TEST(OfficeDriversTest, ClosingFailuresReachTheJobOnlyFromExcelAndPowerPoint)
 TEST(OfficeDriversTest, LibreOfficeAnswersThePrintingMembersAndPrintsToTheChosenQueue)
 {
     using namespace Zelk::Office;
+    using namespace Zelk::Com;
     EXPECT_EQ(LibreOffice::VersionOf("LibreOffice 7.4.7.2 40(Build:2)"), "7.4");
     EXPECT_EQ(LibreOffice::VersionOf("LibreOffice 24.2.1 x"), "24.2");
     EXPECT_EQ(LibreOffice::VersionOf("OpenOffice 4.1"), "");
@@ -228,30 +229,56 @@ TEST(OfficeDriversTest, LibreOfficeAnswersThePrintingMembersAndPrintsToTheChosen
     LibreOffice::RegisterLibreOfficeApplications(options, false);
     EXPECT_THROW(GetActiveObject(kWordProgId), ComError) << "never a running instance";
 
-    const auto word = QueryApplication<IWordApplication>(CreateObject(kWordProgId), IID_WordApplication);
-    word->SetVisible(1);
-    EXPECT_EQ(word->Visible(), msoTrue);
-    const auto documents = word->Documents();
-    EXPECT_THROW(documents->Open(WithMissing({std::string("/nonexistent/a.docx")}, 15)), ComError);
-    const auto opened = documents->Open(WithMissing({std::string("/etc/hostname")}, 15));
-    EXPECT_EQ(opened->Name(), "hostname");
-    EXPECT_EQ(opened->Path(), "/etc");
-    EXPECT_EQ(documents->Count(), 1);
-    EXPECT_EQ(documents->Item(1)->Name(), "hostname");
-    word->SetActivePrinter("Zelk PDF");
-    word->PrintOut(WithMissing({true, false, std::string("/in/letter.docx")}, 16));
-    word->SetActivePrinter("Zelk PDF");
-    EXPECT_THROW(word->PrintOut(WithMissing({true, false, std::string("/in/bad.docx")}, 16)), ComError);
-    opened->Close(WithMissing({}, 3));
-    EXPECT_EQ(documents->Count(), 0);
-    EXPECT_THROW(QueryApplication<IExcelApplication>(word, IID_ExcelApplication), ComError);
+    const auto word = Query<IWordApplication>(CreateObject(kWordProgId).Get(), IID_IWordApplication);
+    int32_t visible = 0;
+    EXPECT_EQ(word->put_Visible(1), S_OK);
+    EXPECT_EQ(word->get_Visible(&visible), S_OK);
+    EXPECT_EQ(visible, msoTrue);
+    const auto documents = Property(*word, &IWordApplication::get_Documents, IID_IWordApplication);
+    ComPtr<IWordDocument> opened;
+    EXPECT_EQ(documents->Open(LeadingArguments({Variant::Text(u"/nonexistent/a.docx")}, kWordOpenArguments),
+                              opened.Put()),
+              HResultFromWin32(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(documents->Open(LeadingArguments({Variant::Text(u"/etc/hostname")}, kWordOpenArguments),
+                              opened.Put()),
+              S_OK);
+    std::u16string text;
+    EXPECT_EQ(opened->get_Name(&text), S_OK);
+    EXPECT_EQ(text, u"hostname");
+    EXPECT_EQ(opened->get_Path(&text), S_OK);
+    EXPECT_EQ(text, u"/etc");
+    int32_t count = 0;
+    EXPECT_EQ(documents->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 1);
+    ComPtr<IWordDocument> first;
+    ASSERT_EQ(documents->get_Item(Variant::Int(1), first.Put()), S_OK);
+    EXPECT_EQ(first->get_Name(&text), S_OK);
+    EXPECT_EQ(text, u"hostname");
+    EXPECT_EQ(documents->get_Item(Variant::Int(2), first.Put()), E_INVALIDARG);
+    const auto print = [](std::u16string file) {
+        return LeadingArguments(
+            {Variant::Boolean(true), Variant::Boolean(false), Variant::Text(std::move(file))},
+            kWordPrintOutArguments);
+    };
+    EXPECT_EQ(word->put_ActivePrinter(u"Zelk PDF"), S_OK);
+    EXPECT_EQ(word->PrintOut(print(u"/in/letter.docx")), S_OK);
+    EXPECT_EQ(word->PrintOut(print(u"/in/bad.docx")), E_FAIL);
+    EXPECT_EQ(opened->Close(Variant::Missing(), Variant::Missing(), Variant::Missing()), S_OK);
+    EXPECT_EQ(documents->get_Count(&count), S_OK);
+    EXPECT_EQ(count, 0);
+    EXPECT_THROW(Query<IExcelApplication>(word.Get(), IID_IExcelApplication), ComError);
 
     const auto powerPoint =
-        QueryApplication<IPowerPointApplication>(CreateObject(kPowerPointProgId), IID_PowerPointApplication);
-    const auto deck =
-        powerPoint->Presentations()->Open({std::string("/etc/hostname"), msoTrue, msoFalse, msoTrue});
-    deck->PrintOptions()->SetActivePrinter("Some Printer");
-    deck->PrintOut({int32_t{1}, int32_t{1}, std::string(), int32_t{1}, msoFalse});
+        Query<IPowerPointApplication>(CreateObject(kPowerPointProgId).Get(), IID_IPowerPointApplication);
+    const auto presentations =
+        Property(*powerPoint, &IPowerPointApplication::get_Presentations, IID_IPowerPointApplication);
+    ComPtr<IPresentation> deck;
+    ASSERT_EQ(presentations->Open(u"/etc/hostname", msoTrue, msoFalse, msoTrue, deck.Put()), S_OK);
+    EXPECT_EQ(Property(*deck, &IPresentation::get_PrintOptions, IID_IPresentation)
+                  ->put_ActivePrinter(u"Some Printer"),
+              S_OK);
+    EXPECT_EQ(deck->PrintOut(1, 1, u"", 1, msoFalse), S_OK);
     EXPECT_EQ(printed,
               (Strings{"Zelk_PDF /in/letter.docx", "Zelk_PDF /in/bad.docx", "Some_Printer /etc/hostname"}));
     for (const std::string_view progId : {kWordProgId, kExcelProgId, kPowerPointProgId})

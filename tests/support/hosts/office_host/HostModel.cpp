@@ -8,6 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "office/automation/Objects.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/printers/DefaultPrinter.h"
 #include "platform/printers/PrinterNames.h"
@@ -102,22 +103,6 @@ std::string Arguments(std::span<const Variant> values)
         return S_OK;                                                                                         \
     }                                                                                                        \
     std::atomic<uint32_t> m_references{1};
-
-template <typename T, typename... Args> ComPtr<T> Make(Args&&... args)
-{
-    return ComPtr<T>(std::make_unique<T>(std::forward<Args>(args)...).release());
-}
-
-// Hands a reference of the object out through an out-parameter.
-template <typename Out, typename T> HRESULT GiveOut(Out** out, const ComPtr<T>& object)
-{
-    if (!out)
-        return E_POINTER;
-    *out = object.Get();
-    if (*out)
-        (*out)->AddRef();
-    return S_OK;
-}
 
 class Failures
 {
@@ -335,7 +320,7 @@ public:
 
     HostControl& AddControl(int32_t type)
     {
-        m_items.push_back(Make<HostControl>(++g_controlNumbers, type, this));
+        m_items.push_back(MakeObject<HostControl>(++g_controlNumbers, type, this));
         return *m_items.back();
     }
     void Remove(HostControl* control)
@@ -365,7 +350,7 @@ HostControl::HostControl(int number, int32_t type, HostControls* parent)
     : m_number(number), m_type(type), m_parent(parent)
 {
     if (type == msoControlPopup)
-        m_children = Make<HostControls>(Who() + ".Controls");
+        m_children = MakeObject<HostControls>(Who() + ".Controls");
 }
 
 HRESULT HostControl::Delete(const Variant& temporary)
@@ -397,7 +382,7 @@ class HostBar final : public ICommandBar
 public:
     explicit HostBar(std::u16string name)
         : m_name(std::move(name)),
-          m_controls(Make<HostControls>("CommandBar(" + Quote(m_name) + ").Controls"))
+          m_controls(MakeObject<HostControls>("CommandBar(" + Quote(m_name) + ").Controls"))
     {
     }
     HOST_UNKNOWN
@@ -493,7 +478,7 @@ public:
 
     HostBar& AddBar(const std::u16string& name)
     {
-        m_bars.push_back(Make<HostBar>(name));
+        m_bars.push_back(MakeObject<HostBar>(name));
         return *m_bars.back();
     }
     const std::vector<ComPtr<HostBar>>& Bars() const { return m_bars; }
@@ -644,7 +629,7 @@ class HostInspector final : public IInspector, public IConnectionPoint
 {
 public:
     HostInspector(int number, ComPtr<HostItem> item, bool wordMail)
-        : m_number(number), m_item(std::move(item)), m_wordMail(wordMail), m_bars(Make<HostBars>())
+        : m_number(number), m_item(std::move(item)), m_wordMail(wordMail), m_bars(MakeObject<HostBars>())
     {
     }
     HOST_UNKNOWN
@@ -810,6 +795,18 @@ public:
     }
     HRESULT PrintOut(int32_t from, int32_t to, std::u16string_view printToFile, int32_t copies,
                      int32_t collate) override;
+    // The add-ins never close a document; closing is not played.
+    HRESULT Close(const Variant& save, const Variant& format, const Variant& route) override
+    {
+        Say(Who() + ".Close" + Arguments({Show(save), Show(format), Show(route)}) + " -> " +
+            Result(Zelk::Com::E_NOTIMPL));
+        return Zelk::Com::E_NOTIMPL;
+    }
+    HRESULT Close() override
+    {
+        Say(Who() + ".Close() -> " + Result(Zelk::Com::E_NOTIMPL));
+        return Zelk::Com::E_NOTIMPL;
+    }
 
     const std::string& File() const { return m_file; }
     HostPrintOptions& PrintOptions() { return *m_printOptions; }
@@ -830,8 +827,8 @@ class HostApplication final : public IWordApplication,
 {
 public:
     explicit HostApplication(HostOptions options)
-        : m_options(std::move(options)), m_failures(m_options.failing), m_bars(Make<HostBars>()),
-          m_inspectors(Make<HostInspectors>())
+        : m_options(std::move(options)), m_failures(m_options.failing), m_bars(MakeObject<HostBars>()),
+          m_inspectors(MakeObject<HostInspectors>())
     {
         m_printer = m_options.printer;
     }
@@ -888,6 +885,19 @@ public:
         Say("Application.CommandBars -> CommandBars");
         return GiveOut(value, m_bars);
     }
+    HRESULT get_Visible(int32_t* value) override
+    {
+        if (!value)
+            return E_POINTER;
+        *value = msoTrue;
+        Say("Application.Visible -> " + std::to_string(msoTrue));
+        return S_OK;
+    }
+    HRESULT put_Visible(int32_t value) override { return NotPlayed("Visible <- " + std::to_string(value)); }
+    // The add-ins work on the active document only; the collections are not played.
+    HRESULT get_Documents(IWordDocuments** value) override { return NotPlayed("Documents", value); }
+    HRESULT get_Workbooks(IExcelWorkbooks** value) override { return NotPlayed("Workbooks", value); }
+    HRESULT get_Presentations(IPresentations** value) override { return NotPlayed("Presentations", value); }
     HRESULT get_ActiveDocument(IWordDocument** value) override { return Active("ActiveDocument", value); }
     HRESULT get_ActiveDocument(IPublisherDocument** value) override
     {
@@ -986,8 +996,8 @@ public:
 
     int OpenWindow(bool mail, const std::u16string& subject, bool wordMail)
     {
-        const auto window =
-            Make<HostInspector>(++m_windowNumbers, Make<HostItem>(*this, mail, subject), wordMail);
+        const auto window = MakeObject<HostInspector>(++m_windowNumbers,
+                                                      MakeObject<HostItem>(*this, mail, subject), wordMail);
         Say("open " + window->Who());
         m_inspectors->Opened(window);
         Activate(window->Number());
@@ -1046,6 +1056,17 @@ public:
     }
 
 private:
+    template <typename T> HRESULT NotPlayed(const std::string& member, T** value)
+    {
+        if (value)
+            *value = nullptr;
+        return NotPlayed(member);
+    }
+    HRESULT NotPlayed(const std::string& member)
+    {
+        Say("Application." + member + " -> " + Result(Zelk::Com::E_NOTIMPL));
+        return Zelk::Com::E_NOTIMPL;
+    }
     template <typename T> HRESULT Active(const char* member, T** value)
     {
         Say(std::string("Application.") + member + " -> " + (m_active ? m_active->Who() : "null"));
@@ -1081,7 +1102,7 @@ HRESULT HostItem::PrintOut()
 HostDocument::HostDocument(HostApplication& application, std::string file, std::u16string path,
                            std::u16string name)
     : m_application(application), m_file(std::move(file)), m_path(std::move(path)), m_name(std::move(name)),
-      m_printOptions(Make<HostPrintOptions>(application.Printer(), application.FailuresOf()))
+      m_printOptions(MakeObject<HostPrintOptions>(application.Printer(), application.FailuresOf()))
 {
 }
 
@@ -1132,13 +1153,13 @@ HRESULT HostDocument::PrintOut(std::span<const Variant> arguments, int32_t lcid)
 HRESULT HostDocument::get_Slides(IItemCount** value)
 {
     Say(Who() + ".Slides -> Slides");
-    return GiveOut(value, Make<HostCount>("Slides", m_application.Options().pages));
+    return GiveOut(value, MakeObject<HostCount>("Slides", m_application.Options().pages));
 }
 
 HRESULT HostDocument::get_Pages(IItemCount** value)
 {
     Say(Who() + ".Pages -> Pages");
-    return GiveOut(value, Make<HostCount>("Pages", m_application.Options().pages));
+    return GiveOut(value, MakeObject<HostCount>("Pages", m_application.Options().pages));
 }
 
 HRESULT HostDocument::PrintOut(int32_t from, int32_t to, std::u16string_view printToFile, int32_t copies,
@@ -1160,7 +1181,7 @@ HRESULT HostDocument::PrintOut(int32_t from, int32_t to, std::u16string_view pri
 
 std::shared_ptr<HostApplication> MakeApplication(HostOptions options)
 {
-    return std::shared_ptr<HostApplication>(Make<HostApplication>(std::move(options)).Detach(),
+    return std::shared_ptr<HostApplication>(MakeObject<HostApplication>(std::move(options)).Detach(),
                                             [](HostApplication* application) { application->Release(); });
 }
 
@@ -1173,13 +1194,14 @@ void OpenDocument(HostApplication& application, const std::string& file)
 {
     namespace fs = std::filesystem;
     const fs::path path = fs::absolute(file);
-    application.Open(Make<HostDocument>(application, path.string(), AnsiToWide(path.parent_path().string()),
-                                        AnsiToWide(path.filename().string())));
+    application.Open(MakeObject<HostDocument>(application, path.string(),
+                                              AnsiToWide(path.parent_path().string()),
+                                              AnsiToWide(path.filename().string())));
 }
 
 void NewDocument(HostApplication& application, const std::u16string& name)
 {
-    application.Open(Make<HostDocument>(application, std::string(), std::u16string(), name));
+    application.Open(MakeObject<HostDocument>(application, std::string(), std::u16string(), name));
 }
 
 void CloseAll(HostApplication& application)

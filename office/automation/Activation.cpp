@@ -1,8 +1,8 @@
-#include "office/automation/OfficeAutomation.h"
+#include "office/automation/Activation.h"
 
-#include <algorithm>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace Zelk::Office {
 namespace {
@@ -31,19 +31,6 @@ std::shared_ptr<IApplicationProvider> ProviderOf(std::string_view progId)
 
 } // namespace
 
-Arguments WithMissing(Arguments leading, size_t count)
-{
-    leading.insert(leading.end(), count, Missing{});
-    return leading;
-}
-
-size_t MissingCount(const Arguments& arguments)
-{
-    return static_cast<size_t>(
-        std::count_if(arguments.begin(), arguments.end(),
-                      [](const Argument& argument) { return std::holds_alternative<Missing>(argument); }));
-}
-
 void RegisterApplicationProvider(std::string_view progId, std::shared_ptr<IApplicationProvider> provider)
 {
     Providers& providers = AllProviders();
@@ -54,17 +41,17 @@ void RegisterApplicationProvider(std::string_view progId, std::shared_ptr<IAppli
         providers.byProgId.erase(found);
 }
 
-std::shared_ptr<IOfficeApplication> GetActiveObject(std::string_view progId)
+ComPtr<IDispatch> GetActiveObject(std::string_view progId)
 {
-    std::shared_ptr<IOfficeApplication> running = ProviderOf(progId)->GetActiveObject();
+    ComPtr<IDispatch> running = ProviderOf(progId)->GetActiveObject();
     if (!running)
         throw ComError(MK_E_UNAVAILABLE);
     return running;
 }
 
-std::shared_ptr<IOfficeApplication> CreateObject(std::string_view progId)
+ComPtr<IDispatch> CreateObject(std::string_view progId)
 {
-    std::shared_ptr<IOfficeApplication> made = ProviderOf(progId)->CreateObject();
+    ComPtr<IDispatch> made = ProviderOf(progId)->CreateObject();
     if (!made)
         throw ComError(Com::E_FAIL);
     return made;
