@@ -405,7 +405,8 @@ def button_picture(lettering, width, symbol, caption):
     s.rect(0, 0, width, 15)
     s.op("W")
     s.op("n")
-    s.rgb(BLUE)
+    # The blue in full: the shared number format keeps two decimals only.
+    s.lines.append(" ".join(str(c) for c in BLUE) + " rg")
     symbol(s)
     size = 10.5
     x = 20
