@@ -58,8 +58,8 @@ public:
     // Runs the New Form Assistant and opens what the person asked for: a blank document, or a
     // template with the company's block, buttons, logo and today's date.
     virtual void OnNewFormFromTemplate() = 0;
-    // The documents of the first document template, in order: the first, then each next one;
-    // null after the last.
+    // The open documents (blank ones, opened files and forms made from templates), in order: the
+    // first, then each next one; null after the last.
     virtual PDFDocument* GetFirstDocument() const = 0;
     virtual PDFDocument* GetNextDocument(const PDFDocument* document) const = 0;
 };
