@@ -18,6 +18,10 @@ af-number, af-date, af-total, af-range, af-special, af-milestone
           (the sum of "sum" and "items", a parent with two kids) after "sum", and its "capped"
           total refuses more than 10
 storm-sum 1,000 text fields, each the AFSimple_Calculate SUM of all the others, in the calculation order
+five-hundred
+          500 text fields with values on five pages: 200 AFNumber, 100 AFDate, 100 AFRange, 50 SUM totals
+          over four fields each (in the calculation order) and 50 AFSpecial fields; with --no-scripts
+          (before OUTDIR) the same file without any field action, as five-hundred-plain.pdf
 
 Standard library only; the tests run it at test time."""
 
@@ -111,6 +115,59 @@ def text_field(b, page, name, value, y, calculate=None, da=b"/Helv 12 Tf 0 g", e
     if calculate is not None:
         entries += b"/AA << /C %d 0 R >> " % js_action(b, calculate)
     return b.add(b"<< " + entries + extra + b" >>")
+
+
+def five_hundred(path, scripts=True):
+    b = Builder()
+    catalog = b.reserve()
+    pages_ref = b.reserve()
+    font = b.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    page_refs = [b.reserve() for _ in range(5)]
+    fields, order = [], []
+    kinds = ([("number", i) for i in range(200)] + [("date", i) for i in range(100)] +
+             [("range", i) for i in range(100)] + [("total", i) for i in range(50)] +
+             [("special", i) for i in range(50)])
+    widgets_of = {ref: [] for ref in page_refs}
+    for index, (kind, i) in enumerate(kinds):
+        page = page_refs[index // 100]
+        row, column = divmod(index % 100, 2)
+        x, y = 40 + column * 280, 750 - row * 14
+        value, actions = b"", {}
+        if kind == "number":
+            value = b"%d.5" % (i * 7)
+            actions = number(b'2, 0, 0, 0, "$", true')
+        elif kind == "date":
+            value = b"%d/%d/2024" % (i % 12 + 1, i % 28 + 1)
+            actions = date(b"mm/dd/yyyy")
+        elif kind == "range":
+            value = b"%d" % (i % 120)
+            actions = {"V": b"AFRange_Validate(true, 0, true, 120);"}
+        elif kind == "total":
+            actions = calculate(b"SUM", [b"n%d" % (4 * i + k) for k in range(4)])
+        else:
+            value = b"555%07d" % i
+            actions = {"K": b"AFSpecial_Keystroke(2);", "F": b"AFSpecial_Format(2);"}
+        name = {"number": b"n%d", "date": b"d%d", "range": b"r%d", "total": b"t%d", "special": b"s%d"}[kind] % i
+        entries = b"/FT /Tx /T %s /V %s /DA (/Helv 9 Tf 0 g) /Type /Annot /Subtype /Widget /P %d 0 R " \
+                  b"/Rect [%d %d %d %d] /F 4 " % (pdf_string(name), pdf_string(value), page, x, y, x + 260, y + 12)
+        if scripts and actions:
+            entries += b"/AA << %s >> " % b" ".join(b"/%s %d 0 R" % (key.encode(), js_action(b, script))
+                                                    for key, script in sorted(actions.items()))
+        field = b.add(b"<< " + entries + b">>")
+        fields.append(field)
+        widgets_of[page].append(field)
+        if kind == "total":
+            order.append(field)
+    for page in page_refs:
+        b.set(page, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Annots [%s] >>" % (
+            pages_ref, b" ".join(b"%d 0 R" % w for w in widgets_of[page])))
+    b.set(pages_ref, b"<< /Type /Pages /Kids [%s] /Count 5 >>" % b" ".join(b"%d 0 R" % p for p in page_refs))
+    form = b"<< /Fields [%s] /DR << /Font << /Helv %d 0 R >> >> /DA (/Helv 9 Tf 0 g)" % (
+        b" ".join(b"%d 0 R" % f for f in fields), font)
+    if scripts:
+        form += b" /CO [%s]" % b" ".join(b"%d 0 R" % f for f in order)
+    b.set(catalog, b"<< /Type /Catalog /Pages %d 0 R /AcroForm %s >> >>" % (pages_ref, form))
+    b.write(path, catalog)
 
 
 def calc(path):
@@ -345,12 +402,16 @@ def storm_sum(path):
 FORMS = {"calc": calc, "pages": pages_file, "runaway": runaway, "hog": hog, "storm": storm, "fields": fields_form,
          "storm-sum": storm_sum}
 FORMS.update({name: af_form(name) for name in AF_FORMS})
+FORMS["five-hundred"] = five_hundred
 
 
 def main(argv):
     if len(argv) < 2:
         sys.stderr.write(__doc__)
         return 2
+    plain = len(argv) > 1 and argv[1] == "--no-scripts"
+    if plain:
+        argv = argv[:1] + argv[2:]
     out = argv[1]
     names = argv[2:] or list(FORMS)
     unknown = [name for name in names if name not in FORMS]
@@ -359,6 +420,9 @@ def main(argv):
         return 2
     os.makedirs(out, exist_ok=True)
     for name in names:
+        if plain and name == "five-hundred":
+            five_hundred(os.path.join(out, "five-hundred-plain.pdf"), scripts=False)
+            continue
         FORMS[name](os.path.join(out, name + ".pdf"))
     return 0
 
