@@ -8,6 +8,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
+#include "app/shell/core/UiReadyFile.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/DialogUnits.h"
 #include "app/shell/dialogs/WxText.h"
@@ -164,6 +165,55 @@ FormTemplateWizard::FormTemplateWizard(wxWindow* parent)
     UpdateFonts();
     ShowCurrent();
     CentreOnParent();
+    // Where things are on the screen is known once the window shows, and changes as it moves.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            CallAfter([this] { PublishReadyFile(); });
+    });
+    Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
+        event.Skip();
+        CallAfter([this] { PublishReadyFile(); });
+    });
+}
+
+FormTemplateWizard::~FormTemplateWizard()
+{
+    App::PublishUiReadySection(App::UiReadySection::Wizard, std::string());
+}
+
+void FormTemplateWizard::PublishReadyFile()
+{
+    // Screen places exist once the window shows.
+    if (!IsShownOnScreen())
+        return;
+    const auto place = [](const wxRect& rect) {
+        return std::to_string(rect.x) + " " + std::to_string(rect.y) + " " + std::to_string(rect.width) +
+               " " + std::to_string(rect.height);
+    };
+    const std::vector<App::WizardItem>& items = m_steps.GetItems();
+    const int32_t current = m_steps.GetCurrent();
+    std::string lines = "wizard " + std::to_string(current >= 0 ? items[current].id : current) + "\n";
+    for (size_t i = 0; i < items.size(); ++i) {
+        const wxRect row = m_panel->GetItemRect(static_cast<int32_t>(i));
+        const wxRect shown =
+            row.IsEmpty() ? wxRect() : wxRect(m_panel->ClientToScreen(row.GetPosition()), row.GetSize());
+        lines += "wstep " + std::to_string(items[i].id) + " " + place(shown) +
+                 (items[i].visible ? " v" : " h") + (items[i].enabled ? " e" : " d") +
+                 (static_cast<int32_t>(i) == current ? " c" : " -") + "\n";
+    }
+    const auto control = [&](int id, const wxWindow* window) {
+        if (window && window->IsShownOnScreen())
+            lines += "wctl " + std::to_string(id) + " " + place(window->GetScreenRect()) + "\n";
+    };
+    control(kBackId, m_back);
+    control(kNextId, m_next);
+    control(2, FindWindow(wxID_CANCEL));
+    if (const wxWindow* page = current >= 0 ? GetPage(items[current].id) : nullptr)
+        for (const wxWindow* child : page->GetChildren())
+            if (child->GetId() > 0)
+                control(child->GetId(), child);
+    App::PublishUiReadySection(App::UiReadySection::Wizard, std::move(lines));
 }
 
 wxPanel* FormTemplateWizard::NewPage(int32_t itemId)
@@ -187,6 +237,7 @@ void FormTemplateWizard::AddPages()
         m_steps.ChooseBlank(blank);
         m_next->SetLabel(m_steps.IsFinishShown() ? "Finish" : "Next");
         m_panel->Refresh();
+        PublishReadyFile();
     };
     m_blank->Bind(wxEVT_RADIOBUTTON, [choose](wxCommandEvent&) { choose(true); });
     m_fromTemplate->Bind(wxEVT_RADIOBUTTON, [choose](wxCommandEvent&) { choose(false); });
@@ -201,6 +252,7 @@ void FormTemplateWizard::AddPages()
     m_template->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         m_steps.TemplateChosen(m_template->GetSelection());
         m_panel->Refresh();
+        PublishReadyFile();
     });
 
     // The company's name and logo.
@@ -294,6 +346,7 @@ void FormTemplateWizard::ShowCurrent()
     }
     m_panel->Refresh();
     Refresh();
+    PublishReadyFile();
 }
 
 bool FormTemplateWizard::Validate(int32_t itemId)

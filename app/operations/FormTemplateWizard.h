@@ -53,6 +53,8 @@ public:
     static constexpr int kNextId = 8002;
 
     explicit FormTemplateWizard(wxWindow* parent);
+    // Takes its lines out of the ready file.
+    ~FormTemplateWizard() override;
 
     bool IsBasedOnTemplate() const { return m_steps.IsBasedOnTemplate(); }
     // The template's command (8055, 8057, 8059 or 8060); -1 for no choice.
@@ -77,6 +79,8 @@ private:
     void OnPaint(wxPaintEvent& event);
     bool Validate(int32_t itemId);
     void UpdateEmailEdit();
+    // The assistant's section of the ready file, for the current step.
+    void PublishReadyFile();
 
     App::WizardSteps m_steps;
     WizardTaskPanel* m_panel = nullptr;

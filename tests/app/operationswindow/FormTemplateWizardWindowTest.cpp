@@ -9,11 +9,16 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/operations/FormTemplateWizard.h"
+#include "app/shell/core/UiReadyFile.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
+#include "tests/support/Environment.h"
 
 using namespace Zelk;
 using App::WizardSteps;
@@ -74,10 +79,24 @@ void EndIfStillOpen(wxDialog& dialog)
         dialog.EndModal(wxID_CANCEL);
 }
 
+// The ready file's lines that start with the word.
+std::vector<std::string> ReadyLines(const std::filesystem::path& file, const std::string& word)
+{
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(word + " ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
 } // namespace
 
 TEST(FormTemplateWizardWindow, AFormFromATemplateWithTheCompanysData)
 {
+    ZelkTest::ScratchFolder folder("wizard-ready");
+    const std::filesystem::path ready = folder / "ready";
+    const ZelkTest::ScopedEnvironment readyFile(App::kUiReadyFileVariable, ready.string());
     Gui::FormTemplateWizard wizard(nullptr);
     std::vector<std::string> messages;
     wizard.SetMessageShower([&](const wxString& message) { messages.push_back(message.ToStdString()); });
@@ -99,6 +118,22 @@ TEST(FormTemplateWizardWindow, AFormFromATemplateWithTheCompanysData)
         EXPECT_TRUE(back.IsEnabled());
         // Shown once, the template setup reveals the four company steps.
         EXPECT_EQ(VisibleRows(wizard), 7);
+        // The ready file names the step, the panel's steps and the controls where they are.
+        EXPECT_EQ(ReadyLines(ready, "wizard"), (std::vector<std::string>{"wizard 8004"}));
+        const std::vector<std::string> steps = ReadyLines(ready, "wstep");
+        ASSERT_EQ(steps.size(), 10u);
+        EXPECT_TRUE(steps[1].ends_with(" v e c")) << steps[1];
+        EXPECT_TRUE(steps[2].rfind("wstep 8005 ", 0) == 0 && steps[2].ends_with(" v e -")) << steps[2];
+        EXPECT_TRUE(steps[6].ends_with(" h e -")) << steps[6];
+        const wxRect nextRect = next.GetScreenRect();
+        const std::string nextLine = "wctl 8002 " + std::to_string(nextRect.x) + " " +
+                                     std::to_string(nextRect.y) + " " + std::to_string(nextRect.width) + " " +
+                                     std::to_string(nextRect.height);
+        const std::vector<std::string> controls = ReadyLines(ready, "wctl");
+        EXPECT_NE(std::find(controls.begin(), controls.end(), nextLine), controls.end());
+        EXPECT_NE(std::find_if(controls.begin(), controls.end(),
+                               [](const std::string& line) { return line.rfind("wctl 8012 ", 0) == 0; }),
+                  controls.end());
         auto& choice = Control<wxChoice>(wizard, 8012);
         choice.SetSelection(3);
         wxCommandEvent chosen(wxEVT_CHOICE, 8012);
@@ -136,6 +171,7 @@ TEST(FormTemplateWizardWindow, AFormFromATemplateWithTheCompanysData)
         EndIfStillOpen(wizard);
     });
     EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(ReadyLines(ready, "wizard").size(), 1u);
     answers = wizard.GetAnswers();
     command = wizard.GetTemplateCommand();
     EXPECT_TRUE(wizard.IsBasedOnTemplate());
