@@ -11,8 +11,10 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/interactive/scripting/WxScriptUi.h"
 #include "app/operations/CertificateViewDialog.h"
+#include "app/operations/FormTemplateWizard.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/core/ActionRunner.h"
+#include "app/operations/core/FormTemplates.h"
 #include "app/shell/MainFrameWindow.h"
 #include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
@@ -23,6 +25,7 @@
 #include "app/shell/core/Startup.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/core/texts/TextFormat.h"
+#include "app/view/DocumentView.h"
 #include "app/view/ViewClipboard.h"
 #include "engine/interactive/signatures/CertificateInfo.h"
 #include "engine/objects/base/Exceptions.h"
@@ -163,7 +166,7 @@ bool Application::InitInstance()
 
     m_docManager = std::make_unique<wxDocManager>();
     m_emptyTemplate = new PDFEmptyTemplate(m_docManager.get());
-    new PDFTemplateTemplate(m_docManager.get());
+    m_formTemplate = new PDFTemplateTemplate(m_docManager.get());
     m_openManager = std::make_unique<OpenManager>(m_emptyTemplate);
 
     m_recentFiles.ReadList();
@@ -341,13 +344,48 @@ void Application::OnFileNew()
         m_emptyTemplate->OpenDocumentFile({}, true);
 }
 
+void Application::OpenFormTemplate(int32_t commandId)
+{
+    if (m_formTemplate)
+        m_formTemplate->OpenDocumentFile(commandId, true);
+}
+
+void Application::OnNewFormFromTemplate()
+{
+    FormTemplateWizard wizard(nullptr);
+    if (wizard.ShowModal() != wxID_OK)
+        return;
+    if (!wizard.IsBasedOnTemplate()) {
+        OnFileNew();
+        return;
+    }
+    const App::FormTemplateAnswers answers = wizard.GetAnswers();
+    PDFDocument* document =
+        m_formTemplate ? m_formTemplate->OpenDocumentFile(wizard.GetTemplateCommand(), true) : nullptr;
+    // A template that did not open has nothing to write into.
+    Zelk::Document* engine = document ? document->GetEngineDocument() : nullptr;
+    DocumentView* view = document ? document->GetFirstDocumentView() : nullptr;
+    Zelk::CCaret* caret = view ? view->AttachTextCaret() : nullptr;
+    if (!engine || !caret)
+        return;
+    App::BuildFormFromAnswers(*engine, *caret, &view->GetUndoHistory(), answers);
+    view->Refresh();
+}
+
+bool Application::IsOwnDocument(const PDFDocument& document) const
+{
+    // Forms made from templates are documents like the others: closing all closes them too.
+    const wxDocTemplate* madeBy = document.GetDocumentTemplate();
+    return madeBy && (madeBy == m_emptyTemplate || madeBy == m_formTemplate);
+}
+
 App::PDFDocument* Application::GetFirstDocument() const
 {
     if (!m_docManager)
         return nullptr;
     for (wxObject* object : m_docManager->GetDocuments()) {
         auto* document = static_cast<PDFDocument*>(object);
-        if (document->GetDocumentTemplate() == m_emptyTemplate)
+        if (IsOwnDocument(*document))
             return &document->Commands();
     }
     return nullptr;
@@ -362,7 +400,7 @@ App::PDFDocument* Application::GetNextDocument(const App::PDFDocument* previous)
     bool found = false;
     for (wxObject* object : documents) {
         auto* document = static_cast<PDFDocument*>(object);
-        if (document->GetDocumentTemplate() != m_emptyTemplate)
+        if (!IsOwnDocument(*document))
             continue;
         if (found)
             return &document->Commands();

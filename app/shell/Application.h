@@ -28,6 +28,7 @@ namespace Zelk::Gui {
 
 class MainFrameWindow;
 class PDFEmptyTemplate;
+class PDFTemplateTemplate;
 
 class Application final : public wxApp, public App::Application, public App::CommandHost
 {
@@ -58,6 +59,8 @@ public:
     // App::Application
     App::OpenManager& GetOpenManager() override { return *m_openManager; }
     void OnFileNew() override;
+    void OpenFormTemplate(int32_t commandId) override;
+    void OnNewFormFromTemplate() override;
     App::PDFDocument* GetFirstDocument() const override;
     App::PDFDocument* GetNextDocument(const App::PDFDocument* document) const override;
 
@@ -67,6 +70,9 @@ public:
     int32_t GetClipboardKind() const override;
 
     PDFEmptyTemplate* GetEmptyTemplate() const { return m_emptyTemplate; }
+    PDFTemplateTemplate* GetFormTemplate() const { return m_formTemplate; }
+    // Whether one of the program's two document templates made the document.
+    bool IsOwnDocument(const PDFDocument& document) const;
     MainFrameWindow* GetMainFrame() const { return m_mainFrame; }
     bool IsHideMode() const { return m_hideMode; }
     // The main frame is going: nothing reaches it through the application afterwards, and the
@@ -93,6 +99,7 @@ private:
     bool m_hideMode = false;
     std::unique_ptr<wxDocManager> m_docManager;
     PDFEmptyTemplate* m_emptyTemplate = nullptr;
+    PDFTemplateTemplate* m_formTemplate = nullptr;
     MainFrameWindow* m_mainFrame = nullptr;
     // The frame's messages, kept so that start-up's listener never waits on a window that went.
     std::shared_ptr<App::FrameMessageDispatcher> m_frameMessages;

@@ -6,6 +6,7 @@
 
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PasswordEntryPrompt.h"
+#include "app/operations/core/FormTemplates.h"
 #include "app/shell/Application.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/core/texts/Languages.h"
@@ -17,6 +18,7 @@ namespace Zelk::Gui {
 namespace {
 
 constexpr uint32_t kNewDocumentTitleText = 2587;
+constexpr uint32_t kNewFormTitleText = 2588;
 
 wxString ToWx(const std::u16string& text)
 {
@@ -112,6 +114,28 @@ PDFTemplateTemplate::PDFTemplateTemplate(wxDocManager* manager)
     : wxDocTemplate(manager, "Zelk PDF Files (*.pdf)", "*.pdf", "", "pdf", "ZelkPDF.Template",
                     "ZelkPDF Document", wxCLASSINFO(PDFDocument), wxCLASSINFO(PDFView), wxTEMPLATE_INVISIBLE)
 {
+}
+
+PDFDocument* PDFTemplateTemplate::OpenDocumentFile(int32_t commandId, bool visible)
+{
+    auto* document = static_cast<PDFDocument*>(CreateDocument(wxString(), wxDOC_SILENT));
+    if (!document)
+        return nullptr;
+    const std::string path = App::GetFormTemplatePath(App::GetFormTemplateName(commandId));
+    ++m_untitledCount;
+    document->SetTitle(ToWx(App::FormatInsertText(App::LoadLocalizedString(kNewFormTitleText),
+                                                  App::LoadLocalizedString(static_cast<uint32_t>(commandId)),
+                                                  static_cast<int64_t>(m_untitledCount))));
+    // A missing template is an empty path, whose open fails with the open failure's message.
+    if (!document->OpenFile(path, App::MakeDocumentInfoDefaults())) {
+        const App::OpenFailure failure = document->GetOpenFailure();
+        const std::string reason = document->GetOpenFailureReason();
+        document->DeleteAllViews();
+        ShowOpenFailure(failure, reason);
+        return nullptr;
+    }
+    ShowDocumentWindow(*document, visible);
+    return document;
 }
 
 } // namespace Zelk::Gui

@@ -35,6 +35,14 @@ class PDFTemplateTemplate final : public wxDocTemplate
 {
 public:
     explicit PDFTemplateTemplate(wxDocManager* manager);
+    // A new untitled form from the template of the command (8055 to 8061), titled "New Form N -
+    // <template>" by the template's own running count; null, after the open failure's message,
+    // when the template does not open (no window remains).
+    PDFDocument* OpenDocumentFile(int32_t commandId, bool visible);
+    int32_t GetUntitledCount() const { return m_untitledCount; }
+
+private:
+    int32_t m_untitledCount = 0;
 };
 
 } // namespace Zelk::Gui

@@ -243,6 +243,8 @@ public:
     // The caret placed in the document's pages, the record taking its typing (tests and scripts
     // select text with it).
     Zelk::CCaret* AttachTextCaret();
+    // The view's record of undoable edits.
+    Zelk::UndoHistory& GetUndoHistory() { return m_history; }
     // ---- The selection as the image, crop and header commands change it ----
     // (DocumentViewSelection.cpp). A crop frame records its crop when a drag of it ends, so the
     // frame never differs from the crop when the crop command ends cropping.

@@ -12,6 +12,16 @@ pages     three pages without a form, with an information dictionary (Author "An
           Subject "Plans", Title "Three")
 fields    a text field with three widgets, a parent "p" with kids "p.a" and "p.b", a choice field, a check
           box, and text fields whose values read as numbers or not
+af-number, af-date, af-total, af-range, af-special, af-milestone
+          empty text fields whose Keystroke, Format, Validate and Calculate actions call the form
+          helpers of the start-up script (see AF_FORMS); af-total's calculation order puts "grand"
+          (the sum of "sum" and "items", a parent with two kids) after "sum", and its "capped"
+          total refuses more than 10
+storm-sum 1,000 text fields, each the AFSimple_Calculate SUM of all the others, in the calculation order
+five-hundred
+          500 text fields with values on five pages: 200 AFNumber, 100 AFDate, 100 AFRange, 50 SUM totals
+          over four fields each (in the calculation order) and 50 AFSpecial fields; with --no-scripts
+          (before OUTDIR) the same file without any field action, as five-hundred-plain.pdf
 
 Standard library only; the tests run it at test time."""
 
@@ -105,6 +115,59 @@ def text_field(b, page, name, value, y, calculate=None, da=b"/Helv 12 Tf 0 g", e
     if calculate is not None:
         entries += b"/AA << /C %d 0 R >> " % js_action(b, calculate)
     return b.add(b"<< " + entries + extra + b" >>")
+
+
+def five_hundred(path, scripts=True):
+    b = Builder()
+    catalog = b.reserve()
+    pages_ref = b.reserve()
+    font = b.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>")
+    page_refs = [b.reserve() for _ in range(5)]
+    fields, order = [], []
+    kinds = ([("number", i) for i in range(200)] + [("date", i) for i in range(100)] +
+             [("range", i) for i in range(100)] + [("total", i) for i in range(50)] +
+             [("special", i) for i in range(50)])
+    widgets_of = {ref: [] for ref in page_refs}
+    for index, (kind, i) in enumerate(kinds):
+        page = page_refs[index // 100]
+        row, column = divmod(index % 100, 2)
+        x, y = 40 + column * 280, 750 - row * 14
+        value, actions = b"", {}
+        if kind == "number":
+            value = b"%d.5" % (i * 7)
+            actions = number(b'2, 0, 0, 0, "$", true')
+        elif kind == "date":
+            value = b"%d/%d/2024" % (i % 12 + 1, i % 28 + 1)
+            actions = date(b"mm/dd/yyyy")
+        elif kind == "range":
+            value = b"%d" % (i % 120)
+            actions = {"V": b"AFRange_Validate(true, 0, true, 120);"}
+        elif kind == "total":
+            actions = calculate(b"SUM", [b"n%d" % (4 * i + k) for k in range(4)])
+        else:
+            value = b"555%07d" % i
+            actions = {"K": b"AFSpecial_Keystroke(2);", "F": b"AFSpecial_Format(2);"}
+        name = {"number": b"n%d", "date": b"d%d", "range": b"r%d", "total": b"t%d", "special": b"s%d"}[kind] % i
+        entries = b"/FT /Tx /T %s /V %s /DA (/Helv 9 Tf 0 g) /Type /Annot /Subtype /Widget /P %d 0 R " \
+                  b"/Rect [%d %d %d %d] /F 4 " % (pdf_string(name), pdf_string(value), page, x, y, x + 260, y + 12)
+        if scripts and actions:
+            entries += b"/AA << %s >> " % b" ".join(b"/%s %d 0 R" % (key.encode(), js_action(b, script))
+                                                    for key, script in sorted(actions.items()))
+        field = b.add(b"<< " + entries + b">>")
+        fields.append(field)
+        widgets_of[page].append(field)
+        if kind == "total":
+            order.append(field)
+    for page in page_refs:
+        b.set(page, b"<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 792] /Annots [%s] >>" % (
+            pages_ref, b" ".join(b"%d 0 R" % w for w in widgets_of[page])))
+    b.set(pages_ref, b"<< /Type /Pages /Kids [%s] /Count 5 >>" % b" ".join(b"%d 0 R" % p for p in page_refs))
+    form = b"<< /Fields [%s] /DR << /Font << /Helv %d 0 R >> >> /DA (/Helv 9 Tf 0 g)" % (
+        b" ".join(b"%d 0 R" % f for f in fields), font)
+    if scripts:
+        form += b" /CO [%s]" % b" ".join(b"%d 0 R" % f for f in order)
+    b.set(catalog, b"<< /Type /Catalog /Pages %d 0 R /AcroForm %s >> >>" % (pages_ref, form))
+    b.write(path, catalog)
 
 
 def calc(path):
@@ -204,13 +267,151 @@ def pages_file(path):
     b.write(path, catalog, info)
 
 
-FORMS = {"calc": calc, "pages": pages_file, "runaway": runaway, "hog": hog, "storm": storm, "fields": fields_form}
+def af_field(b, page, name, y, actions, flags=0, parent=None, value=b""):
+    """An empty text field merged with its widget, its AA from actions ({"K": script, ...})."""
+    entries = b"/FT /Tx /T %s /V %s /DA (/Helv 12 Tf 0 g) /Type /Annot /Subtype /Widget /P %d 0 R " \
+              b"/Rect [72 %d 272 %d] /F 4 " % (pdf_string(name), pdf_string(value), page, y, y + 20)
+    if flags:
+        entries += b"/Ff %d " % flags
+    if parent:
+        entries += b"/Parent %d 0 R " % parent
+    if actions:
+        entries += b"/AA << %s >> " % b" ".join(b"/%s %d 0 R" % (key.encode(), js_action(b, script))
+                                                for key, script in sorted(actions.items()))
+    return b.add(b"<< " + entries + b">>")
+
+
+def number(args):
+    return {"K": b"AFNumber_Keystroke(%s);" % args, "F": b"AFNumber_Format(%s);" % args}
+
+
+def date(fmt):
+    return {"K": b'AFDate_KeystrokeEx("%s");' % fmt, "F": b'AFDate_FormatEx("%s");' % fmt}
+
+
+def calculate(function, names):
+    return {"C": b'AFSimple_Calculate("%s", new Array(%s));' % (
+        function, b", ".join(b'"%s"' % n for n in names))}
+
+
+# Each form: its fields as (name, actions) from the top of the page down, then the names in the
+# calculation order.
+AF_FORMS = {
+    "af-number": ([
+        (b"usd", number(b'2, 0, 0, 0, "$", true')),
+        (b"red", number(b'2, 0, 1, 0, "$", true')),
+        (b"paren", number(b'2, 0, 2, 0, "$", true')),
+        (b"parenred", number(b'2, 0, 3, 0, "$", true')),
+        (b"euro", number(b'2, 2, 0, 0, " \\u20ac", false')),
+        (b"whole", number(b'0, 0, 0, 0, "", true')),
+        (b"pct", {"K": b"AFPercent_Keystroke(1, 0);", "F": b"AFPercent_Format(1, 0);"}),
+    ], []),
+    "af-date": ([
+        (b"date", date(b"mm/dd/yyyy")),
+        (b"long", date(b"mmmm d, yyyy")),
+        (b"short", {"K": b"AFDate_Keystroke(2);", "F": b"AFDate_Format(2);"}),
+        (b"time", {"K": b"AFTime_Keystroke(1);", "F": b"AFTime_Format(1);"}),
+    ], []),
+    "af-total": ([
+        (b"a", {}), (b"b", {}), (b"c", {}),
+        (b"sum", calculate(b"SUM", [b"a", b"b", b"c"])),
+        (b"avg", calculate(b"AVG", [b"a", b"b", b"c"])),
+        (b"prd", calculate(b"PRD", [b"a", b"b", b"c"])),
+        (b"min", calculate(b"MIN", [b"a", b"b", b"c"])),
+        (b"max", calculate(b"MAX", [b"a", b"b", b"c"])),
+        (b"items", [b"x", b"y"]),
+        (b"grand", {"C": b'AFSimple_Calculate("SUM", "sum, items");',
+                    "F": b'AFNumber_Format(2, 0, 0, 0, "", true);'}),
+        (b"capped", dict(calculate(b"SUM", [b"a", b"b", b"c"]), V=b"AFRange_Validate(false, 0, true, 10);",
+                         F=b'AFNumber_Format(2, 0, 0, 0, "", true);')),
+    ], [b"sum", b"avg", b"prd", b"min", b"max", b"grand", b"capped"]),
+    "af-range": ([
+        (b"age", {"V": b"AFRange_Validate(true, 0, true, 120);"}),
+        (b"atleast", {"V": b"AFRange_Validate(true, 10, false, 0);"}),
+        (b"atmost", {"V": b"AFRange_Validate(false, 0, true, 5);"}),
+    ], []),
+    "af-special": ([
+        (b"zip", {"K": b"AFSpecial_Keystroke(0);", "F": b"AFSpecial_Format(0);"}),
+        (b"zip4", {"K": b"AFSpecial_Keystroke(1);", "F": b"AFSpecial_Format(1);"}),
+        (b"phone", {"K": b"AFSpecial_Keystroke(2);", "F": b"AFSpecial_Format(2);"}),
+        (b"ssn", {"K": b"AFSpecial_Keystroke(3);", "F": b"AFSpecial_Format(3);"}),
+        (b"mask", {"K": b'AFSpecial_KeystrokeEx("999-AAA");'}),
+    ], []),
+    "af-milestone": ([
+        (b"price", number(b'2, 0, 0, 0, "$", true')),
+        (b"when", date(b"mm/dd/yyyy")),
+        (b"q1", {}), (b"q2", {}), (b"q3", {}),
+        (b"total", dict(calculate(b"SUM", [b"q1", b"q2", b"q3"]), F=b'AFNumber_Format(2, 0, 0, 0, "", true);'),
+         1),
+        (b"age", {"V": b"AFRange_Validate(true, 0, true, 120);"}),
+    ], [b"total"]),
+}
+
+
+def af_form(name):
+    entries, order = AF_FORMS[name]
+
+    def make(path):
+        def fields(b, page):
+            made, widgets, by_name = [], [], {}
+            y = 740
+            for entry in entries:
+                field_name, actions = entry[0], entry[1]
+                flags = entry[2] if len(entry) > 2 else 0
+                if isinstance(actions, list):
+                    parent = b.reserve()
+                    kids = []
+                    for kid in actions:
+                        kids.append(af_field(b, page, kid, y, {}, parent=parent))
+                        y -= 30
+                    b.set(parent, b"<< /FT /Tx /T %s /Kids [%s] >>" % (
+                        pdf_string(field_name), b" ".join(b"%d 0 R" % k for k in kids)))
+                    made.append(parent)
+                    widgets += kids
+                    by_name[field_name] = parent
+                    continue
+                field = af_field(b, page, field_name, y, actions, flags)
+                y -= 30
+                made.append(field)
+                widgets.append(field)
+                by_name[field_name] = field
+            fields.order = [by_name[n] for n in order]
+            return made, widgets
+
+        form_file(path, fields, order_of=(lambda made: fields.order) if order else None)
+
+    return make
+
+
+def storm_sum(path):
+    count = 1000
+
+    def fields(b, page):
+        made = []
+        for i in range(count):
+            script = b'AFSimple_Calculate("SUM", othersOf(%d));' % i
+            made.append(af_field(b, page, b"f%d" % i, 700 - (i % 30) * 20, {"C": script}))
+        return made, made
+
+    # The names of all fields but one, made by a document script so that the file stays small.
+    others = (b"function othersOf(n) { var names = []; for (var i = 0; i < %d; i++) "
+              b"if (i != n) names.push(\"f\" + i); return names; }" % count)
+    form_file(path, fields, named=[(b"others", others)], order_of=lambda made: made)
+
+
+FORMS = {"calc": calc, "pages": pages_file, "runaway": runaway, "hog": hog, "storm": storm, "fields": fields_form,
+         "storm-sum": storm_sum}
+FORMS.update({name: af_form(name) for name in AF_FORMS})
+FORMS["five-hundred"] = five_hundred
 
 
 def main(argv):
     if len(argv) < 2:
         sys.stderr.write(__doc__)
         return 2
+    plain = len(argv) > 1 and argv[1] == "--no-scripts"
+    if plain:
+        argv = argv[:1] + argv[2:]
     out = argv[1]
     names = argv[2:] or list(FORMS)
     unknown = [name for name in names if name not in FORMS]
@@ -219,6 +420,9 @@ def main(argv):
         return 2
     os.makedirs(out, exist_ok=True)
     for name in names:
+        if plain and name == "five-hundred":
+            five_hundred(os.path.join(out, "five-hundred-plain.pdf"), scripts=False)
+            continue
         FORMS[name](os.path.join(out, name + ".pdf"))
     return 0
 

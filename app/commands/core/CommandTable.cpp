@@ -24,13 +24,27 @@ template <class T> std::shared_ptr<Action> Create()
     return std::make_shared<T>();
 }
 
+// An action that is told its own command.
+template <class T, uint32_t Command> std::shared_ptr<Action> CreateFor()
+{
+    return std::make_shared<T>(Command);
+}
+
 // The registrations in their order: command id, group id, class. A class registered more than
 // once gets one object per registration.
-const std::array<CommandRegistration, 127> kCommandTable = {{
+const std::array<CommandRegistration, 135> kCommandTable = {{
     {57601, 2213, &Create<OpenFileAction>},
     {57602, 2213, &Create<CloseFileAction>},
     {2452, 2213, &Create<NewFileAction>},
     {57600, 2213, &Create<NewFileAction>},
+    {2451, 2213, &Create<NewFormFromTemplateAction>},
+    {8055, 2213, &CreateFor<FormTemplateAction, 8055>},
+    {8056, 2213, &CreateFor<FormTemplateAction, 8056>},
+    {8057, 2213, &CreateFor<FormTemplateAction, 8057>},
+    {8058, 2213, &CreateFor<FormTemplateAction, 8058>},
+    {8059, 2213, &CreateFor<FormTemplateAction, 8059>},
+    {8060, 2213, &CreateFor<FormTemplateAction, 8060>},
+    {8061, 2213, &CreateFor<FormTemplateAction, 8061>},
     {57603, 2213, &Create<SaveFileAction>},
     {57604, 2213, &Create<SaveFileAsAction>},
     {57612, 2213, &Create<SendFileAction>},

@@ -23,6 +23,7 @@
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/FormField.h"
+#include "engine/interactive/widgets/TextWidgetAnnotation.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/Execution_Log.h"
@@ -210,13 +211,26 @@ void DocumentCore::InitJavaScript()
     }
 }
 
+ScriptEventResult DocumentCore::DispatchFieldEvent(const FormEvent& event, const PDFActionTree& actions)
+{
+    DocumentView* view = GetFirstView();
+    m_scripts.BeginEvent(*this, event);
+    try {
+        if (view)
+            view->ExecuteAction(actions);
+    } catch (...) {
+        m_scripts.EndEvent(*this);
+        throw;
+    }
+    return m_scripts.EndEvent(*this);
+}
+
 void DocumentCore::RunCalculations()
 {
     Zelk::Document* engine = GetEngineDocument();
     if (!engine)
         return;
     const std::vector<std::shared_ptr<FormField>> order = engine->GetAcroForm()->GetCalculationOrder();
-    DocumentView* view = GetFirstView();
     // One time bound for the whole pass: once it runs out, the fields after keep their values.
     struct Batch
     {
@@ -236,20 +250,60 @@ void DocumentCore::RunCalculations()
         event.name = u"Calculate";
         event.target = field.get();
         event.value = field->GetValue();
-        m_scripts.BeginEvent(*this, event);
-        ScriptEventResult result;
-        try {
-            if (view)
-                view->ExecuteAction(*calculate);
-        } catch (...) {
-            m_scripts.EndEvent(*this);
-            throw;
-        }
-        result = m_scripts.EndEvent(*this);
-        if (result.rc)
-            field->SetValueFrom(result.value, nullptr);
+        const ScriptEventResult result = DispatchFieldEvent(event, *calculate);
         if (result.stopped)
             break;
+        if (!result.rc)
+            continue;
+        // A computed value passes the field's own check, as a typed one does, and is shown
+        // formatted at once.
+        bool stopped = false;
+        if (RunValidate(*field, result.value, &stopped)) {
+            field->SetValueFrom(result.value, nullptr);
+            RunFormat(*field);
+        }
+        if (stopped)
+            break;
+    }
+}
+
+bool DocumentCore::RunValidate(FormField& field, const CUString& value, bool* stopped)
+{
+    const std::shared_ptr<PDFActionTree>& validate = field.GetAdditionalActions().validate;
+    if (!validate || !validate->GetFirstAction())
+        return true;
+    FormEvent event;
+    event.name = u"Validate";
+    event.target = &field;
+    event.value = value;
+    const ScriptEventResult result = DispatchFieldEvent(event, *validate);
+    if (stopped)
+        *stopped = result.stopped;
+    return result.rc && !result.stopped;
+}
+
+void DocumentCore::RunFormat(FormField& field)
+{
+    const std::shared_ptr<PDFActionTree>& format = field.GetAdditionalActions().format;
+    const bool scripted = format && format->GetFirstAction();
+    // The widgets in hand: a script may change the field's widgets while it runs.
+    const std::vector<std::shared_ptr<WidgetAnnotation>> widgets = field.GetWidgets();
+    for (const std::shared_ptr<WidgetAnnotation>& widget : widgets) {
+        auto* text = dynamic_cast<TextWidgetAnnotation*>(widget.get());
+        if (!text)
+            continue;
+        CUString shown = field.GetValue();
+        if (scripted) {
+            FormEvent event;
+            event.name = u"Format";
+            event.target = &field;
+            event.value = shown;
+            const ScriptEventResult result = DispatchFieldEvent(event, *format);
+            if (result.rc && !result.stopped)
+                shown = result.value;
+        }
+        text->SetText(shown);
+        text->SetFormatPending(false);
     }
 }
 

@@ -10,12 +10,15 @@
 #include <string>
 #include <string_view>
 
+#include "app/operations/core/ScriptHost.h"
 #include "app/shell/core/Resources.h"
 #include "engine/document/structure/PDF_File_Info.h"
 
 namespace Zelk {
 class Document;
-}
+class FormField;
+class PDFActionTree;
+} // namespace Zelk
 
 namespace Zelk::App {
 
@@ -71,16 +74,31 @@ public:
     // there; any other action of a named script is skipped and logged.
     void InitJavaScript();
     // Runs the Calculate action of each field of the form's calculation order, in an event of
-    // type "Field", name "Calculate" targeting the field, whose value starts as the field's; the
-    // field takes the event's value unless a script set rc to false. The pass shares one time
-    // bound: when it runs out, the fields after keep their values. Nothing while not loaded.
+    // type "Field", name "Calculate" targeting the field, whose value starts as the field's. When
+    // no script set rc to false, the field's Validate action judges the computed value
+    // (RunValidate); a value it takes becomes the field's, and its widgets show it formatted
+    // (RunFormat). The pass shares one time bound: when it runs out, the fields after keep their
+    // values. Nothing while not loaded.
     void RunCalculations();
+    // The field's Validate action run on a value it is about to take, in an event named
+    // "Validate" whose value is that value: false when a script set rc to false. True without a
+    // Validate action. stopped (optional): set when the time bound ran out.
+    bool RunValidate(FormField& field, const CUString& value, bool* stopped = nullptr);
+    // Each text widget of the field shows the field's value as its Format action gives it (an
+    // event named "Format" whose value is the field's value), or the value itself without a
+    // Format action or when a script set rc to false; the widgets' formatting is then no longer
+    // pending.
+    void RunFormat(FormField& field);
+    // Publishes the form event, runs the action tree through the first view and answers what
+    // its scripts left in the event.
+    ScriptEventResult DispatchFieldEvent(const FormEvent& event, const PDFActionTree& actions);
 
     // The document's first view; null without one. The framework document answers its own.
     virtual DocumentView* GetFirstView() const { return nullptr; }
 
 private:
     class EngineDocument;
+
     friend bool ResaveConvertedPdf(std::string_view path);
 
     PasswordPrompt* m_prompt;

@@ -14,6 +14,7 @@ struct ReadyState
     std::string panes;
     std::string ribbon;
     std::string sidePanes;
+    std::string wizard;
     std::string written;
 };
 
@@ -44,10 +45,14 @@ void PublishUiReadySection(UiReadySection section, std::string lines)
     case UiReadySection::SidePanes:
         state.sidePanes = std::move(lines);
         break;
+    case UiReadySection::Wizard:
+        state.wizard = std::move(lines);
+        break;
     }
-    if (state.pages.empty())
+    // The assistant's lines go out on their own too, and so does their end.
+    if (state.pages.empty() && state.wizard.empty() && section != UiReadySection::Wizard)
         return;
-    std::string text = state.pages + state.panes + state.ribbon + state.sidePanes;
+    std::string text = state.pages + state.panes + state.ribbon + state.sidePanes + state.wizard;
     if (text == state.written)
         return;
     // Written beside and renamed, so that a reader never sees half of it.

@@ -8,9 +8,9 @@
 // "font FACE", the face its labels ask for; then the side bars and panes: "bar ID X Y W H" for each
 // shown bar or pane, "hidetab ID X Y W H" for each tab of the auto-hide strip, and for each shown
 // tree "tree ID X Y W H N" (N rows shown in all) followed by "row ID I X Y W H S TEXT" for each
-// drawn row (I its display index, S "*" when selected else "-", TEXT UTF-8 without markup). The file is written once the view has listed its pages
-// (a reader waits for them), again whenever a list changes, and always whole (written beside and
-// renamed). UI thread.
+// drawn row (I its display index, S "*" when selected else "-", TEXT UTF-8 without markup). The file is
+// written once the view has listed its pages (a reader waits for them), again whenever a list changes, and
+// always whole (written beside and renamed). UI thread.
 #include <string>
 
 namespace Zelk::App {
@@ -22,11 +22,16 @@ enum class UiReadySection
     Pages,
     Panes,
     Ribbon,
-    SidePanes
+    SidePanes,
+    // While the New Form Assistant is open: "wizard PAGEID", then "wstep ID X Y W H V E C" for each
+    // step of its panel (V "v" or "h" for visible or hidden, E "e" or "d" for enabled or disabled, C
+    // "c" for the current step else "-"), then "wctl ID X Y W H" for Back (8001), Next (8002),
+    // Cancel (2) and the current page's controls. Written even before any page is shown.
+    Wizard
 };
 
 // Replaces the section's lines (each ending with a line feed) and writes the file when its text
-// changed and the pages section is not empty. Nothing without the variable.
+// changed and the pages section (or the assistant's) is not empty. Nothing without the variable.
 void PublishUiReadySection(UiReadySection section, std::string lines);
 
 } // namespace Zelk::App

@@ -34,6 +34,14 @@ const Registration kRegistrations[] = {
     {57602, 2213, "CloseFileAction"},
     {2452, 2213, "NewFileAction"},
     {57600, 2213, "NewFileAction"},
+    {2451, 2213, "NewFormFromTemplateAction"},
+    {8055, 2213, "FormTemplateAction"},
+    {8056, 2213, "FormTemplateAction"},
+    {8057, 2213, "FormTemplateAction"},
+    {8058, 2213, "FormTemplateAction"},
+    {8059, 2213, "FormTemplateAction"},
+    {8060, 2213, "FormTemplateAction"},
+    {8061, 2213, "FormTemplateAction"},
     {57603, 2213, "SaveFileAction"},
     {57604, 2213, "SaveFileAsAction"},
     {57612, 2213, "SendFileAction"},
@@ -310,8 +318,8 @@ private:
 
 TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
 {
-    ASSERT_EQ(std::size(kRegistrations), 127u);
-    EXPECT_EQ(store.GetEntries().size(), 127u);
+    ASSERT_EQ(std::size(kRegistrations), 135u);
+    EXPECT_EQ(store.GetEntries().size(), 135u);
     std::set<const Action*> objects;
     for (const Registration& registration : kRegistrations) {
         SCOPED_TRACE(registration.commandId);
@@ -332,7 +340,7 @@ TEST_F(CommandTableTest, EveryRegistrationHasItsOwnObjectOfItsClass)
 TEST_F(CommandTableTest, CommandIdsLeaveOutGroupEntriesAndEntriesWithoutAction)
 {
     const std::vector<uint32_t> ids = store.GetCommandIds();
-    ASSERT_EQ(ids.size(), 120u);
+    ASSERT_EQ(ids.size(), 128u);
     EXPECT_EQ(ids.front(), 1917u);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
     for (uint32_t left : {2222u, 2239u, 2248u, 2306u, 2307u, 2407u, 2559u})

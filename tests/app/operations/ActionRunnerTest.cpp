@@ -396,6 +396,8 @@ TEST(ActionRunner, AScriptRunFromARunningScriptEntersTheContextOnce)
     EXPECT_TRUE(scripts.scripts.empty());
 
     ASSERT_TRUE(core.OpenFile(document.pdf.Path().string(), MakeDocumentInfoDefaults()));
+    // The open ran the program's start-up script; only the actions' scripts count below.
+    scripts.scripts.clear();
     scripts.nested = [&] { runner.Execute(*inner.document->OpenActionChain(), false); };
     runner.Execute(*document.document->OpenActionChain(), false);
     EXPECT_EQ(scripts.scripts, (std::vector<std::string>{"outer", "inner"}));

@@ -438,6 +438,11 @@ class FakeApplication : public Application, public CallLog
 public:
     OpenManager& GetOpenManager() override { return openManager; }
     void OnFileNew() override { Record("OnFileNew"); }
+    void OpenFormTemplate(int32_t commandId) override
+    {
+        Record("OpenFormTemplate " + std::to_string(commandId));
+    }
+    void OnNewFormFromTemplate() override { Record("OnNewFormFromTemplate"); }
     PDFDocument* GetFirstDocument() const override;
     PDFDocument* GetNextDocument(const PDFDocument* document) const override;
 

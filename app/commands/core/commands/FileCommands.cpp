@@ -81,6 +81,30 @@ void NewFileAction::Refresh(const ActionParams& params)
     RefreshWhileMainFrame(*this, params);
 }
 
+void FormTemplateAction::Execute(const ActionParams& params)
+{
+    if (Application* application = GetApplication())
+        application->OpenFormTemplate(static_cast<int32_t>(m_commandId));
+    Action::Execute(params);
+}
+
+void FormTemplateAction::Refresh(const ActionParams& params)
+{
+    RefreshWhileMainFrame(*this, params);
+}
+
+void NewFormFromTemplateAction::Execute(const ActionParams& params)
+{
+    if (Application* application = GetApplication())
+        application->OnNewFormFromTemplate();
+    Action::Execute(params);
+}
+
+void NewFormFromTemplateAction::Refresh(const ActionParams& params)
+{
+    RefreshWhileMainFrame(*this, params);
+}
+
 SaveFileAction::SaveFileAction()
 {
     AddChildCommands(*this, {57643, 57644});

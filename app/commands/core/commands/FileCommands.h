@@ -35,6 +35,28 @@ public:
     void Refresh(const ActionParams& params) override;
 };
 
+// Opens one form template (commands 8055 to 8061) as a new untitled form.
+class FormTemplateAction : public Action
+{
+public:
+    explicit FormTemplateAction(uint32_t commandId) : m_commandId(commandId) {}
+    // Runs whether enabled or not.
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
+
+private:
+    uint32_t m_commandId;
+};
+
+// Runs the New Form Assistant.
+class NewFormFromTemplateAction : public Action
+{
+public:
+    // Runs whether enabled or not.
+    void Execute(const ActionParams& params) override;
+    void Refresh(const ActionParams& params) override;
+};
+
 class SaveFileAction : public Action
 {
 public:

@@ -64,8 +64,8 @@ void RibbonLayout::CreateSystemMenu()
     {
         int32_t id;
         bool beginGroup;
-    } entries[] = {{57600, false}, {57601, false}, {57602, false}, {57603, true},
-                   {57604, false}, {57612, true},  {57607, true}};
+    } entries[] = {{57600, false}, {2451, false},  {57601, false}, {57602, false},
+                   {57603, true},  {57604, false}, {57612, true},  {57607, true}};
     for (const auto& entry : entries) {
         auto& added = menu->AddNew<XTPActionButton>(static_cast<uint32_t>(entry.id));
         added.SetId(entry.id);
@@ -103,6 +103,7 @@ void RibbonLayout::CreateTabs()
     AddZoomGroup(forms);
     AddSearchGroup(forms);
     AddFieldsGroup(forms);
+    AddTemplatesGroup(forms);
 
     RibbonTab& secure = m_ribbon.AddTab(kSecureTab);
     AddModesGroup(secure);
@@ -369,6 +370,19 @@ void RibbonLayout::AddFieldsGroup(RibbonTab& tab)
     RibbonGroup& group = AddActionGroup(tab, kFieldsGroup);
     for (const uint32_t id : {2566u, 2560u, 2561u, 2562u, 2563u, 2564u})
         AddButton(group, id);
+}
+
+void RibbonLayout::AddTemplatesGroup(RibbonTab& tab)
+{
+    // "From Template" runs the assistant; its drop-down opens each template directly.
+    RibbonGroup& group = tab.AddGroup(kTemplatesGroup);
+    XTPActionSplitPopup& fromTemplate = AddSplitPopup(group, 2451);
+    CommandBar* popup = fromTemplate.GetPopupBar();
+    if (!popup)
+        return;
+    popup->SetIconSize(kPopupIconSize);
+    for (uint32_t id = 8055; id <= 8061; ++id)
+        AddBarButton(*popup, id, -1);
 }
 
 void RibbonLayout::AddSecureGroup(RibbonTab& tab)

@@ -27,6 +27,8 @@ inline constexpr int32_t kHelpTab = 2205;
 inline constexpr int32_t kCustomTab = 2590;
 // The Custom tab's groups: the one with "Modify Custom Tab", and the user's commands.
 inline constexpr int32_t kCustomTabButtonGroup = 2591;
+// The Forms tab's group of new forms from templates (a text of the program's own).
+inline constexpr int32_t kTemplatesGroup = 60476;
 inline constexpr int32_t kCustomTabCommandGroup = 2594;
 inline constexpr uint32_t kModifyCustomTabCommand = 9607;
 // The application button and its picture.
@@ -73,6 +75,7 @@ public:
     void AddFormatGroup(RibbonTab& tab);
     void AddAttachGroup(RibbonTab& tab);
     void AddFieldsGroup(RibbonTab& tab);
+    void AddTemplatesGroup(RibbonTab& tab);
     void AddSecureGroup(RibbonTab& tab);
     void AddLanguageGroup(RibbonTab& tab);
     void AddDefaultGroup(RibbonTab& tab);

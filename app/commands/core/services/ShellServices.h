@@ -53,8 +53,13 @@ public:
     virtual OpenManager& GetOpenManager() = 0;
     // Opens a new untitled document through the first document template.
     virtual void OnFileNew() = 0;
-    // The documents of the first document template, in order: the first, then each next one;
-    // null after the last.
+    // Opens the form template of the command (8055 to 8061) as a new untitled form.
+    virtual void OpenFormTemplate(int32_t commandId) = 0;
+    // Runs the New Form Assistant and opens what the person asked for: a blank document, or a
+    // template with the company's block, buttons, logo and today's date.
+    virtual void OnNewFormFromTemplate() = 0;
+    // The open documents (blank ones, opened files and forms made from templates), in order: the
+    // first, then each next one; null after the last.
     virtual PDFDocument* GetFirstDocument() const = 0;
     virtual PDFDocument* GetNextDocument(const PDFDocument* document) const = 0;
 };

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/PDFDocument.h"
@@ -73,7 +74,7 @@ const PropertyEntry kProperties[] = {
     {"mouseY", nullptr, nullptr, true},
     {"noautocomplete", nullptr, nullptr, false},
     {"nocache", nullptr, nullptr, false},
-    {"numFields", nullptr, nullptr, true},
+    {"numFields", &JsDoc::GetNumFields, nullptr, true},
     {"numPages", &JsDoc::GetNumPages, nullptr, true},
     {"numTemplates", nullptr, nullptr, true},
     {"path", nullptr, nullptr, true},
@@ -143,7 +144,7 @@ const MethodEntry kMethods[] = {
     {"getIcon", nullptr},
     {"getLegalWarnings", nullptr},
     {"getLinks", nullptr},
-    {"getNthFieldName", nullptr},
+    {"getNthFieldName", &JsDoc::GetNthFieldName},
     {"getNthTemplate", nullptr},
     {"getOCGs", nullptr},
     {"getOCGOrder", nullptr},
@@ -340,6 +341,31 @@ void Mail(const v8::FunctionCallbackInfo<v8::Value>& info)
     });
 }
 
+// The form's terminal fields (those without kids) in the order of the field tree.
+std::vector<FormField*> TerminalFields(Zelk::Document& engine)
+{
+    std::vector<FormField*> found;
+    AcroForm* form = engine.GetAcroForm();
+    if (!form)
+        return found;
+    std::vector<FormField*> pending;
+    for (auto root = form->GetRootFields().rbegin(); root != form->GetRootFields().rend(); ++root)
+        if (*root)
+            pending.push_back(root->get());
+    while (!pending.empty()) {
+        FormField* field = pending.back();
+        pending.pop_back();
+        if (field->GetKids().empty()) {
+            found.push_back(field);
+            continue;
+        }
+        for (auto kid = field->GetKids().rbegin(); kid != field->GetKids().rend(); ++kid)
+            if (*kid)
+                pending.push_back(kid->get());
+    }
+    return found;
+}
+
 } // namespace
 
 v8::Local<v8::FunctionTemplate> JsDoc::CreateTemplate(v8::Isolate* isolate,
@@ -437,6 +463,30 @@ void JsDoc::GetNumPages(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::
     const Target target = TargetOf(info.Holder());
     if (Zelk::Document* engine = target.Engine())
         Guarded([&] { info.GetReturnValue().Set(engine->GetPageCount()); });
+}
+
+void JsDoc::GetNumFields(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)
+{
+    const Target target = TargetOf(info.Holder());
+    if (Zelk::Document* engine = target.Engine())
+        Guarded([&] { info.GetReturnValue().Set(static_cast<double>(TerminalFields(*engine).size())); });
+}
+
+void JsDoc::GetNthFieldName(const v8::FunctionCallbackInfo<v8::Value>& info)
+{
+    const Target target = TargetOf(info.This());
+    Zelk::Document* engine = target.Engine();
+    if (!engine || info.Length() < 1)
+        return;
+    const v8::Maybe<int32_t> index = info[0]->Int32Value(info.GetIsolate()->GetCurrentContext());
+    if (index.IsNothing() || index.FromJust() < 0)
+        return;
+    Guarded([&] {
+        const std::vector<FormField*> fields = TerminalFields(*engine);
+        if (static_cast<size_t>(index.FromJust()) < fields.size())
+            info.GetReturnValue().Set(JsObject::String(
+                info.GetIsolate(), fields[static_cast<size_t>(index.FromJust())]->GetDisplayName().View()));
+    });
 }
 
 void JsDoc::GetPageNum(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)

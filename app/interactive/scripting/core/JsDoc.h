@@ -25,6 +25,9 @@ public:
     static void GetDocumentFileName(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void GetFilesize(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void GetNumPages(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
+    // The form's terminal fields, and the full name of the nth of them.
+    static void GetNumFields(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
+    static void GetNthFieldName(const v8::FunctionCallbackInfo<v8::Value>& info);
     static void GetPageNum(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void SetPageNum(v8::Local<v8::Name>, v8::Local<v8::Value> value,
                            const v8::PropertyCallbackInfo<void>& info);

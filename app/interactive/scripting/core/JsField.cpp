@@ -68,7 +68,7 @@ const PropertyEntry kProperties[] = {
     {"password", nullptr, nullptr, false},
     {"print", nullptr, nullptr, false},
     {"radiosInUnison", nullptr, nullptr, false},
-    {"readonly", nullptr, nullptr, false},
+    {"readonly", &JsField::GetReadonly, &JsField::SetReadonly, false},
     {"rect", nullptr, nullptr, false},
     {"required", nullptr, nullptr, false},
     {"richText", nullptr, nullptr, false},
@@ -412,6 +412,17 @@ void JsField::SetMultiline(v8::Local<v8::Name>, v8::Local<v8::Value> value,
                            const v8::PropertyCallbackInfo<void>& info)
 {
     SetFlag(value, info, FieldFlags::kMultiline);
+}
+
+void JsField::GetReadonly(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)
+{
+    GetFlag(info, FieldFlags::kReadOnly);
+}
+
+void JsField::SetReadonly(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                          const v8::PropertyCallbackInfo<void>& info)
+{
+    SetFlag(value, info, FieldFlags::kReadOnly);
 }
 
 void JsField::GetHidden(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)

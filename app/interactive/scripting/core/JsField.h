@@ -67,6 +67,9 @@ public:
     static void GetEditable(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void SetEditable(v8::Local<v8::Name>, v8::Local<v8::Value> value,
                             const v8::PropertyCallbackInfo<void>& info);
+    static void GetReadonly(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
+    static void SetReadonly(v8::Local<v8::Name>, v8::Local<v8::Value> value,
+                            const v8::PropertyCallbackInfo<void>& info);
     static void GetHidden(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void SetHidden(v8::Local<v8::Name>, v8::Local<v8::Value> value,
                           const v8::PropertyCallbackInfo<void>& info);

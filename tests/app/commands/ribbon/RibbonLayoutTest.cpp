@@ -68,7 +68,7 @@ TEST(RibbonLayout, TabsHoldTheirGroupsAndGroupsTheirControlsInOrder)
         {2202, {2212, 2216, 2215, 2221, 2222}},
         {2203, {2212, 2216, 2215, 2238, 2239, 2217, 2236}},
         {2209, {2212, 2216, 2215, 2241, 2248, 2243}},
-        {2558, {2212, 2216, 2215, 2559}},
+        {2558, {2212, 2216, 2215, 2559, 60476}},
         {2210, {2212, 2216, 2215, 2225}},
         {2208, {2240, 2235, 2245, 2249}},
         {2205, {2230, 2232}},
@@ -104,6 +104,7 @@ TEST(RibbonLayout, TabsHoldTheirGroupsAndGroupsTheirControlsInOrder)
         {2248, "action:width 2419|, colour 2421|"},
         {2243, "button 2400"},
         {2559, "action:button 2566, button 2560, button 2561, button 2562, button 2563, button 2564"},
+        {60476, "split 2451"},
         {2225, "button 2365, button 2410, button 2366"},
         {2240, "split 2430"},
         {2235, "button 2329"},
@@ -229,8 +230,8 @@ TEST(RibbonLayout, ControlsCarryTheirBindingsAndSettings)
     std::string menu;
     for (size_t index = 0; index < system->GetPopupBar()->GetCount(); ++index)
         menu += (index ? ", " : "") + Describe(system->GetPopupBar()->GetAt(index));
-    EXPECT_EQ(menu, "button 57600, button 57601, button 57602, button 57603|, button 57604, button 57612|, "
-                    "button 57607|, plain 57616|, plain 57665|");
+    EXPECT_EQ(menu, "button 57600, button 2451, button 57601, button 57602, button 57603|, button 57604, "
+                    "button 57612|, button 57607|, plain 57616|, plain 57665|");
     std::string quick;
     for (size_t index = 0; index < ribbon.GetQuickAccess().GetCount(); ++index)
         quick += (index ? ", " : "") + Describe(ribbon.GetQuickAccess().GetAt(index));

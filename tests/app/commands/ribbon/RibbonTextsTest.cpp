@@ -161,7 +161,8 @@ TEST(RibbonTexts, ALanguageSwitchRecaptionsEveryPartOfTheRibbon)
     // The language popup's entries one level deep, the system menu and the quick access bar.
     BarControl& language = *ribbon.FindTab(2208)->FindGroup(2240)->GetControls().FindControl(2430);
     EXPECT_EQ(language.GetPopupBar()->GetAt(2).GetCaption(), LoadLocalizedCaption(2433));
-    EXPECT_EQ(ribbon.GetSystemButton()->GetPopupBar()->GetAt(4).GetCaption(), LoadLocalizedCaption(57604));
+    EXPECT_EQ(ribbon.GetSystemButton()->GetPopupBar()->GetAt(5).GetCaption(), LoadLocalizedCaption(57604));
+    EXPECT_EQ(ribbon.GetSystemButton()->GetPopupBar()->GetAt(1).GetCaption(), LoadLocalizedCaption(2451));
     EXPECT_EQ(ribbon.GetQuickAccess().GetAt(4).GetCaption(), LoadLocalizedCaption(57643));
     EXPECT_EQ(ribbon.GetQuickAccessResetState(),
               (std::vector<int32_t>{57600, 57601, 57603, 57607, 57643, 57644}));

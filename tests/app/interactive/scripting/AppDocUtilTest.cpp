@@ -147,7 +147,7 @@ TEST_F(AppDocUtil, StubsReadUndefinedKeepNothingAndDoNothing)
 {
     UiScope scope;
     const std::string implementedDoc =
-        "author creationDate creator documentFileName filesize numPages pageNum "
+        "author creationDate creator documentFileName filesize numFields numPages pageNum "
         "subject title zoom";
     const std::string implementedApp = "viewerType viewerVariation viewerVersion";
     const std::string allStubs =
@@ -164,7 +164,7 @@ TEST_F(AppDocUtil, StubsReadUndefinedKeepNothingAndDoNothing)
                                 "skip.indexOf(n) < 0; }).filter(function (n) { return o[n]('http://x', 1, 2) "
                                 "!== undefined; }).join(' '); })";
     EXPECT_EQ(Run(callAll + "(this, " + ArrayOf(kDocMethods) +
-                  ", ['closeDoc','getField','mailDoc','mailForm','newPage','print'])"),
+                  ", ['closeDoc','getField','getNthFieldName','mailDoc','mailForm','newPage','print'])"),
               "");
     EXPECT_EQ(Run(callAll + "(app, " + ArrayOf(kAppMethods) + ", ['alert','beep','getString'])"), "");
     EXPECT_EQ(Run(callAll + "(util, " + ArrayOf(kUtilMethods) + ", ['printd','printf','printx','scand'])"),

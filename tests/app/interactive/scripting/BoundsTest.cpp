@@ -8,6 +8,7 @@
 
 #include "app/interactive/scripting/core/ScriptUi.h"
 
+#include "tests/app/interactive/scripting/FormFill.h"
 #include "tests/app/interactive/scripting/RecordingScriptUi.h"
 #include "tests/app/interactive/scripting/ScriptEval.h"
 
@@ -112,4 +113,24 @@ TEST(ScriptBounds, TimeInADialogDoesNotCount)
     EXPECT_FALSE(result.stopped);
     EXPECT_EQ(ScriptHostForTests().GetStoppedCount(document.Core()), 0);
     ScriptHostForTests().SetScriptUi(nullptr);
+}
+
+TEST(ScriptBounds, AStormOfSumsWithTheRealHelpersEndsAndTheDocumentAnswersAfter)
+{
+    // 1,000 fields, each the sum of all the others: a million field look-ups in one pass.
+    const ShortBudget budget;
+    const LogMark mark;
+    ScriptedDocument document(ScriptHostForTests(), FormPath("storm-sum"));
+    FormFill fill(document);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fill.Type("f1", "1"));
+    const auto took = std::chrono::steady_clock::now() - start;
+    // The pass either finished (the last field computed) or was stopped once, as the log says.
+    const bool stopped = mark.Count(kTimeStop) == 1;
+    EXPECT_TRUE(stopped || !document.Value("f999").empty()) << "neither finished nor stopped";
+    if (stopped) {
+        EXPECT_EQ(document.Value("f999"), "");
+        EXPECT_LT(took, std::chrono::seconds(10));
+    }
+    EXPECT_EQ(Eval(document, "1 + 1"), "2");
 }
