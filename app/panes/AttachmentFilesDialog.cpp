@@ -3,6 +3,8 @@
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 
+#include <algorithm>
+
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/operations/ViewActions.h"
@@ -82,8 +84,10 @@ AttachmentFilesDialog::AttachmentFilesDialog(wxWindow* parent) : wxPanel(parent,
         if (column <= 0)
             return;
         m_list->EndSubItemEdit(true);
+        RememberSelection();
         m_model.SortBy(column);
         FillRows();
+        m_selectedKeys.clear();
     });
     m_list->SetCellTooltips([this](long row, int column) {
         if (column != App::kColumnName)
@@ -215,10 +219,14 @@ void AttachmentFilesDialog::FillRows()
     m_list->DeleteAllItems();
     long row = 0;
     for (const App::AttachmentRow& shown : m_model.GetRows()) {
+        // The attachments that were selected stay selected.
+        const bool selected = std::find(m_selectedKeys.begin(), m_selectedKeys.end(), shown.key) != m_selectedKeys.end();
         m_list->InsertItem(row, wxString::FromUTF8(shown.Cell(App::kColumnIndex)));
         for (int column = 1; column < App::kColumnCount; ++column)
             m_list->SetItem(row, column, wxString::FromUTF8(shown.Cell(column)));
         m_list->SetItemData(row, shown.index);
+        if (selected)
+            m_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         ++row;
     }
     AutoSizeColumns();
@@ -228,10 +236,30 @@ void AttachmentFilesDialog::FillRows()
 bool AttachmentFilesDialog::Refresh()
 {
     m_list->EndSubItemEdit(true);
+    RememberSelection();
     Zelk::Document* engine = m_document && m_document->IsLoaded() ? m_document->GetEngineDocument() : nullptr;
     m_model.Load(engine, m_document ? m_document->GetPathName() : std::string());
     FillRows();
+    m_selectedKeys.clear();
     return !m_model.GetRows().empty();
+}
+
+void AttachmentFilesDialog::RememberSelection()
+{
+    m_selectedKeys.clear();
+    for (int32_t index : SelectedIndexes())
+        if (index >= 0 && static_cast<size_t>(index) < m_model.GetKeys().size())
+            m_selectedKeys.push_back(m_model.GetKeys()[static_cast<size_t>(index)]);
+}
+
+void AttachmentFilesDialog::SetDocument(App::PDFDocument* document)
+{
+    if (document != m_document) {
+        m_list->EndSubItemEdit(false);
+        m_list->DeleteAllItems();
+        m_model.Clear();
+    }
+    m_document = document;
 }
 
 void AttachmentFilesDialog::RefreshDocument(App::PDFDocument* document)

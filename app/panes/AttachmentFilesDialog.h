@@ -58,7 +58,7 @@ public:
     explicit AttachmentFilesDialog(wxWindow* parent);
     ~AttachmentFilesDialog() override;
 
-    void SetDocument(App::PDFDocument* document) override { m_document = document; }
+    void SetDocument(App::PDFDocument* document) override;
     // Fills the report from the document; whether it has at least one attachment.
     bool Refresh() override;
     bool Reload() { return Refresh(); }
@@ -97,6 +97,7 @@ private:
     void LayoutBand();
     void UpdateButtons();
     void FillRows();
+    void RememberSelection();
     // The model's row indexes of the selected report rows, in selection order.
     std::vector<int32_t> SelectedIndexes() const;
     Zelk::UndoHistory* GetHistory() const;
@@ -112,6 +113,8 @@ private:
     App::PDFDocument* m_document = nullptr;
     App::PermissionGate* m_gate = nullptr;
     long m_lastIndex = -1;
+    // The keys selected before the rows are read again.
+    std::vector<CUString> m_selectedKeys;
 };
 
 } // namespace Zelk::Gui

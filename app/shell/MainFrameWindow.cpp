@@ -363,8 +363,13 @@ void MainFrameWindow::UpdateAttachmentsPane()
     App::DocumentView* view = GetActiveDocumentView();
     if (!view || !view->GetDocument() || !view->GetDocument()->IsLoaded())
         return;
+    // The same document again (its window activated after a dialog): a bar whose last attachment
+    // the user has just deleted stays, so that Add is still at hand.
+    const bool sameDocument = m_attachments->GetDocument() == view->GetDocument();
     m_attachments->SetDocument(view->GetDocument());
-    ShowPane(kAttachmentsBar, m_attachments->Refresh());
+    const bool hasFiles = m_attachments->Refresh();
+    if (!sameDocument || hasFiles)
+        ShowPane(kAttachmentsBar, hasFiles);
     m_attachments->SetPermissionGate(&view->GetPermissionGate());
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/commands/core/ActionStore.h"
 #include "app/panes/AttachmentFilesDialog.h"
+#include "app/shell/ChildFrame.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/support/RunProcess.h"
@@ -112,6 +113,10 @@ TEST_F(AttachmentsPane, ARowPerAttachmentDeleteEmptiesTheListAndUndoBringsItBack
     EXPECT_EQ(Zelk::App::ReportControl::GetEmptyText(), "There are no items to show.");
     EXPECT_TRUE(document->IsModified());
     EXPECT_FALSE(Pane().GetButton(AttachmentFilesDialog::kDelete)->IsEnabled());
+    // The document's window activated again (as after a dialog): the bar stays for Add.
+    Frame().OnChildActivated(dynamic_cast<ChildFrame*>(Frame().GetActiveChild()), true);
+    EXPECT_TRUE(Frame().IsPaneShown(kAttachments));
+    EXPECT_TRUE(Pane().GetButton(AttachmentFilesDialog::kAdd)->IsEnabled());
 
     // The frame's Undo: the row is back at once.
     RunCommand(kUndo);
@@ -168,6 +173,8 @@ TEST_F(AttachmentsPane, ADescriptionTypedIntoItsCellIsSaved)
     ASSERT_TRUE(PumpUntil([] { return Pane().GetCell(0, Zelk::App::kColumnDescription) == "a potato"; },
                           std::chrono::seconds(5)));
     EXPECT_TRUE(document->IsModified());
+    // The row stays selected, so its buttons stay at hand.
+    EXPECT_TRUE(Pane().GetButton(AttachmentFilesDialog::kDelete)->IsEnabled());
 
     const fs::path saved = m_folder / "described.pdf";
     ASSERT_EQ(document->GetEngineDocument()->Save(Zelk::CUString::FromUtf8(saved.string()),
