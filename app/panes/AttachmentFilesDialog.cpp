@@ -122,8 +122,8 @@ AttachmentFilesDialog::AttachmentFilesDialog(wxWindow* parent) : wxPanel(parent,
                 wxRect rect;
                 if (!m_list->GetItemRect(row, rect))
                     continue;
-                const wxPoint at = (m_list->GetTargetWindow() ? m_list->GetTargetWindow() : m_list)
-                                       ->ClientToScreen(rect.GetPosition());
+                // The item's rectangle is the report's, header included.
+                const wxPoint at = m_list->ClientToScreen(rect.GetPosition());
                 if (at.y + rect.height <= shown.y || at.y >= shown.GetBottom())
                     continue;
                 lines += "att " + std::to_string(row) + " " + std::to_string(at.x) + " " +
@@ -220,7 +220,8 @@ void AttachmentFilesDialog::FillRows()
     long row = 0;
     for (const App::AttachmentRow& shown : m_model.GetRows()) {
         // The attachments that were selected stay selected.
-        const bool selected = std::find(m_selectedKeys.begin(), m_selectedKeys.end(), shown.key) != m_selectedKeys.end();
+        const bool selected =
+            std::find(m_selectedKeys.begin(), m_selectedKeys.end(), shown.key) != m_selectedKeys.end();
         m_list->InsertItem(row, wxString::FromUTF8(shown.Cell(App::kColumnIndex)));
         for (int column = 1; column < App::kColumnCount; ++column)
             m_list->SetItem(row, column, wxString::FromUTF8(shown.Cell(column)));
