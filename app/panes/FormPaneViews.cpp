@@ -2,6 +2,8 @@
 
 #include <wx/panel.h>
 
+#include "app/panes/TreeView.h"
+
 namespace Zelk::Gui {
 
 wxWindow* FormPropertiesPaneView::CreateContent()
@@ -11,7 +13,8 @@ wxWindow* FormPropertiesPaneView::CreateContent()
 
 wxWindow* FormHierarchyPaneView::CreateContent()
 {
-    return new wxPanel(this, wxID_ANY);
+    // A tree without a controller: the pane shows no rows.
+    return new TreeView(this, kTreeId);
 }
 
 } // namespace Zelk::Gui

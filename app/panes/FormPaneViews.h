@@ -1,7 +1,8 @@
 #pragma once
 
-// The views of the two form panes. Until the form panes' contents come, each content is an empty
-// panel; the properties view keeps the widget it was last given and the hierarchy view the form,
+// The views of the two form panes. Until the properties grid comes, the properties view's content
+// is an empty panel; the hierarchy view's is a tree (id 255) without a controller, so without
+// rows. The properties view keeps the widget it was last given and the hierarchy view the form,
 // both borrowed.
 #include "app/commands/core/services/EngineTypes.h"
 #include "app/panes/PaneView.h"
@@ -29,6 +30,8 @@ private:
 class FormHierarchyPaneView final : public PaneView
 {
 public:
+    static constexpr int kTreeId = 255;
+
     void SetForm(Zelk::AcroForm* form) { m_form = form; }
     Zelk::AcroForm* GetForm() const { return m_form; }
 

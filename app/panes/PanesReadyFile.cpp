@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <wx/window.h>
+
 #include "app/panes/TreeView.h"
 #include "app/shell/core/UiReadyFile.h"
 
@@ -15,6 +17,7 @@ struct ReadyPanes
 {
     std::function<std::string()> source;
     std::vector<TreeView*> trees;
+    std::vector<std::pair<wxWindow*, std::function<std::string()>>> lines;
 };
 
 ReadyPanes& Panes()
@@ -50,6 +53,29 @@ void RemoveReadyTree(TreeView* tree)
     trees.erase(std::remove(trees.begin(), trees.end(), tree), trees.end());
 }
 
+void AddReadyLines(wxWindow* pane, std::function<std::string()> lines)
+{
+    Panes().lines.emplace_back(pane, std::move(lines));
+}
+
+void RemoveReadyLines(wxWindow* pane)
+{
+    auto& lines = Panes().lines;
+    lines.erase(
+        std::remove_if(lines.begin(), lines.end(), [pane](const auto& entry) { return entry.first == pane; }),
+        lines.end());
+}
+
+std::string DescribeReadyButton(wxWindow* button)
+{
+    if (!button || !button->IsShown())
+        return {};
+    const wxRect rect = button->GetScreenRect();
+    return "button " + std::to_string(button->GetId()) + " " + std::to_string(rect.x) + " " +
+           std::to_string(rect.y) + " " + std::to_string(rect.width) + " " + std::to_string(rect.height) +
+           (button->IsEnabled() ? " on\n" : " off\n");
+}
+
 void PublishPanesReadySection()
 {
     if (!IsPanesReadyFileWanted())
@@ -60,6 +86,9 @@ void PublishPanesReadySection()
         if (tree->IsShownOnScreen())
             lines += tree->DescribeRows(static_cast<uint32_t>(tree->GetId()));
     }
+    for (const auto& [pane, describe] : panes.lines)
+        if (pane->IsShownOnScreen())
+            lines += describe();
     App::PublishUiReadySection(App::UiReadySection::SidePanes, std::move(lines));
 }
 

@@ -110,6 +110,9 @@ MainFrameWindow::MainFrameWindow(wxDocManager* manager)
 MainFrameWindow::~MainFrameWindow()
 {
     m_messages->Shutdown();
+    // The search threads end while the views they read are still there.
+    if (m_search)
+        m_search->StopSearch();
     if (App::GetFrameGalleries() == &m_galleries)
         App::SetFrameGalleries(nullptr);
     if (Application* application = GetGuiApplication())
@@ -302,6 +305,11 @@ App::SearchDialog& MainFrameWindow::GetSearchDialog()
     return *m_search;
 }
 
+App::AttachmentFilesDialog& MainFrameWindow::GetAttachmentsPane()
+{
+    return *m_attachments;
+}
+
 App::DocumentView* MainFrameWindow::GetActiveDocumentView() const
 {
     auto* child = dynamic_cast<ChildFrame*>(const_cast<MainFrameWindow*>(this)->GetActiveChild());
@@ -355,8 +363,13 @@ void MainFrameWindow::UpdateAttachmentsPane()
     App::DocumentView* view = GetActiveDocumentView();
     if (!view || !view->GetDocument() || !view->GetDocument()->IsLoaded())
         return;
+    // The same document again (its window activated after a dialog): a bar whose last attachment
+    // the user has just deleted stays, so that Add is still at hand.
+    const bool sameDocument = m_attachments->GetDocument() == view->GetDocument();
     m_attachments->SetDocument(view->GetDocument());
-    ShowPane(kAttachmentsBar, m_attachments->Reload());
+    const bool hasFiles = m_attachments->Refresh();
+    if (!sameDocument || hasFiles)
+        ShowPane(kAttachmentsBar, hasFiles);
     m_attachments->SetPermissionGate(&view->GetPermissionGate());
 }
 
@@ -640,6 +653,7 @@ App::MessageResult MainFrameWindow::HandleMessage(uint32_t message, const App::M
 void MainFrameWindow::OnClose(wxCloseEvent& event)
 {
     m_attachments->ClearFiles();
+    m_search->StopSearch();
     SaveWindowPlacement();
     if (Application* application = GetGuiApplication())
         application->SaveRecentFileList();

@@ -67,6 +67,7 @@ public:
     App::DocumentView* GetActiveDocumentView() const override;
     App::PanesManager& GetPanesManager() override { return m_panes; }
     App::SearchDialog& GetSearchDialog() override;
+    App::AttachmentFilesDialog& GetAttachmentsPane() override;
     // Word documents are written by the program itself (and .doc files through LibreOffice).
     bool IsWordInstalled() const override { return true; }
     bool IsExcelInstalled() const override { return false; }

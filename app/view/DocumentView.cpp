@@ -643,17 +643,24 @@ bool DocumentView::QuickFind(std::u16string_view text)
                      "Zelk PDF", wxOK | wxICON_INFORMATION, this);
         return false;
     }
+    ShowFoundText(false);
+    return true;
+}
+
+void DocumentView::ShowFoundText(bool centre)
+{
+    if (!EngineDocument() || !m_textCaret)
+        return;
     const int32_t page = m_textCaret->GetPageIndex();
     const std::array<Zelk::Point, 2> caret = m_textCaret->GetCaretRect();
     // The caret's page comes into view when the hit is not in the window yet.
     const ClientPoint top = m_core.PagePointToClientByIndex(page, caret[0]);
     const wxSize client = wxWindow::GetClientSize();
-    if (!m_core.GetManager().IsPagePlaced(page) || top.x < 0 || top.y < 0 || top.x >= client.x ||
+    if (centre || !m_core.GetManager().IsPagePlaced(page) || top.x < 0 || top.y < 0 || top.x >= client.x ||
         top.y >= client.y)
         m_core.ScrollToPagePoint(page, caret[0], true);
     m_core.SetCaretPagePoints(page, caret[0], caret[1]);
     Refresh(false);
-    return true;
 }
 
 void DocumentView::ScrollBy(int32_t dx, int32_t dy)

@@ -101,6 +101,9 @@ public:
     // Selects the next occurrence of the text after the caret (wrapping once), scrolls it into
     // view and puts the caret at its end; says that nothing was found otherwise.
     bool QuickFind(std::u16string_view text) override;
+    // Shows the caret's selection as found text: its page scrolled to the caret (into the
+    // window's middle when centre, else only when it is outside the window), the caret drawn.
+    void ShowFoundText(bool centre);
     bool CanQuickFind() const override { return EngineDocument() != nullptr; }
     // The text caret of the document's pages; null before the document is loaded.
     Zelk::CCaret* GetTextCaret() const override { return m_textCaret.get(); }

@@ -130,7 +130,11 @@ std::shared_ptr<PDFFileSpecification> EmbeddedFilesManager::AddFile(const CUStri
 {
     auto embedded = std::make_shared<EmbeddedFile>();
     embedded->SetSourceFile(path);
-    auto specification = std::make_shared<PDFFileSpecification>(path);
+    // The document names the file by its own name: the folders it came from stay on this machine.
+    CUString name = PDFFileSpecification::SafeFileName(path);
+    if (name.IsEmpty())
+        name = CUString(u"attachment");
+    auto specification = std::make_shared<PDFFileSpecification>(name);
     specification->SetEmbeddedFile(std::move(embedded));
     return specification;
 }

@@ -50,7 +50,8 @@ public:
     // source. Raises CDocument_Exception 0 when the system gives no random bytes.
     CUString MakeUniqueName() const;
     // A new specification for the disk file, its bytes to be embedded by the next save; not
-    // inserted (the caller does that through EmbeddedFileAction).
+    // inserted (the caller does that through EmbeddedFileAction). Its F and UF are the file's own
+    // name, never the folders it lies in.
     std::shared_ptr<PDFFileSpecification> AddFile(const CUString& path) const;
     // The keys in map order: UTF-16 units compared as unsigned numbers, a proper prefix after
     // the longer key.

@@ -7,6 +7,7 @@
 
 #include "app/panes/AutoHideStrip.h"
 #include "app/panes/FormPaneViews.h"
+#include "app/panes/TreeView.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/WxText.h"
 #include "tests/app/frame/FrameTestSupport.h"
@@ -132,6 +133,12 @@ TEST_F(FormPanes, TabsFollowTheOrderOfHidingAndTheCloseButtonRemovesOne)
 
     wxAuiManager& manager = Frame().GetAuiManager();
     panes.SlideOut(PanesManager::kFormHierarchyPane);
+    // The hierarchy shows a tree without rows.
+    auto* tree = dynamic_cast<TreeView*>(panes.GetHierarchyView()->GetContent());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->GetId(), FormHierarchyPaneView::kTreeId);
+    EXPECT_EQ(tree->GetCore().GetController(), nullptr);
+    EXPECT_EQ(tree->GetCore().GetVisibleCount(), 0);
     wxAuiManagerEvent close(wxEVT_AUI_PANE_CLOSE);
     close.SetManager(&manager);
     close.SetPane(&manager.GetPane(panes.GetPaneWindow(PanesManager::kFormHierarchyPane)));

@@ -213,10 +213,10 @@ TEST_F(SideBars, TogglePaneAndShowPaneActOnTheirThreeIdsOnly)
         frame.ShowPane(id, false);
         EXPECT_FALSE(frame.IsPaneShown(id));
     }
-    // Showing the find panel gives it the keyboard focus.
+    // Showing the find panel gives its text field the keyboard focus.
     frame.Raise();
     frame.ShowPane(kFind, true);
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == &frame.GetSearchPanel(); },
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == frame.GetSearchPanel().GetTextField(); },
                           std::chrono::seconds(10)));
     frame.ShowPane(kFind, false);
 

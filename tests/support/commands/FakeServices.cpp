@@ -435,10 +435,15 @@ void FakeAttachmentFilesDialog::SetDocument(PDFDocument* value)
     document = value;
 }
 
-bool FakeAttachmentFilesDialog::Reload()
+bool FakeAttachmentFilesDialog::Refresh()
 {
-    Record("Reload");
+    Record("Refresh");
     return hasFiles;
+}
+
+void FakeAttachmentFilesDialog::RefreshDocument(PDFDocument* value)
+{
+    Record(Call("RefreshDocument", Text(value != nullptr)));
 }
 
 void FakeAttachmentFilesDialog::SetPermissionGate(PermissionGate* value)

@@ -368,7 +368,8 @@ class FakeAttachmentFilesDialog : public AttachmentFilesDialog, public CallLog
 {
 public:
     void SetDocument(PDFDocument* value) override;
-    bool Reload() override;
+    bool Refresh() override;
+    void RefreshDocument(PDFDocument* value) override;
     void SetPermissionGate(PermissionGate* value) override;
     void ClearFiles() override { Record("ClearFiles"); }
 
@@ -407,6 +408,7 @@ public:
     DocumentView* GetActiveDocumentView() const override { return activeView; }
     PanesManager& GetPanesManager() override { return panes; }
     SearchDialog& GetSearchDialog() override { return search; }
+    AttachmentFilesDialog& GetAttachmentsPane() override { return attachments; }
     bool IsWordInstalled() const override { return wordInstalled; }
     bool IsExcelInstalled() const override { return excelInstalled; }
     bool IsPowerPointInstalled() const override { return powerPointInstalled; }
@@ -427,6 +429,7 @@ public:
     std::function<void(BarControl&)> onGalleryExecute;
     FakePanesManager panes;
     FakeSearchDialog search;
+    FakeAttachmentFilesDialog attachments;
     bool wordInstalled = false;
     bool excelInstalled = false;
     bool powerPointInstalled = false;

@@ -6,6 +6,8 @@
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/commands/core/services/PermissionGate.h"
+#include "app/commands/core/services/ShellServices.h"
+#include "app/commands/core/services/SidePanes.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 
@@ -136,6 +138,9 @@ void UndoAction::Execute(const ActionParams& params)
     if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
         view->Undo();
         MarkModifiedByRecord(*view);
+        // The attachments pane never shows an attachment the history has just taken away.
+        if (MainFrame* frame = GetMainFrame())
+            frame->GetAttachmentsPane().RefreshDocument(view->GetDocument());
         Refresh(params);
     }
     Action::Execute(params);
@@ -153,6 +158,9 @@ void RedoAction::Execute(const ActionParams& params)
     if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
         view->Redo();
         MarkModifiedByRecord(*view);
+        // The attachments pane never shows an attachment the history has just taken away.
+        if (MainFrame* frame = GetMainFrame())
+            frame->GetAttachmentsPane().RefreshDocument(view->GetDocument());
         Refresh(params);
     }
     Action::Execute(params);

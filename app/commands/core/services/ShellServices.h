@@ -12,6 +12,7 @@ class OpenManager;
 class PanesManager;
 class PDFDocument;
 class SearchDialog;
+class AttachmentFilesDialog;
 
 class MainFrame
 {
@@ -21,6 +22,7 @@ public:
     virtual DocumentView* GetActiveDocumentView() const = 0;
     virtual PanesManager& GetPanesManager() = 0;
     virtual SearchDialog& GetSearchDialog() = 0;
+    virtual AttachmentFilesDialog& GetAttachmentsPane() = 0;
     // Whether a converter for these Office documents is installed.
     virtual bool IsWordInstalled() const = 0;
     virtual bool IsExcelInstalled() const = 0;

@@ -32,7 +32,9 @@ public:
     virtual ~AttachmentFilesDialog() = default;
     virtual void SetDocument(PDFDocument* document) = 0;
     // Fills the list; whether the document has at least one attachment.
-    virtual bool Reload() = 0;
+    virtual bool Refresh() = 0;
+    // Fills the list again when it shows the document (after its history stepped).
+    virtual void RefreshDocument(PDFDocument* document) = 0;
     virtual void SetPermissionGate(PermissionGate* gate) = 0;
     virtual void ClearFiles() = 0;
 };

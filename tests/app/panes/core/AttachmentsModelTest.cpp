@@ -187,8 +187,9 @@ TEST(AttachmentsModel, SortsByEachColumnAndKeepsTheLinkToTheKeys)
         model.SortBy(c.column);
         std::vector<std::string> descending = Column(model, kColumnName);
         std::reverse(descending.begin(), descending.end());
-        if (c.column == kColumnName)
+        if (c.column == kColumnName) {
             EXPECT_EQ(descending, c.ascending);
+        }
         EXPECT_FALSE(model.IsSortAscending());
         for (const AttachmentRow& row : model.GetRows())
             EXPECT_EQ(files->Find(model.GetKeys()[row.index])->GetName().ToUtf8(), row.name);
@@ -315,8 +316,10 @@ TEST(AttachmentsModel, AddAndDeleteAreOneUndoStepEachAndReachTheSavedFile)
     ASSERT_EQ(document.Save(WidePath(added), DocumentInfoDefaults{}), Document::kSaved);
     const std::string listed = ListAttachments(added);
     EXPECT_NE(listed.find("preferred name: potato.png\n"), std::string::npos) << listed;
+    // Each file is named by its own name; the folder it came from stays out of the document.
     for (const char* name : {"one.txt", "two.csv", "three.png"})
-        EXPECT_NE(listed.find(std::string("/") + name + "\n"), std::string::npos) << listed;
+        EXPECT_NE(listed.find(std::string("preferred name: ") + name + "\n"), std::string::npos) << listed;
+    EXPECT_EQ(listed.find(folder.Path().string()), std::string::npos) << listed;
 
     history.Undo(&document);
     model.Load(&document, path.string());
@@ -334,7 +337,7 @@ TEST(AttachmentsModel, AddAndDeleteAreOneUndoStepEachAndReachTheSavedFile)
     const fs::path deleted = folder.Path() / "deleted.pdf";
     ASSERT_EQ(document.Save(WidePath(deleted), DocumentInfoDefaults{}), Document::kSaved);
     EXPECT_EQ(ListAttachments(deleted).find("preferred name: potato.png"), std::string::npos);
-    EXPECT_NE(ListAttachments(deleted).find("/two.csv\n"), std::string::npos);
+    EXPECT_NE(ListAttachments(deleted).find("preferred name: two.csv\n"), std::string::npos);
     history.Undo(&document);
     model.Load(&document, path.string());
     EXPECT_EQ(model.GetRows().size(), 4u) << "both come back in one step";

@@ -195,6 +195,11 @@ TEST(EmbeddedFilesManager, AnAddedFileIsEmbeddedOnceBySaveAndExtractsTheSameBefo
         << verbose.output;
     // An attachment's specification names its type, so readers take it without a warning.
     EXPECT_EQ(verbose.errorOutput.find("WARNING"), std::string::npos) << verbose.errorOutput;
+    // The file is named by its own name: the folders it came from are not written.
+    EXPECT_NE(verbose.output.find("preferred name: data file.bin"), std::string::npos) << verbose.output;
+    EXPECT_NE(verbose.output.find("/F -> data file.bin"), std::string::npos) << verbose.output;
+    EXPECT_NE(verbose.output.find("/UF -> data file.bin"), std::string::npos) << verbose.output;
+    EXPECT_EQ(verbose.output.find(pdf.Folder().Path().string()), std::string::npos) << verbose.output;
 
     // The reread attachment carries the file's size and dates as parameters.
     auto reread = ZelkTest::Open(again.string());
