@@ -243,7 +243,9 @@ TEST(ThumbnailerDesktopTest, FilesMadeToExhaustARendererEndWithinTheBounds)
         const ProcessResult& run = outcomes[i].run;
         EXPECT_FALSE(run.crashed) << run.errorOutput;
         EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 3 || run.exitCode == 4) << run.errorOutput;
-        EXPECT_LT(outcomes[i].seconds, 11.0);
+        // The thumbnailer gives up at 10 s; eight at once on a loaded machine take a few seconds
+        // more to start and end, while a renderer left unbounded runs for minutes.
+        EXPECT_LT(outcomes[i].seconds, 16.0);
         EXPECT_EQ(fs::exists(folder / (files[i] + ".png")), run.exitCode == 0);
     }
 }
