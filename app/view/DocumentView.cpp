@@ -809,7 +809,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
         if (engine)
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
-        m_fieldHighlight.Paint(canvas, m_core);
+        PaintWidgets(canvas);
         if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
             band->Draw(canvas, GetPlacements());
         DrawClipping(canvas);
@@ -825,6 +825,29 @@ void DocumentView::OnPaint(wxPaintEvent&)
         CallAfter([this] { wxMessageBox("Rendering error", "Zelk PDF", wxOK | wxICON_ERROR, this); });
 }
 
+void DocumentView::PaintWidgets(Canvas& canvas)
+{
+    Zelk::Document* engine = EngineDocument();
+    if (!engine || m_core.AreCommentsHidden())
+        return;
+    // The fields are painted here, over page images drawn without them.
+    if (engine->GetScreenAnnotations() == AnnotationsManager::DrawRule::View)
+        engine->SetScreenAnnotations(AnnotationsManager::DrawRule::ViewWithoutWidgets);
+    m_widgets.BuildWrappers();
+    m_widgets.ResetWrappers(false);
+    m_widgets.UpdatePlacements();
+    m_widgets.ForEachVisible(canvas);
+    // Format scripts never run inside a paint: the fields still to be formatted get it after.
+    if (m_widgets.HasPendingFormat() && !m_formatPosted) {
+        m_formatPosted = true;
+        CallAfter([this] {
+            m_formatPosted = false;
+            m_widgets.FormatPending();
+            Refresh(false);
+        });
+    }
+}
+
 void DocumentView::WriteReadyFile()
 {
     std::ostringstream text;
@@ -833,6 +856,16 @@ void DocumentView::WriteReadyFile()
         text << "page " << placement.pageIndex + 1 << " " << origin.x << " " << origin.y << " "
              << placement.pageRect.right - placement.pageRect.left << " "
              << placement.pageRect.bottom - placement.pageRect.top << "\n";
+    }
+    // Each visible form field's rectangle, so that tests and checks click fields by name.
+    for (const auto& wrapper : m_widgets.GetWrappers()) {
+        const auto* widget = static_cast<const GUIWidgetAnnotation*>(wrapper.get());
+        if (!widget->IsVisible() || !widget->IsShown() || widget->GetFieldName().empty())
+            continue;
+        const WindowRect rect = widget->GetViewRect();
+        const wxPoint origin = ClientToScreen(wxPoint(rect.left, rect.top));
+        text << "field " << Zelk::CUString(widget->GetFieldName()).ToUtf8() << " " << origin.x << " " << origin.y
+             << " " << rect.right - rect.left << " " << rect.bottom - rect.top << "\n";
     }
     App::PublishUiReadySection(App::UiReadySection::Pages, text.str());
 }

@@ -28,7 +28,8 @@
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/DoubleClick.h"
 #include "app/view/core/FieldCreation.h"
-#include "app/view/core/FieldHighlight.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
+#include "app/interactive/widgets/core/WidgetHost.h"
 #include "app/view/core/InteractionModes.h"
 #include "app/view/core/SignatureMenuCommands.h"
 #include "app/view/core/ViewEditing.h"
@@ -88,7 +89,7 @@ public:
     App::PermissionGate& GetPermissionGate() override { return m_gate; }
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks.GetManager(); }
     BookmarkManager& GetBookmarks() { return m_bookmarks.GetManager(); }
-    App::GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return m_fieldHighlight; }
+    App::GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return m_widgets; }
     bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }
     // Hidden comments leave the pages' renderings as well as the view's own drawing.
     void SetCommentsHidden(bool hidden) override;
@@ -341,8 +342,9 @@ private:
     };
 
     // What the annotation wrappers reach of the view: its document, layout, page matrices, tip,
-    // actions, link dialog and edit record.
-    class AnnotationHost final : public WrapperHost
+    // actions, link dialog and edit record; and for the form fields its scripts, modifier keys,
+    // clipboard and scrolling.
+    class AnnotationHost final : public WidgetHost
     {
     public:
         explicit AnnotationHost(DocumentView& view) : m_view(view) {}
@@ -379,6 +381,12 @@ private:
             return m_view.EditLink(placement.pageIndex, link);
         }
         UndoHistory* GetEditRecord() override { return &m_view.m_history; }
+        App::DocumentCore* GetScriptDocument() const override;
+        bool IsControlDown() const override;
+        bool IsShiftDown() const override;
+        std::u16string GetClipboardText() override;
+        void SetClipboardText(const std::u16string& text) override;
+        void ScrollToPagePoint(int32_t pageIndex, const Point& point) override;
 
     private:
         DocumentView& m_view;
@@ -401,8 +409,8 @@ private:
         void UpdateLayout() override { m_view.m_core.Update(); }
         Transformer* GetTransformer() const override { return m_view.m_core.GetTransformer(); }
         void DeleteTransformer() override { m_view.m_core.DeleteTransformer(); }
-        void DropWidgetFocus() override { m_view.m_widgets.SetFocusWidget(nullptr); }
-        void StartNewRadioGroup() override { m_view.m_widgets.StartNewRadioGroup(); }
+        void DropWidgetFocus() override { m_view.m_widgets.SetFocusedWidget(nullptr); }
+        void StartNewRadioGroup() override { m_view.m_widgets.EndRadioGroup(); }
         void DeselectAnnotations() override;
         void ForgetPressedLink() override;
         bool ClearHeaderFooterSelection() override { return false; }
@@ -509,6 +517,10 @@ private:
     // After a paint whose visible pages all came from current images: their rectangles in screen
     // pixels into the ready file, one line "page N X Y W H" each (tests and scripts wait for it).
     void WriteReadyFile();
+    // The form fields over the painted pages (their wrappers built and placed first).
+    void PaintWidgets(Canvas& canvas);
+    // A pass of the fields' Format scripts is posted to run after the paint.
+    bool m_formatPosted = false;
 
     // ---- Keys, double click and context menu (DocumentViewKeys.cpp) ----
     class InputHost;
@@ -539,8 +551,8 @@ private:
     AnnotationWrappers m_stampWrappers;
     AnnotationWrappers m_markupWrappers;
     AnnotationWrappers m_linkWrappers;
-    WidgetWrappers m_widgets;
-    FieldHighlight m_fieldHighlight{[this] { Refresh(false); }};
+    // The form fields: filled with the hand tool, painted over the page images.
+    GUIWidgetAnnotationsManager m_widgets{m_annotationHost};
     bool m_paintCurrent = false;
     SnapshotTool m_snapshotTool{*this};
     std::unique_ptr<Pencil> m_pencil;

@@ -346,3 +346,41 @@ void DocumentView::AnnotationHost::ShowToolTip(const WindowRect& rect, const Cli
 }
 
 } // namespace Zelk::Gui
+
+namespace Zelk::Gui {
+
+App::DocumentCore* DocumentView::AnnotationHost::GetScriptDocument() const
+{
+    return m_view.m_document ? &m_view.m_document->Core() : nullptr;
+}
+
+bool DocumentView::AnnotationHost::IsControlDown() const
+{
+    return wxGetKeyState(WXK_CONTROL);
+}
+
+bool DocumentView::AnnotationHost::IsShiftDown() const
+{
+    return wxGetKeyState(WXK_SHIFT);
+}
+
+std::u16string DocumentView::AnnotationHost::GetClipboardText()
+{
+    return Zelk::Gui::GetClipboardText();
+}
+
+void DocumentView::AnnotationHost::SetClipboardText(const std::u16string& text)
+{
+    Zelk::Gui::SetClipboardText(text, std::u16string_view());
+}
+
+void DocumentView::AnnotationHost::ScrollToPagePoint(int32_t pageIndex, const Point& point)
+{
+    const ClientPoint at = m_view.m_core.PagePointToClientByIndex(pageIndex, point);
+    const wxSize client = m_view.wxWindow::GetClientSize();
+    if (!m_view.m_core.GetManager().IsPagePlaced(pageIndex) || at.x < 0 || at.y < 0 || at.x >= client.x ||
+        at.y >= client.y)
+        m_view.m_core.ScrollToPagePoint(pageIndex, point, false);
+}
+
+} // namespace Zelk::Gui

@@ -30,7 +30,7 @@ public:
     void RefreshCommandColour(uint32_t id, uint32_t colour) override;
     void RefreshCommandWidth(uint32_t id, float width) override;
     AnnotationWrappers* GetWrappers(WrapperKind kind) override;
-    WidgetWrappers* GetWidgets() override { return &m_view.m_widgets; }
+    GUIWidgetAnnotationsManager* GetWidgets() override { return &m_view.m_widgets; }
     WrapperHost* GetWrapperView() override { return &m_view.m_annotationHost; }
     void ShowWidgetProperties(GUIWidgetAnnotation*) override {}
     void FollowLink(GUIAnnotation& link) override;

@@ -76,6 +76,9 @@ public:
     // bound: when it runs out, the fields after keep their values. Nothing while not loaded.
     void RunCalculations();
 
+    // The script engine the document's context lives in (the form events of its views run there).
+    ScriptHost& GetScriptHost() const { return m_scripts; }
+
     // The document's first view; null without one. The framework document answers its own.
     virtual DocumentView* GetFirstView() const { return nullptr; }
 

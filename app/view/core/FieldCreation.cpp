@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/FieldPresenceAction.h"
 #include "app/view/core/InteractionModes.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -40,8 +41,8 @@ std::shared_ptr<WidgetAnnotation> MakeWidget(FieldKind kind, Document& document,
 
 } // namespace
 
-bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, FieldKind kind,
-                                 const Rectangle& rect, UndoHistory* history)
+bool CreateField(GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document, int32_t pageIndex,
+                 FieldKind kind, const Rectangle& rect, UndoHistory* history)
 {
     Document* engine = document.IsLoaded() ? document.GetEngineDocument() : nullptr;
     Page* page = engine ? engine->GetPage(pageIndex) : nullptr;
@@ -63,13 +64,15 @@ bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, 
         field = form->CreateButtonField(nullptr, 0);
         break;
     case FieldKind::RadioButton:
-        if (m_radioGroup && std::find(form->GetRootFields().begin(), form->GetRootFields().end(),
-                                      m_radioGroup) != form->GetRootFields().end()) {
-            field = m_radioGroup;
+        if (std::shared_ptr<FormField> group = widgets.GetRadioGroup();
+            group && std::find(form->GetRootFields().begin(), form->GetRootFields().end(), group) !=
+                         form->GetRootFields().end()) {
+            field = std::move(group);
             newRoot = false;
         } else {
             field = form->CreateButtonField(nullptr, FieldFlags::kRadio | FieldFlags::kNoToggleToOff);
-            m_radioGroup = field;
+            widgets.EndRadioGroup();
+            widgets.SetRadioGroup(field);
         }
         break;
     case FieldKind::ListBox:
@@ -96,15 +99,8 @@ bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, 
         history->Push(std::make_unique<FieldPresenceAction>(
             *form, field, std::vector<FieldPresenceAction::PlacedWidget>{{widget, pageIndex}},
             newRoot ? FieldPresenceAction::Place::Root : FieldPresenceAction::Place::Kept, true));
-    m_wrappers.push_back(std::make_unique<GUIWidgetAnnotation>(widget, page, nullptr));
+    widgets.AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()));
     return true;
-}
-
-void WidgetWrappers::RemoveWrapper(const GUIWidgetAnnotation* wrapper)
-{
-    if (m_focus == wrapper)
-        m_focus = nullptr;
-    std::erase_if(m_wrappers, [wrapper](const auto& held) { return held.get() == wrapper; });
 }
 
 uint32_t FieldToolCommand(FieldKind kind)
@@ -126,13 +122,13 @@ uint32_t FieldToolCommand(FieldKind kind)
     return 0;
 }
 
-int32_t CreateFormField(InteractionHost& host, WidgetWrappers& widgets, App::PDFDocument& document,
+int32_t CreateFormField(InteractionHost& host, GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
                         int32_t pageIndex, FieldKind kind, const Rectangle& rect, UndoHistory* history)
 {
     ZelkColontitleMng* colontitles = document.GetColontitleMng();
     if (!history && colontitles)
         history = colontitles->GetUndoHistory();
-    if (!widgets.CreateField(document, pageIndex, kind, rect, history))
+    if (!CreateField(widgets, document, pageIndex, kind, rect, history))
         return -1;
     host.UpdateHierarchyPane();
     host.UpdateLayout();

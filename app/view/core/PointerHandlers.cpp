@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/AnnotationTransformer.h"
 #include "app/view/core/CaretTextStyle.h"
@@ -89,11 +90,10 @@ void WrapPageAnnotations(PointerHost& host, BasePage& page)
     }
     for (const std::shared_ptr<LinkAnnotation>& link : store.GetLinkAnnotations())
         wrap(WrapperKind::Link, link);
-    if (WidgetWrappers* widgets = host.GetWidgets())
+    if (GUIWidgetAnnotationsManager* widgets = host.GetWidgets())
         for (const std::shared_ptr<WidgetAnnotation>& widget : store.GetWidgetAnnotations())
             if (!wrapped(widgets->GetWrappers(), widget.get()))
-                widgets->AddWrapper(
-                    std::make_unique<GUIWidgetAnnotation>(widget, &page, host.GetWrapperView()));
+                widgets->AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, &page, host.GetWrapperView()));
 }
 
 void AppendPickedDestination(PDFActionTree& tree, const PDFObjectReference* page, int32_t pageIndex,
@@ -374,14 +374,15 @@ int32_t PointerHandlers::PressAnnotation(int32_t pageIndex, Page& page, const Po
         }
         return core.BeginTransform(point);
     }
-    WidgetWrappers* widgets = m_host.GetWidgets();
+    GUIWidgetAnnotationsManager* widgets = m_host.GetWidgets();
     if (!widgets)
         return -2;
     GUIWidgetAnnotation* widget = nullptr;
     for (const auto& wrapper : widgets->GetWrappers()) {
         const Annotation* annotation = wrapper->GetAnnotation();
-        if (annotation && wrapper->GetPage() == &page && annotation->GetRect().ContainsPoint(point))
-            widget = wrapper.get();
+        if (annotation && !annotation->IsDeleted() && wrapper->GetPage() == &page &&
+            annotation->GetRect().ContainsPoint(point))
+            widget = static_cast<GUIWidgetAnnotation*>(wrapper.get());
     }
     m_host.ShowWidgetProperties(widget);
     if (!widget)
@@ -797,9 +798,38 @@ int32_t PointerHandlers::Hand(const PointerInput& input)
     const PagePlacement placement = PlacementAt(input.point);
     Page* page = PageOf(placement);
     const Point at = page ? core.ClientPointToPage(placement, input.point) : Point{};
+    // The form fields are asked first: a field under the pointer takes it before links and
+    // the page drag.
+    GUIWidgetAnnotationsManager* widgets = m_host.GetWidgets();
+    if (widgets && !m_pressedLink && !m_handDragging) {
+        const int32_t index = page ? placement.pageIndex : -1;
+        int32_t cursor = -1;
+        switch (input.kind) {
+        case PointerEventKind::LeftPress:
+            cursor = widgets->OnLButtonDown(at, index);
+            if (cursor != -1)
+                m_host.CaptureMouse();
+            break;
+        case PointerEventKind::Move:
+            cursor = widgets->OnMouseMove(at, index, input.leftHeld);
+            break;
+        case PointerEventKind::LeftRelease:
+            cursor = widgets->OnLButtonUp(at, index);
+            if (cursor != -1)
+                m_host.ReleaseMouse();
+            break;
+        default:
+            break;
+        }
+        if (cursor != -1) {
+            m_host.RefreshCommand(kSaveCommand);
+            return cursor;
+        }
+    }
     switch (input.kind) {
     case PointerEventKind::LeftPress:
         m_host.CaptureMouse();
+        m_handDragging = true;
         if (comments && page && links)
             if (GUIAnnotation* link = links->HitTest(page, at)) {
                 m_pressedLink = link;
@@ -820,6 +850,7 @@ int32_t PointerHandlers::Hand(const PointerInput& input)
         return kCursorGrabHand;
     case PointerEventKind::LeftRelease:
         m_host.ReleaseMouse();
+        m_handDragging = false;
         core.GetManager().EndDrag();
         m_host.RefreshGroup(kPagesNavigationGroup);
         if (!comments || !m_pressedLink)

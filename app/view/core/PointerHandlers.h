@@ -48,7 +48,8 @@ class GUIWidgetAnnotation;
 class Pencil;
 class Snapshot;
 class ViewSelection;
-class WidgetWrappers;
+class GUIWidgetAnnotationsManager;
+class WrapperHost;
 
 // Commands the pointer refreshes besides the editing and images groups.
 inline constexpr uint32_t kLineWidthCommand = 2419;
@@ -98,7 +99,8 @@ public:
     // ---- The on-page managers ----
     // The wrappers of the kind; null for a kind the view keeps none of.
     virtual AnnotationWrappers* GetWrappers(WrapperKind kind) = 0;
-    virtual WidgetWrappers* GetWidgets() = 0;
+    // The form fields' manager; null when the view keeps none.
+    virtual GUIWidgetAnnotationsManager* GetWidgets() = 0;
     // The view that the wrappers of a page's own annotations name; null for none.
     virtual WrapperHost* GetWrapperView() { return nullptr; }
     // The form properties pane shows the widget (null: none).
@@ -245,6 +247,8 @@ private:
     PointerHost& m_host;
     std::unique_ptr<ViewSelection> m_band;
     GUIAnnotation* m_pressedLink = nullptr;
+    // The hand's press went to the page (a drag), not to a form field.
+    bool m_handDragging = false;
     ClientPoint m_lastPoint{-1, -1};
     // Where the dragged selection was last put, snapped (the press point at first).
     ClientPoint m_dragPoint{-1, -1};

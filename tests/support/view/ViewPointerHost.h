@@ -18,6 +18,8 @@
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
+#include "app/interactive/annotations/core/WrapperHost.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/FieldCreation.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/InteractionModes.h"
@@ -156,7 +158,7 @@ public:
     {
         return &wrappers[static_cast<size_t>(kind)];
     }
-    Zelk::Gui::WidgetWrappers* GetWidgets() override { return &widgets; }
+    Zelk::Gui::GUIWidgetAnnotationsManager* GetWidgets() override { return &widgets; }
     void ShowWidgetProperties(Zelk::Gui::GUIWidgetAnnotation* widget) override
     {
         log.push_back(widget ? "properties widget" : "properties none");
@@ -266,8 +268,8 @@ public:
     void SetCursor(int32_t code) override { cursor = code; }
     Transformer* GetTransformer() const override { return view->GetTransformer(); }
     void DeleteTransformer() override { view->DeleteTransformer(); }
-    void DropWidgetFocus() override { widgets.SetFocusWidget(nullptr); }
-    void StartNewRadioGroup() override { widgets.StartNewRadioGroup(); }
+    void DropWidgetFocus() override { widgets.SetFocusedWidget(nullptr); }
+    void StartNewRadioGroup() override { widgets.EndRadioGroup(); }
     void DeselectAnnotations() override
     {
         for (Zelk::Gui::AnnotationWrappers& kind : wrappers)
@@ -327,7 +329,43 @@ public:
 
     // The wrappers outlive the view, whose selection may edit one of them.
     std::array<Zelk::Gui::AnnotationWrappers, 5> wrappers;
-    Zelk::Gui::WidgetWrappers widgets;
+    // The view the field wrappers see: this host's document, layout and record.
+    class FieldView final : public Zelk::Gui::WrapperHost
+    {
+    public:
+        explicit FieldView(ViewPointerHost& host) : m_host(host) {}
+        Zelk::App::PDFDocument* GetDocument() const override { return &m_host.m_app; }
+        std::vector<PagePlacement> GetPlacements() const override { return m_host.view->GetManager().GetPlacements(); }
+        bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
+        {
+            return m_host.view->GetPageDeviceMatrix(pageIndex, matrix);
+        }
+        int32_t GetMode() const override { return m_host.modes.GetMode(); }
+        bool AreCommentsHidden() const override { return false; }
+        Zelk::WindowRect GetClientRect() const override { return m_host.view->GetClientRect(); }
+        void Invalidate() override {}
+        void InvalidateRect(const Zelk::WindowRect&) override {}
+        void Update() override {}
+        bool IsToolTipVisible() const override { return false; }
+        void ShowToolTip(const Zelk::WindowRect&, const ClientPoint&, const std::u16string&,
+                         const std::u16string&) override
+        {
+        }
+        ClientPoint PagePointToClient(const Zelk::Point& point, const PagePlacement& placement) const override
+        {
+            return m_host.view->PagePointToClientByIndex(placement.pageIndex, point);
+        }
+        void ExecuteAction(const Zelk::PDFActionTree&, bool) override {}
+        void GoToDestination(const Zelk::CPDF_Destination&) override {}
+        void DeleteTransformer() override {}
+        int32_t EditLink(const PagePlacement&, Zelk::LinkAnnotation&) override { return 0; }
+        Zelk::UndoHistory* GetEditRecord() override { return &m_host.history; }
+
+    private:
+        ViewPointerHost& m_host;
+    };
+    FieldView fieldView{*this};
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets{fieldView};
     InputWindow window;
     std::unique_ptr<DocumentViewCore> view;
     Zelk::Gui::InteractionModes modes{*this};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
+
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -67,11 +70,12 @@ TEST(FieldCreation, EachKindIsSavedWithItsTypeFlagsAndRectangle)
     ScratchFolder folder("field-creation");
     EditedDocument edited(BlankLetterPage(folder.Path()));
     ASSERT_TRUE(edited.opened);
-    WidgetWrappers widgets;
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
     std::string expected;
     float bottom = 700;
     for (const Case& c : cases) {
-        EXPECT_TRUE(widgets.CreateField(edited.app, 0, c.kind, Band(50, bottom), &edited.History()));
+        EXPECT_TRUE(CreateField(widgets, edited.app, 0, c.kind, Band(50, bottom), &edited.History()));
         expected += std::string(c.listed) + "\n";
         bottom -= 100;
     }
@@ -89,15 +93,16 @@ TEST(FieldCreation, RadioButtonsShareAGroupUntilANewOneStartsAndUndoTakesFieldAn
     const auto made = [&](int undos, int redos, const char* name) {
         EditedDocument edited(BlankLetterPage(folder.Path()));
         EXPECT_TRUE(edited.opened);
-        WidgetWrappers widgets;
+        ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         EXPECT_TRUE(
-            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 700), &edited.History()));
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 700), &edited.History()));
         EXPECT_TRUE(
-            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 600), &edited.History()));
-        widgets.StartNewRadioGroup();
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 600), &edited.History()));
+        widgets.EndRadioGroup();
         EXPECT_TRUE(
-            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 500), &edited.History()));
-        EXPECT_TRUE(widgets.CreateField(edited.app, 0, FieldKind::Text, Band(300, 500), &edited.History()));
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 500), &edited.History()));
+        EXPECT_TRUE(CreateField(widgets, edited.app, 0, FieldKind::Text, Band(300, 500), &edited.History()));
         for (int step = 0; step < undos; ++step)
             edited.History().Undo(&edited.document);
         for (int step = 0; step < redos; ++step)
@@ -121,7 +126,8 @@ TEST(FieldCreation, TheToolTellsThePaneLaysOutMarksTheDocumentAndRefreshesItsCom
     ScratchFolder folder("field-creation-tool");
     EditedDocument edited(BlankLetterPage(folder.Path()));
     ASSERT_TRUE(edited.opened);
-    WidgetWrappers widgets;
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
     const std::pair<FieldKind, const char*> tools[] = {
         {FieldKind::Text, "command 2566"},     {FieldKind::PushButton, "command 2564"},
         {FieldKind::CheckBox, "command 2560"}, {FieldKind::RadioButton, "command 2561"},

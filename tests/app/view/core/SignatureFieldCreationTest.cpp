@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
+
 #include <regex>
 #include <string>
 
@@ -25,6 +27,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -140,7 +143,8 @@ TEST_F(SignatureFieldCreationTest, TheSignedCopyIsValidUnderTheSignersNameAndThe
         edited.app.pathName = (folder / "letter.pdf").string();
         edited.app.modified = true;
         RecordingHost host;
-        WidgetWrappers widgets;
+        ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         AnsweringDialogs dialogs(edited.app, Signer());
         dialogs.name = CUString(u"Jane Roe");
         dialogs.reason = CUString::FromUtf8(one.reason);
@@ -190,7 +194,8 @@ TEST_F(SignatureFieldCreationTest, ATargetThatCannotBeWrittenLeavesNeitherFieldN
     edited.app.modified = true;
     Page& page = edited.GetPage();
     RecordingHost host;
-    WidgetWrappers widgets;
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
     AnsweringDialogs dialogs(edited.app, Signer());
     dialogs.name = CUString(u"Jane Roe");
     // A folder that is a file: nobody can write there.
@@ -236,7 +241,8 @@ TEST_F(SignatureFieldCreationTest, ACancelledDialogOrAMissingPageMakesNothing)
         EditedDocument edited(BlankLetterPage(m_files.Path()));
         ASSERT_TRUE(edited.opened);
         RecordingHost host;
-        WidgetWrappers widgets;
+        ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         AnsweringDialogs dialogs(edited.app, Signer());
         dialogs.signs = one.signs;
         if (one.path)
