@@ -43,6 +43,7 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/interactive/forms/AcroForm.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
@@ -272,9 +273,10 @@ void DocumentView::PageEdits::BeginPageEdit(bool resetTextCaret)
     }
 }
 
-void DocumentView::InvalidateAnnotations(bool)
+void DocumentView::InvalidateAnnotations(bool drop)
 {
-    // The view keeps no annotation windows of its own yet: the pages are drawn anew.
+    // The fields' wrappers follow the pages; the pages are drawn anew.
+    m_widgets.ResetWrappers(drop);
     Refresh(false);
 }
 
@@ -370,6 +372,10 @@ void DocumentView::OnDocumentLoaded()
         LendEditRecord(true);
     }
     m_glyphWarning = App::MissingGlyphWarning();
+    // A form opens ready to fill: a click on a field puts the caret there.
+    if (Zelk::Document* engine = EngineDocument())
+        if (const Zelk::AcroForm* form = engine->GetAcroForm(); form && HasFillableFields(*form))
+            SetMode(App::kModeHand);
     m_core.InitialUpdate();
     Refresh(false);
     // Every command sees the loaded document (the find field among them).

@@ -96,6 +96,8 @@ public:
     void UpdateCaret() override { m_core.UpdateCaret(); }
     // Every selection dropped: the transformer, the caret's text and the annotations' frames.
     void ClearSelection() override;
+    // The focused form field gives up the focus, which commits what was typed (before a save).
+    void CommitFocusedField() { m_widgets.SetFocusedWidget(nullptr); }
     // Scrolls the caret inside the window with a margin; true when it scrolled.
     bool ScrollCaretIntoView() override;
     // Selects the next occurrence of the text after the caret (wrapping once), scrolls it into
@@ -352,7 +354,14 @@ private:
         std::vector<PagePlacement> GetPlacements() const override { return m_view.GetPlacements(); }
         bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const override
         {
-            return m_view.m_core.GetPageDeviceMatrix(pageIndex, matrix);
+            const PagePlacement* placement = m_view.m_core.GetManager().FindPlacement(pageIndex);
+            if (!placement || !m_view.m_core.GetPageDeviceMatrix(pageIndex, matrix))
+                return false;
+            // The core's matrix places the page in the window; the wrappers add that corner
+            // themselves.
+            matrix.Translate(static_cast<float>(-placement->pageRect.left),
+                             static_cast<float>(-placement->pageRect.top), false);
+            return true;
         }
         int32_t GetMode() const override { return m_view.GetMode(); }
         bool AreCommentsHidden() const override { return m_view.AreCommentsHidden(); }

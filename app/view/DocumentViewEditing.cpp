@@ -204,6 +204,8 @@ void DocumentView::LendEditRecord(bool lend)
 void DocumentView::EndUndoChain()
 {
     m_core.DeleteTransformer();
+    // The save rewrote the pages: the fields are wrapped afresh at the next paint.
+    m_widgets.ResetWrappers(true);
     m_history.Clear();
     Editing().Operations().ForgetEditsOutsideRecord();
     Refresh(false);

@@ -87,6 +87,8 @@ void DocumentView::OnLeftDown(wxMouseEvent& event)
 void DocumentView::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
+    if (m_pointer)
+        m_pointer->HideToolTipOutside({event.GetX(), event.GetY()});
     DispatchPointer(InputOf(PointerEventKind::Move, event));
 }
 
@@ -255,6 +257,7 @@ void DocumentView::PointerSide::ShowToolTip(const WindowRect& rect, const Client
         return;
     if (!m_tip)
         m_tip = new ViewTipWindow(&m_view);
+    m_tipRect = rect;
     m_tip->ShowTip(WxOf(title), WxOf(text),
                    wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }

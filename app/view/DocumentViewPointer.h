@@ -89,6 +89,13 @@ public:
         if (m_tip && m_tip->IsShown())
             m_tip->Hide();
     }
+    // The tip goes when the pointer leaves what it tells of (it would lie over what is below).
+    void HideToolTipOutside(const ClientPoint& point)
+    {
+        if (point.x < m_tipRect.left || point.x >= m_tipRect.right || point.y < m_tipRect.top ||
+            point.y >= m_tipRect.bottom)
+            HideToolTip();
+    }
 
 private:
     DocumentView& m_view;
@@ -96,6 +103,8 @@ private:
     PointerHandlers m_handlers{*this};
     // A child of the view, which destroys it; made at the first tip.
     ViewTipWindow* m_tip = nullptr;
+    // The client rectangle the shown tip tells of.
+    WindowRect m_tipRect{};
 };
 
 } // namespace Zelk::Gui

@@ -14,8 +14,8 @@ bool HasActions(const PDFActionTree* actions)
 App::ScriptEventResult DispatchFormEvent(WrapperHost* view, const App::FormEvent& event,
                                          const PDFActionTree& actions, bool userInitiated)
 {
-    App::ScriptEventResult unchanged{true, event.value.value_or(CUString()), event.change.value_or(CUString()),
-                                     false};
+    App::ScriptEventResult unchanged{true, event.value.value_or(CUString()),
+                                     event.change.value_or(CUString()), false};
     if (!view)
         return unchanged;
     auto* host = dynamic_cast<WidgetHost*>(view);

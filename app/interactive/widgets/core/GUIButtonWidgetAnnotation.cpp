@@ -15,8 +15,8 @@ bool IsPressKey(const WidgetKey& key)
 
 } // namespace
 
-GUIButtonWidgetAnnotation::GUIButtonWidgetAnnotation(std::shared_ptr<ButtonWidgetAnnotation> widget, BasePage* page,
-                                                     WrapperHost* view)
+GUIButtonWidgetAnnotation::GUIButtonWidgetAnnotation(std::shared_ptr<ButtonWidgetAnnotation> widget,
+                                                     BasePage* page, WrapperHost* view)
     : GUIWidgetAnnotation(std::move(widget), page, view)
 {
 }

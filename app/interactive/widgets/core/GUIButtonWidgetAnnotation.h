@@ -20,7 +20,8 @@ public:
     static constexpr int32_t kModeRollover = 1;
     static constexpr int32_t kModeDown = 2;
 
-    GUIButtonWidgetAnnotation(std::shared_ptr<ButtonWidgetAnnotation> widget, BasePage* page, WrapperHost* view);
+    GUIButtonWidgetAnnotation(std::shared_ptr<ButtonWidgetAnnotation> widget, BasePage* page,
+                              WrapperHost* view);
 
     ButtonWidgetAnnotation& GetButton() const;
 

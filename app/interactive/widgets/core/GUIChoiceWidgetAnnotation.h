@@ -16,7 +16,8 @@ namespace Zelk::Gui {
 class GUIChoiceWidgetAnnotation final : public GUIWidgetAnnotation
 {
 public:
-    GUIChoiceWidgetAnnotation(std::shared_ptr<ChoiceWidgetAnnotation> widget, BasePage* page, WrapperHost* view);
+    GUIChoiceWidgetAnnotation(std::shared_ptr<ChoiceWidgetAnnotation> widget, BasePage* page,
+                              WrapperHost* view);
     ~GUIChoiceWidgetAnnotation() override;
 
     ChoiceWidgetAnnotation& GetChoice() const;

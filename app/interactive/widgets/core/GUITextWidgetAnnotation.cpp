@@ -324,7 +324,8 @@ bool GUITextWidgetAnnotation::Paste()
         return false;
     const std::u16string clipboard = host->GetClipboardText();
     const auto [start, end] = Selection();
-    if (const std::optional<CUString> change = Offer(CUString(clipboard), start, end); change && !change->IsEmpty())
+    if (const std::optional<CUString> change = Offer(CUString(clipboard), start, end);
+        change && !change->IsEmpty())
         GetTextWidget().InsertText(*change);
     Relayout();
     return true;

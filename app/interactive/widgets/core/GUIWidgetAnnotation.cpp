@@ -212,11 +212,12 @@ void GUIWidgetAnnotation::OnBlur()
     FireWidgetEvent(WidgetAdditionalActions::kBlur, u"Blur", true);
 }
 
-bool GUIWidgetAnnotation::OnKeystroke(CUString& change, bool willCommit, const CUString& value, int32_t selStart,
-                                      int32_t selEnd)
+bool GUIWidgetAnnotation::OnKeystroke(CUString& change, bool willCommit, const CUString& value,
+                                      int32_t selStart, int32_t selEnd)
 {
     const std::shared_ptr<FormField> field = GetField();
-    const std::shared_ptr<PDFActionTree> keystroke = field ? field->GetAdditionalActions().keystroke : nullptr;
+    const std::shared_ptr<PDFActionTree> keystroke =
+        field ? field->GetAdditionalActions().keystroke : nullptr;
     if (!HasActions(keystroke.get()))
         return true;
     App::FormEvent event;

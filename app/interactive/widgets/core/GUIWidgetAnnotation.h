@@ -129,7 +129,8 @@ public:
     // ---- The field's events (each false or unchanged without a script that says otherwise) ----
     // Keystroke: the change offered over the value's selected range; rc, and the change as the
     // scripts left it.
-    bool OnKeystroke(CUString& change, bool willCommit, const CUString& value, int32_t selStart, int32_t selEnd);
+    bool OnKeystroke(CUString& change, bool willCommit, const CUString& value, int32_t selStart,
+                     int32_t selEnd);
     bool OnValidate(const CUString& value);
     // The value formatted by the field's Format chain; the value unchanged without one.
     CUString OnFormat(const CUString& value);

@@ -12,6 +12,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/forms/AcroForm.h"
 #include "engine/interactive/forms/FormField.h"
 #include "engine/interactive/widgets/ButtonWidgetAnnotation.h"
 #include "engine/interactive/widgets/ChoiceWidgetAnnotation.h"
@@ -19,6 +20,28 @@
 #include "engine/objects/base/Exceptions.h"
 
 namespace Zelk::Gui {
+
+namespace {
+
+bool IsFillable(const FormField& field, int32_t depth)
+{
+    // The loader keeps field trees within this depth.
+    if (depth > FieldLoader::kMaxDepth)
+        return false;
+    if (!field.GetKids().empty())
+        return std::any_of(field.GetKids().begin(), field.GetKids().end(),
+                           [depth](const auto& kid) { return kid && IsFillable(*kid, depth + 1); });
+    return field.GetKind() != FormField::kSignature && field.GetKind() != FormField::kPlain &&
+           (field.GetFlags() & FieldFlags::kReadOnly) == 0;
+}
+
+} // namespace
+
+bool HasFillableFields(const AcroForm& form)
+{
+    return std::any_of(form.GetRootFields().begin(), form.GetRootFields().end(),
+                       [](const auto& field) { return field && IsFillable(*field, 0); });
+}
 
 class GUIWidgetAnnotationsManager::Dispatch
 {
@@ -215,6 +238,9 @@ GUIWidgetAnnotation* GUIWidgetAnnotationsManager::Candidate(const Point& point, 
 int32_t GUIWidgetAnnotationsManager::OnLButtonDown(const Point& point, int32_t pageIndex)
 {
     Dispatch dispatch(*this);
+    // The press is where the pointer is: the widget there is entered first, as a move would, since
+    // the toolkit may fold the moves before a press into fewer (or none).
+    OnMouseMove(point, pageIndex, false);
     GUIWidgetAnnotation* widget = Candidate(point, pageIndex);
     // The focused widget keeps a press on what it shows beyond its Rect (an open list).
     if (m_focused && m_focused->GetPageIndex() == pageIndex && m_focused->HitTest(point))

@@ -20,13 +20,19 @@
 #include "app/interactive/widgets/core/GUIWidgetAnnotation.h"
 
 namespace Zelk {
+class AcroForm;
 class FormField;
 class WidgetAnnotation;
 } // namespace Zelk
 
 namespace Zelk::Gui {
 
-class GUIWidgetAnnotationsManager final : public GUIAnnotationsManager, public App::GUIWidgetAnnotationsManager
+// Whether the form holds a field a person can fill in: a terminal field that is not read-only and
+// not a signature field. A view of such a form opens ready to fill (the hand tool).
+bool HasFillableFields(const AcroForm& form);
+
+class GUIWidgetAnnotationsManager final : public GUIAnnotationsManager,
+                                          public App::GUIWidgetAnnotationsManager
 {
 public:
     // The pen of the focused text field's caret, ARGB.
