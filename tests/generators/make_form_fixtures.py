@@ -16,7 +16,8 @@ fill      a form to fill in: text fields "name" (tip "Your name"; its Enter, Exi
           Keystroke, Validate and Format scripts push "EVENT NAME" onto the document array "log"),
           "notes" (multiline), "pin" (password), "code" (at most 5 characters), "upper" (its Keystroke
           script upper-cases the change), "nox" (its Validate script refuses "x"), "weight" (its Format
-          script appends " kg"), "double" (calculated: twice the weight), "locked" (read-only); a check
+          script appends " kg"), "double" (calculated: twice the weight), "locked" (read-only), "probe"
+          (value "abc"; its Keystroke script logs value/change/selStart/selEnd/willCommit); a check
           box "agree" (Off, Yes); radio buttons "size" (S, M, L); a combo box "color" (r Red, g Green,
           b Blue); a list box "fruit" (Apple, Banana, Cherry); a push button "go" whose activation
           counts its runs in the document variable "presses"
@@ -227,6 +228,10 @@ def fill_form(path):
             b'var w = this.getField("weight").value; event.value = w === "" ? "" : String(Number(w) * 2)'))
         made.append(double)
         made.append(text_field(b, page, b"locked", b"fixed", 490, extra=b"/Ff 1"))
+        made.append(b.add(b"<< /FT /Tx /T (probe) /V (abc) /DA (/Helv 12 Tf 0 g) /Type /Annot /Subtype /Widget "
+                          b"/P %d 0 R /Rect [300 450 500 470] /F 4 /AA << /K %d 0 R >> >>" % (page, js_action(
+                              b, b'log.push([event.value, event.change, event.selStart, event.selEnd, '
+                                 b'event.willCommit].join("/"))'))))
         on = b.add(b"<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 18 >>\nstream\n0 g 3 3 14 14 re f\nendstream")
         off = b.add(b"<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream")
         made.append(b.add(b"<< /FT /Btn /T (agree) /V /Off /AS /Off /Type /Annot /Subtype /Widget /P %d 0 R "

@@ -4,6 +4,7 @@
 // document's context through the program's action runner), a view of its first page at 72 dpi
 // that answers the widgets' host, and the manager over it, driven as the view drives it: a move
 // onto a field, a press and a release at its centre, characters and keys.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +42,12 @@ public:
     {
         FakeWrapperHostOf::ExecuteAction(actions, userInitiated);
         m_scripted.FakeView().ExecuteAction(actions, userInitiated);
+        if (duringAction)
+            duringAction();
     }
 
+    // Run inside every action the widgets have run (a script's call back into the view).
+    std::function<void()> duringAction;
     bool ctrl = false;
     bool shift = false;
     std::u16string clipboard;
