@@ -240,6 +240,8 @@ void DocumentView::Detach()
     // document owns: they go while the document is still there.
     m_contextSignature = {};
     m_history.Clear();
+    // The fields' wrappers hold widgets of the document: they go with it, committing nothing.
+    m_widgets.DropAll();
     m_document = nullptr;
 }
 

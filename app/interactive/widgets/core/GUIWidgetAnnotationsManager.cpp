@@ -201,6 +201,14 @@ void GUIWidgetAnnotationsManager::ResetWrappers(bool clear)
     GUIAnnotationsManager::ResetWrappers(clear);
 }
 
+void GUIWidgetAnnotationsManager::DropAll()
+{
+    m_focused = nullptr;
+    m_buttonPressed = false;
+    m_dropPending = false;
+    GUIAnnotationsManager::ResetWrappers(true);
+}
+
 // ---- Painting ----
 
 void GUIWidgetAnnotationsManager::ForEachVisible(Canvas& canvas)

@@ -52,6 +52,8 @@ public:
     int32_t OnMouseMove(const Point& point, int32_t pageIndex, bool buttonDown) override;
     // clear: the focused widget blurred (which commits) and forgotten first.
     void ResetWrappers(bool clear) override;
+    // Every wrapper dropped without an event (the document is going): nothing is committed.
+    void DropAll();
     // Every visible wrapper but the focused one in list order, then the focused one on top and its
     // caret.
     void ForEachVisible(Canvas& canvas) override;
