@@ -4,58 +4,19 @@
 // document's context through the program's action runner), a view of its first page at 72 dpi
 // that answers the widgets' host, and the manager over it, driven as the view drives it: a move
 // onto a field, a press and a release at its centre, characters and keys.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/interactive/scripting/core/V8ScriptHost.h"
 #include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
-#include "app/interactive/widgets/core/WidgetHost.h"
 #include "engine/interactive/forms/FormField.h"
 #include "tests/app/interactive/scripting/ScriptEval.h"
 #include "tests/app/interactive/scripting/ScriptingFixture.h"
 #include "tests/support/ScriptedDocument.h"
-#include "tests/support/view/FakeWrapperHost.h"
+#include "tests/support/view/FakeWidgetHost.h"
 
 namespace ZelkTest {
-
-class FakeWidgetHost final : public FakeWrapperHostOf<Zelk::Gui::WidgetHost>
-{
-public:
-    explicit FakeWidgetHost(ScriptedDocument& document)
-        : FakeWrapperHostOf(document.FakeDocument()), m_scripted(document)
-    {
-    }
-
-    Zelk::App::DocumentCore* GetScriptDocument() const override { return &m_scripted.Core(); }
-    bool IsControlDown() const override { return ctrl; }
-    bool IsShiftDown() const override { return shift; }
-    std::u16string GetClipboardText() override { return clipboard; }
-    void SetClipboardText(const std::u16string& text) override { clipboard = text; }
-    void ScrollToPagePoint(int32_t pageIndex, const Zelk::Point&) override
-    {
-        scrolledTo.push_back(pageIndex);
-    }
-    // Recorded, then run by the document's view (its scripts in the document's context).
-    void ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated) override
-    {
-        FakeWrapperHostOf::ExecuteAction(actions, userInitiated);
-        m_scripted.FakeView().ExecuteAction(actions, userInitiated);
-        if (duringAction)
-            duringAction();
-    }
-
-    // Run inside every action the widgets have run (a script's call back into the view).
-    std::function<void()> duringAction;
-    bool ctrl = false;
-    bool shift = false;
-    std::u16string clipboard;
-    std::vector<int32_t> scrolledTo;
-
-private:
-    ScriptedDocument& m_scripted;
-};
 
 // A generated form ("fill", "fields", ...) in the hand mode, its first page laid out and wrapped.
 class FilledForm
