@@ -1,6 +1,7 @@
 #include "app/view/core/FieldCreation.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
@@ -89,6 +90,26 @@ bool CreateField(GUIWidgetAnnotationsManager& widgets, App::PDFDocument& documen
     // without the Print flag.
     widget->SetFlags(widget->GetFlags() | AnnotationsManager::kFlagPrint);
     widget->SetField(field);
+    // The buttons' captions and states: a push button shows the field's name, a check box turns
+    // "Yes", each radio button of a group gets an on-state of its own ("1", "2", ...), so that a
+    // click switches the group from one to the other.
+    if (auto* button = dynamic_cast<ButtonWidgetAnnotation*>(widget.get())) {
+        switch (kind) {
+        case FieldKind::PushButton:
+            button->SetCaption(CUString::ConstructFromAString(field->GetPartialName()));
+            break;
+        case FieldKind::CheckBox:
+            button->SetCaption(CUString(u"6"));
+            button->SetStates(CAString("Yes"));
+            break;
+        case FieldKind::RadioButton:
+            button->SetCaption(CUString(u"l"));
+            button->SetStates(CAString(std::to_string(widgets.NextRadioState()).c_str()));
+            break;
+        default:
+            break;
+        }
+    }
     widget->BuildAppearance();
     field->AddWidget(widget);
     page->GetAnnotationsManager().AddWidgetAnnotation(widget);
@@ -99,7 +120,7 @@ bool CreateField(GUIWidgetAnnotationsManager& widgets, App::PDFDocument& documen
         history->Push(std::make_unique<FieldPresenceAction>(
             *form, field, std::vector<FieldPresenceAction::PlacedWidget>{{widget, pageIndex}},
             newRoot ? FieldPresenceAction::Place::Root : FieldPresenceAction::Place::Kept, true));
-    widgets.AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()));
+    widgets.AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()), pageIndex);
     return true;
 }
 

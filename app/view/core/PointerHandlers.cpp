@@ -90,10 +90,9 @@ void WrapPageAnnotations(PointerHost& host, BasePage& page)
     }
     for (const std::shared_ptr<LinkAnnotation>& link : store.GetLinkAnnotations())
         wrap(WrapperKind::Link, link);
+    // The fields' manager wraps the laid-out pages by their index.
     if (GUIWidgetAnnotationsManager* widgets = host.GetWidgets())
-        for (const std::shared_ptr<WidgetAnnotation>& widget : store.GetWidgetAnnotations())
-            if (!wrapped(widgets->GetWrappers(), widget.get()))
-                widgets->AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, &page, host.GetWrapperView()));
+        widgets->BuildWrappers();
 }
 
 void AppendPickedDestination(PDFActionTree& tree, const PDFObjectReference* page, int32_t pageIndex,

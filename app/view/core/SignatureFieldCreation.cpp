@@ -77,7 +77,8 @@ bool SignNewField(InteractionHost& host, SignatureFieldHost& dialogs, GUIWidgetA
     // edit record: the new field is no step that could be undone.
     if (std::shared_ptr<FormField> field = form->FindShownField(result.fieldName))
         for (const std::shared_ptr<WidgetAnnotation>& widget : field->GetWidgets())
-            widgets.AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()));
+            widgets.AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()),
+                               pageIndex);
     dialogs.TakeSignedCopyPath(*path);
     document.SetModifiedFlag(false);
     page->Invalidate();

@@ -72,6 +72,22 @@ void GUIWidgetAnnotation::SetPlacement(const PagePlacement& placement)
         StorePlacement(page, placement);
 }
 
+void GUIWidgetAnnotation::PlaceOnPage(int32_t pageIndex)
+{
+    WrapperHost* view = GetView();
+    if (!view)
+        return;
+    for (const PagePlacement& placement : view->GetPlacements())
+        if (placement.pageIndex == pageIndex) {
+            SetPlacement(placement);
+            return;
+        }
+    PagePlacement placement;
+    placement.pageIndex = pageIndex;
+    if (BasePage* page = PageOfPlacement(view, placement))
+        StorePlacement(page, placement);
+}
+
 void GUIWidgetAnnotation::FormatIfPending()
 {
     if (!m_widget->IsFormatPending() || m_focused)

@@ -71,6 +71,9 @@ public:
 
     // Stores the page and the placement when the document is loaded and has the page.
     void SetPlacement(const PagePlacement& placement) override;
+    // Places a wrapper made outside a build (a field tool's, a signed field's) on the page of the
+    // index: the page's placement when it is laid out, else the page alone.
+    void PlaceOnPage(int32_t pageIndex);
     // A widget whose formatted text is due (loaded, or its field's value changed elsewhere) and
     // that is not being edited shows it now. Runs the Format scripts: never inside a paint.
     void FormatIfPending();

@@ -150,11 +150,13 @@ GUIAnnotation* GUIWidgetAnnotationsManager::AddAnnotation(std::unique_ptr<GUIAnn
     return added;
 }
 
-GUIWidgetAnnotation* GUIWidgetAnnotationsManager::AddWrapper(std::unique_ptr<GUIWidgetAnnotation> wrapper)
+GUIWidgetAnnotation* GUIWidgetAnnotationsManager::AddWrapper(std::unique_ptr<GUIWidgetAnnotation> wrapper,
+                                                             int32_t pageIndex)
 {
     GUIWidgetAnnotation* added = wrapper.get();
     if (!added)
         return nullptr;
+    added->PlaceOnPage(pageIndex);
     added->SetHighlighted(m_highlightOn);
     Append(std::move(wrapper));
     return added;

@@ -99,9 +99,10 @@ public:
     void EndRadioGroup();
     void StartNewRadioGroup() { EndRadioGroup(); }
 
-    // Takes the wrapper of a widget whose addition is recorded elsewhere (a field tool's, a signed
-    // field's): appended, highlighted as the others; the wrapper, borrowed.
-    GUIWidgetAnnotation* AddWrapper(std::unique_ptr<GUIWidgetAnnotation> wrapper);
+    // Takes the wrapper of a widget of the page of the index whose addition is recorded elsewhere
+    // (a field tool's, a signed field's): placed on its page, appended, highlighted as the others;
+    // the wrapper, borrowed.
+    GUIWidgetAnnotation* AddWrapper(std::unique_ptr<GUIWidgetAnnotation> wrapper, int32_t pageIndex);
     // The wrapper of the widget; null when it has none here.
     GUIWidgetAnnotation* FindWrapper(const WidgetAnnotation* widget) const;
 

@@ -6,14 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
-
 #include <string>
 #include <vector>
 
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/AcroForm.h"
+#include "engine/interactive/widgets/ButtonWidgetAnnotation.h"
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/app/view/core/RecordingInteractionHost.h"
 #include "tests/support/OpenedFiles.h"
@@ -94,7 +94,7 @@ TEST(FieldCreation, RadioButtonsShareAGroupUntilANewOneStartsAndUndoTakesFieldAn
         EditedDocument edited(BlankLetterPage(folder.Path()));
         EXPECT_TRUE(edited.opened);
         ZelkTest::FakeWrapperHost fieldView(edited.app);
-    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
+        Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         EXPECT_TRUE(
             CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 700), &edited.History()));
         EXPECT_TRUE(
@@ -149,4 +149,48 @@ TEST(FieldCreation, TheToolTellsThePaneLaysOutMarksTheDocumentAndRefreshesItsCom
     EXPECT_TRUE(host.log.empty());
     EXPECT_FALSE(edited.app.modified);
     EXPECT_EQ(widgets.GetWrappers().size(), 6u);
+}
+
+// The radio buttons of one use of the tool: one field whose buttons have on-states "1", "2", "3"
+// and switch from one to the other when clicked; a check box drawn turns "Yes" and back.
+TEST(FieldCreation, DrawnButtonsAreFilledByClicks)
+{
+    ScratchFolder folder("field-creation-states");
+    EditedDocument edited(BlankLetterPage(folder.Path()));
+    ASSERT_TRUE(edited.opened);
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    fieldView.LayOut({0});
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
+    for (float bottom : {700.0f, 650.0f, 600.0f})
+        ASSERT_TRUE(
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, bottom), &edited.History()));
+    ASSERT_TRUE(CreateField(widgets, edited.app, 0, FieldKind::CheckBox, Band(50, 500), &edited.History()));
+    widgets.UpdatePlacements();
+    ASSERT_EQ(widgets.GetWrappers().size(), 4u);
+    const auto button = [&](size_t i) -> Zelk::ButtonWidgetAnnotation& {
+        return static_cast<Zelk::ButtonWidgetAnnotation&>(*widgets.GetWrappers()[i]->GetAnnotation());
+    };
+    EXPECT_EQ(button(0).GetField(), button(2).GetField());
+    std::vector<std::string> states;
+    for (size_t i = 0; i < 3; ++i)
+        states.push_back(button(i).GetOnStateName().GetData());
+    EXPECT_EQ(states, (std::vector<std::string>{"1", "2", "3"}));
+
+    const auto click = [&](size_t i) {
+        Zelk::Rectangle rect = button(i).GetRect();
+        rect.Normalize();
+        const Zelk::Point centre{(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
+        widgets.OnMouseMove(centre, 0, false);
+        widgets.OnLButtonDown(centre, 0);
+        widgets.OnLButtonUp(centre, 0);
+    };
+    click(1);
+    EXPECT_EQ(button(1).GetField()->GetValue().ToUtf8(), "2");
+    click(2);
+    EXPECT_EQ(button(1).GetField()->GetValue().ToUtf8(), "3");
+    EXPECT_EQ(std::string(button(1).GetAppearanceState().GetData()), "Off");
+    click(3);
+    EXPECT_EQ(button(3).GetField()->GetValue().ToUtf8(), "Yes");
+    click(3);
+    EXPECT_EQ(button(3).GetField()->GetValue().ToUtf8(), "Off");
 }

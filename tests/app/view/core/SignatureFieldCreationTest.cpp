@@ -8,12 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
-
 #include <regex>
 #include <string>
 
 #include "app/operations/core/CertificateStore.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/AcroForm.h"
