@@ -43,11 +43,11 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
-#include "engine/interactive/forms/AcroForm.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/interactive/forms/AcroForm.h"
 
 namespace Zelk::Gui {
 
@@ -872,8 +872,8 @@ void DocumentView::WriteReadyFile()
             continue;
         const WindowRect rect = widget->GetViewRect();
         const wxPoint origin = ClientToScreen(wxPoint(rect.left, rect.top));
-        text << "field " << Zelk::CUString(widget->GetFieldName()).ToUtf8() << " " << origin.x << " " << origin.y
-             << " " << rect.right - rect.left << " " << rect.bottom - rect.top << "\n";
+        text << "field " << Zelk::CUString(widget->GetFieldName()).ToUtf8() << " " << origin.x << " "
+             << origin.y << " " << rect.right - rect.left << " " << rect.bottom - rect.top << "\n";
     }
     App::PublishUiReadySection(App::UiReadySection::Pages, text.str());
 }

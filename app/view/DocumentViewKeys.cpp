@@ -95,7 +95,10 @@ public:
     {
         return m_view.m_widgets.OnKeyDown({key.key, key.ctrl, key.shift});
     }
-    bool WidgetKeyUp(const KeyRecord& key) override { return m_view.m_widgets.OnKeyUp({key.key, key.ctrl, key.shift}); }
+    bool WidgetKeyUp(const KeyRecord& key) override
+    {
+        return m_view.m_widgets.OnKeyUp({key.key, key.ctrl, key.shift});
+    }
     bool WidgetChar(const CharRecord& character) override
     {
         return !character.alt && m_view.m_widgets.OnChar(character.code, character.ctrl);

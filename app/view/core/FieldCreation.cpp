@@ -143,8 +143,9 @@ uint32_t FieldToolCommand(FieldKind kind)
     return 0;
 }
 
-int32_t CreateFormField(InteractionHost& host, GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
-                        int32_t pageIndex, FieldKind kind, const Rectangle& rect, UndoHistory* history)
+int32_t CreateFormField(InteractionHost& host, GUIWidgetAnnotationsManager& widgets,
+                        App::PDFDocument& document, int32_t pageIndex, FieldKind kind, const Rectangle& rect,
+                        UndoHistory* history)
 {
     ZelkColontitleMng* colontitles = document.GetColontitleMng();
     if (!history && colontitles)

@@ -48,8 +48,8 @@ uint32_t FieldToolCommand(FieldKind kind);
 // told, the layout updated, the document modified, the tool's command and Save refreshed. Answers
 // -1 (no cursor) whether or not a field was made. The history null: the one the header/footer
 // manager lends.
-int32_t CreateFormField(InteractionHost& host, GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
-                        int32_t pageIndex, FieldKind kind, const Rectangle& rect,
+int32_t CreateFormField(InteractionHost& host, GUIWidgetAnnotationsManager& widgets,
+                        App::PDFDocument& document, int32_t pageIndex, FieldKind kind, const Rectangle& rect,
                         UndoHistory* history = nullptr);
 
 } // namespace Zelk::Gui

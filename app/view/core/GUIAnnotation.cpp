@@ -20,8 +20,8 @@ std::unique_ptr<GUIAnnotation> WrapAnnotation(const std::shared_ptr<Annotation>&
         return std::make_unique<GUILinkAnnotation>(std::static_pointer_cast<LinkAnnotation>(annotation), page,
                                                    PagePlacement{}, view);
     if (annotation->GetType() == Annotation::kWidget)
-        return GUIWidgetAnnotationsManager::MakeWrapper(std::static_pointer_cast<WidgetAnnotation>(annotation),
-                                                        page, view);
+        return GUIWidgetAnnotationsManager::MakeWrapper(
+            std::static_pointer_cast<WidgetAnnotation>(annotation), page, view);
     if (auto markup = std::dynamic_pointer_cast<MarkupAnnotation>(annotation))
         return std::make_unique<GUIMarkupAnnotation>(std::move(markup), page, PagePlacement{}, view);
     return nullptr;

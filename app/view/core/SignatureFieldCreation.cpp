@@ -101,14 +101,16 @@ std::string WithPdfExtension(std::string_view chosen)
     return path;
 }
 
-bool CreateSignatureFieldInRect(InteractionHost& host, SignatureFieldHost& dialogs, GUIWidgetAnnotationsManager& widgets,
-                                App::PDFDocument& document, int32_t pageIndex, const Rectangle& rect)
+bool CreateSignatureFieldInRect(InteractionHost& host, SignatureFieldHost& dialogs,
+                                GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
+                                int32_t pageIndex, const Rectangle& rect)
 {
     return SignNewField(host, dialogs, widgets, document, pageIndex, rect);
 }
 
-bool CreateSignatureFieldAtPoint(InteractionHost& host, SignatureFieldHost& dialogs, GUIWidgetAnnotationsManager& widgets,
-                                 App::PDFDocument& document, int32_t pageIndex, const Point& point)
+bool CreateSignatureFieldAtPoint(InteractionHost& host, SignatureFieldHost& dialogs,
+                                 GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
+                                 int32_t pageIndex, const Point& point)
 {
     constexpr float size = SignatureWidgetAnnotation::kPlacedSize;
     return SignNewField(host, dialogs, widgets, document, pageIndex,

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotation.h"
 #include "app/shell/core/PdfAssociation.h"
 #include "app/shell/dialogs/AssociationDialog.h"
-#include "app/interactive/widgets/core/GUIWidgetAnnotation.h"
-#include "engine/interactive/forms/FormField.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/forms/FormField.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
@@ -161,9 +161,9 @@ TEST_F(FormCommandsWindow, HighlightFormFieldsTintsTheFieldsAndTakesTheTintAway)
     for (const auto& widget : page->GetAnnotationsManager().GetWidgetAnnotations()) {
         Zelk::WindowRect rect;
         const std::shared_ptr<Zelk::FormField> field = widget ? widget->GetField() : nullptr;
-        const bool tinted = field && (field->GetFlags() & Zelk::FieldFlags::kReadOnly) == 0 && widget->IsVisible();
-        if (!tinted ||
-            !view.GetCore().PageRectToClientByIndex(widget->GetRect(), 0, rect))
+        const bool tinted =
+            field && (field->GetFlags() & Zelk::FieldFlags::kReadOnly) == 0 && widget->IsVisible();
+        if (!tinted || !view.GetCore().PageRectToClientByIndex(widget->GetRect(), 0, rect))
             continue;
         if (rect.left < 0 || rect.top < 8 || rect.right >= client.x || rect.bottom >= client.y ||
             rect.right - rect.left < 6 || rect.bottom - rect.top < 6)

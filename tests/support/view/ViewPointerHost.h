@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/annotations/core/WrapperHost.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
-#include "app/interactive/annotations/core/WrapperHost.h"
-#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/FieldCreation.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/InteractionModes.h"
@@ -335,7 +335,10 @@ public:
     public:
         explicit FieldView(ViewPointerHost& host) : m_host(host) {}
         Zelk::App::PDFDocument* GetDocument() const override { return &m_host.m_app; }
-        std::vector<PagePlacement> GetPlacements() const override { return m_host.view->GetManager().GetPlacements(); }
+        std::vector<PagePlacement> GetPlacements() const override
+        {
+            return m_host.view->GetManager().GetPlacements();
+        }
         bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
         {
             return m_host.view->GetPageDeviceMatrix(pageIndex, matrix);

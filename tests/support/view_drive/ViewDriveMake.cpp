@@ -30,8 +30,8 @@
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/syntax/PDF_Objects.h"
-#include "tests/support/view/FakeWrapperHost.h"
 #include "tests/support/commands/FakeServices.h"
+#include "tests/support/view/FakeWrapperHost.h"
 #include "tests/support/view_drive/ViewDrive.h"
 
 using namespace Zelk;

@@ -11,8 +11,8 @@
 #include <regex>
 #include <string>
 
-#include "app/operations/core/CertificateStore.h"
 #include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
+#include "app/operations/core/CertificateStore.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/AcroForm.h"
@@ -143,7 +143,7 @@ TEST_F(SignatureFieldCreationTest, TheSignedCopyIsValidUnderTheSignersNameAndThe
         edited.app.modified = true;
         RecordingHost host;
         ZelkTest::FakeWrapperHost fieldView(edited.app);
-    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
+        Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         AnsweringDialogs dialogs(edited.app, Signer());
         dialogs.name = CUString(u"Jane Roe");
         dialogs.reason = CUString::FromUtf8(one.reason);
@@ -241,7 +241,7 @@ TEST_F(SignatureFieldCreationTest, ACancelledDialogOrAMissingPageMakesNothing)
         ASSERT_TRUE(edited.opened);
         RecordingHost host;
         ZelkTest::FakeWrapperHost fieldView(edited.app);
-    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
+        Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         AnsweringDialogs dialogs(edited.app, Signer());
         dialogs.signs = one.signs;
         if (one.path)
