@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>
+#include <wx/wupdlock.h>
 
 #include "app/operations/core/HeaderRetain.h"
 #include "app/shell/core/texts/Languages.h"
@@ -79,6 +80,11 @@ int32_t RunHeaderRetain(ZelkColontitleMng& manager, CCaret& caret, int32_t pageI
     LinkSink sink;
     App::HeaderRetainThread worker(retain, ready, sink);
     {
+        // The worker moves elements between the page and its blocks: the view paints nothing
+        // until it is done, so that no paint reads a sequence the worker is changing.
+        wxWindowUpdateLocker noPaint;
+        if (parent)
+            noPaint.Lock(parent);
         App::ProgressDialog dialog(&worker, &ready, true, parent);
         // Esc waits for the worker as Stop does: the result below is the finished retain's, and
         // nothing the worker uses goes away under it.
@@ -119,6 +125,10 @@ bool TextBlockBuildMng::Execute()
     ManualResetEvent ready;
     BuildThread worker(m_page, ready);
     {
+        // The page's blocks are rebuilt under the view: it paints again once they are done.
+        wxWindowUpdateLocker noPaint;
+        if (m_parent)
+            noPaint.Lock(m_parent);
         App::ProgressDialog dialog(&worker, &ready, false, m_parent);
         worker.SetLink(dialog.GetLink());
         if (!worker.Start())

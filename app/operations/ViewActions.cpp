@@ -86,7 +86,7 @@ void RunViewActions(DocumentView& view, PDFDocument& document, const Zelk::PDFAc
     App::ProcessSpawner spawner;
     MessageBoxPrompter prompter;
     App::ActionRunner runner({document.Core(), document.GetFilename().utf8_string(), navigation, documents,
-                              spawner, prompter, App::GetDocumentScriptHost()});
+                              spawner, prompter, App::GetDocumentScriptHost(), App::LaunchActionsRefused()});
     runner.Execute(actions, userInitiated);
 }
 

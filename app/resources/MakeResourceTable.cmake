@@ -1,6 +1,14 @@
 # Writes the program's resource table: every file app/resources/embedded/<TYPE>/<stem>.<ext>
 # becomes an entry of type TYPE, named by the stem (a number 0 to 65535 is an id, anything else a
 # name), holding the file's bytes. Run as a script: cmake -DSOURCE_DIR=... -DOUTPUT=... -P <this>.
+# A module other than the program names the function that answers its table and the namespace
+# it lives in: -DFUNCTION=GetModuleResources -DNAMESPACE=Zelk::Addin.
+if(NOT DEFINED FUNCTION)
+    set(FUNCTION GetProgramResources)
+endif()
+if(NOT DEFINED NAMESPACE)
+    set(NAMESPACE Zelk::App)
+endif()
 file(GLOB types LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(arrays "")
 set(entries "")
@@ -44,11 +52,11 @@ foreach(type IN LISTS types)
         math(EXPR count "${count} + 1")
     endforeach()
 endforeach()
-set(text "// Made by app/resources/MakeResourceTable.cmake from the files of app/resources/embedded.\n")
-string(APPEND text "#include \"app/shell/core/Resources.h\"\n\nnamespace Zelk::App {\n\nnamespace {\n\n")
-string(APPEND text "${arrays}\nconst ResourceEntry kEntries[] = {\n${entries}    {},\n};\n\n} // namespace\n\n")
-string(APPEND text "ResourceModule GetProgramResources()\n{\n    return ResourceModule(kEntries, ${count});\n}\n\n")
-string(APPEND text "} // namespace Zelk::App\n")
+set(text "// Made by app/resources/MakeResourceTable.cmake from the files of a resource folder.\n")
+string(APPEND text "#include \"app/shell/core/Resources.h\"\n\nnamespace ${NAMESPACE} {\n\nnamespace {\n\n")
+string(APPEND text "${arrays}\nconst Zelk::App::ResourceEntry kEntries[] = {\n${entries}    {},\n};\n\n} // namespace\n\n")
+string(APPEND text "Zelk::App::ResourceModule ${FUNCTION}()\n{\n    return Zelk::App::ResourceModule(kEntries, ${count});\n}\n\n")
+string(APPEND text "} // namespace ${NAMESPACE}\n")
 file(WRITE ${OUTPUT}.new "${text}")
 file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
 file(REMOVE ${OUTPUT}.new)

@@ -12,6 +12,7 @@
 #include "app/interactive/scripting/WxScriptUi.h"
 #include "app/operations/CertificateViewDialog.h"
 #include "app/operations/PDFDocument.h"
+#include "app/operations/core/ActionRunner.h"
 #include "app/shell/MainFrameWindow.h"
 #include "app/shell/NativeWindow.h"
 #include "app/shell/PDFEmptyTemplate.h"
@@ -179,8 +180,11 @@ bool Application::InitInstance()
         StartWindowServer();
     if (!m_mainFrame->OnCreate(m_hideMode))
         return false;
-    if (m_info.StartServerPipe())
+    if (m_info.StartServerPipe()) {
+        // A document shown inside another program starts nothing of its own.
+        App::SetLaunchActionsRefused(m_info.HideMode());
         StartPipeServer(m_info.PipeName());
+    }
 
     if (!ProcessShellCommand(m_info))
         return false;

@@ -70,9 +70,8 @@ void ChildFrame::OnActivate(wxActivateEvent& event)
     // The commands follow the active document window.
     if (auto* frame = Frame())
         frame->OnChildActivated(this, event.GetActive());
-    if (event.GetActive())
-        if (DocumentView* view = GetDocumentView())
-            view->OnActivated();
+    if (DocumentView* view = GetDocumentView())
+        view->OnActivated(event.GetActive());
     // The tabbed frame names its new active child only after this event: refresh once it has.
     CallAfter([] { App::ActionStore::Instance().RefreshAll(); });
     event.Skip();

@@ -222,6 +222,10 @@ void DocumentView::Detach()
     }
     // The selection may edit an annotation whose wrapper goes with the view.
     m_core.DeleteTransformer();
+    // The wrappers share the document's annotations: they go with it.
+    m_linkManager.ClearPressedLink();
+    for (GUIAnnotationsManager* manager : Managers())
+        manager->ResetWrappers(true);
     m_pencil->Discard();
     m_target.Forget();
     m_core.ClearCaretPage();
@@ -245,9 +249,13 @@ void DocumentView::Detach()
     m_document = nullptr;
 }
 
-void DocumentView::OnActivated()
+void DocumentView::OnActivated(bool active)
 {
-    if (SelectDestinationDialog::IsPicking() && EngineDocument() &&
+    // The notes' and markups' popups show with the active window only.
+    for (GUIMarkupAnnotationsManager* markups : std::initializer_list<GUIMarkupAnnotationsManager*>{
+             &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager})
+        markups->SetPopupsShown(active);
+    if (active && SelectDestinationDialog::IsPicking() && EngineDocument() &&
         GetMode() != SelectDestinationDialog::kPickingMode)
         SetMode(SelectDestinationDialog::kPickingMode);
 }
@@ -277,8 +285,14 @@ void DocumentView::PageEdits::BeginPageEdit(bool resetTextCaret)
 
 void DocumentView::InvalidateAnnotations(bool drop)
 {
-    // The fields' wrappers follow the pages; the pages are drawn anew.
+    // The fields' wrappers follow the pages.
     m_widgets.ResetWrappers(drop);
+    // Dropped, the wrappers are made afresh by the next build (the pages' stores changed under
+    // them); otherwise they are placed again.
+    for (GUIAnnotationsManager* manager : Managers())
+        manager->ResetWrappers(drop);
+    if (drop)
+        BuildWrappers();
     Refresh(false);
 }
 
@@ -426,11 +440,29 @@ void DocumentView::ModeHost::SetCursor(int32_t code)
 
 void DocumentView::ModeHost::DeselectAnnotations()
 {
-    m_view.m_noteWrappers.DeselectAll();
-    m_view.m_stampWrappers.DeselectAll();
-    m_view.m_markupWrappers.DeselectAll();
-    m_view.m_linkWrappers.DeselectAll();
-    m_view.m_inkWrappers.DeselectAll();
+    for (GUIAnnotationsManager* manager : m_view.Managers())
+        manager->DeselectAll();
+}
+
+std::vector<GUIAnnotationsManager*> DocumentView::Managers()
+{
+    return {&m_noteManager, &m_markupManager, &m_linkManager, &m_stampManager, &m_inkManager};
+}
+
+void DocumentView::BuildWrappers()
+{
+    for (GUIAnnotationsManager* manager : std::initializer_list<GUIAnnotationsManager*>{
+             &m_linkManager, &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager}) {
+        manager->BuildWrappers();
+        manager->UpdatePlacements();
+    }
+}
+
+void DocumentView::PaintPressedLink(Canvas& canvas)
+{
+    if (const GUILinkAnnotation* pressed = m_linkManager.GetPressedLink();
+        pressed && pressed->IsVisible() && pressed->IsShown() && !AreCommentsHidden())
+        pressed->DrawPressed(canvas);
 }
 
 void DocumentView::ModeHost::ResetCaret()
@@ -448,14 +480,10 @@ bool DocumentView::ModeHost::RulersHitTest(const ClientPoint& point, int32_t& or
                                              orientation);
 }
 
-AnnotationCreation DocumentView::CreationOn(int32_t pageIndex, AnnotationWrappers& manager)
+AnnotationCreation DocumentView::CreationOn(int32_t pageIndex, GUIAnnotationsManager& manager)
 {
     AnnotationCreation context(m_document->Commands(), pageIndex, manager);
-    context.history = &m_history;
     context.makeAuthor = [] { return App::GetLoginName(); };
-    context.makeWrapper = [this](std::shared_ptr<Zelk::Annotation> annotation, Zelk::BasePage* page) {
-        return WrapAnnotation(annotation, page, &m_annotationHost);
-    };
     return context;
 }
 
@@ -474,7 +502,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateNote(int32_t pageIndex, co
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> note =
-        Zelk::Gui::CreateNote(CreationOn(pageIndex, m_noteWrappers), point);
+        Zelk::Gui::CreateNote(CreationOn(pageIndex, m_noteManager), point);
     AfterCreation(note != nullptr);
     return note;
 }
@@ -495,7 +523,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateStampInRect(int32_t pageIn
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> stamp =
-        Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, m_stampWrappers), rect, ChosenStamp());
+        Zelk::Gui::CreateStampInRect(CreationOn(pageIndex, m_stampManager), rect, ChosenStamp());
     AfterCreation(stamp != nullptr);
     return stamp;
 }
@@ -505,7 +533,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateStampAtPoint(int32_t pageI
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> stamp =
-        Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, m_stampWrappers), point, ChosenStamp());
+        Zelk::Gui::CreateStampAtPoint(CreationOn(pageIndex, m_stampManager), point, ChosenStamp());
     AfterCreation(stamp != nullptr);
     return stamp;
 }
@@ -516,7 +544,7 @@ std::shared_ptr<Zelk::Annotation> DocumentView::CreateHighlight(int32_t pageInde
     if (!m_document || !EngineDocument())
         return nullptr;
     std::shared_ptr<Zelk::Annotation> highlight = Zelk::Gui::CreateHighlight(
-        CreationOn(pageIndex, m_markupWrappers), bounds, quads, m_modes.GetHighlightColor());
+        CreationOn(pageIndex, m_markupManager), bounds, quads, m_modes.GetHighlightColor());
     AfterCreation(highlight != nullptr);
     if (highlight)
         App::ActionStore::Instance().Refresh(kHighlightCommand);
@@ -538,9 +566,9 @@ int32_t DocumentView::CreateLink(int32_t pageIndex, const Rectangle& rect)
     if (!m_document || !EngineDocument())
         return -1;
     ViewCreationDialogs dialogs(*this, *m_document);
-    const size_t before = m_linkWrappers.GetWrappers().size();
-    const int32_t result = Zelk::Gui::CreateLink(CreationOn(pageIndex, m_linkWrappers), dialogs, rect);
-    AfterCreation(m_linkWrappers.GetWrappers().size() > before);
+    const size_t before = m_linkManager.GetWrappers().size();
+    const int32_t result = Zelk::Gui::CreateLink(CreationOn(pageIndex, m_linkManager), dialogs, rect);
+    AfterCreation(m_linkManager.GetWrappers().size() > before);
     return result;
 }
 
@@ -550,21 +578,12 @@ int32_t DocumentView::EditLink(int32_t pageIndex, Zelk::LinkAnnotation& link)
         return -1;
     ViewCreationDialogs dialogs(*this, *m_document);
     const int32_t result =
-        Zelk::Gui::EditLink(CreationOn(pageIndex, m_linkWrappers), dialogs, m_modeHost, link);
+        Zelk::Gui::EditLink(CreationOn(pageIndex, m_linkManager), dialogs, m_modeHost, link);
     // The dialog changes the link itself, beside the record.
     if (dialogs.WasLinkAccepted())
         Editing().Operations().NoteEditOutsideRecord();
     Refresh(false);
     return result;
-}
-
-void DocumentView::EditContextLink(GUIAnnotation& wrapper)
-{
-    Zelk::Document* engine = EngineDocument();
-    auto* link = dynamic_cast<Zelk::LinkAnnotation*>(wrapper.GetAnnotation());
-    const int32_t pageIndex = engine ? engine->IndexOfPage(wrapper.GetPage()) : -1;
-    if (link && pageIndex >= 0)
-        EditLink(pageIndex, *link);
 }
 
 int32_t DocumentView::CreateSignatureFieldInRect(int32_t pageIndex, const Rectangle& rect)
@@ -753,7 +772,7 @@ void DocumentView::SnapshotTool::CreateInkAnnotation(const PagePlacement& placem
         return;
     // Kept by the ink wrappers like the drawings the file brought, so that presses, the context menu
     // and Delete find it at once.
-    m_view.AfterCreation(CreateInk(m_view.CreationOn(placement.pageIndex, m_view.m_inkWrappers), strokes,
+    m_view.AfterCreation(CreateInk(m_view.CreationOn(placement.pageIndex, m_view.m_inkManager), strokes,
                                    colour, width) != nullptr);
 }
 
@@ -817,6 +836,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
         if (engine)
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
+        PaintPressedLink(canvas);
         PaintWidgets(canvas);
         if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
             band->Draw(canvas, GetPlacements());

@@ -18,6 +18,7 @@
 #include "app/commands/core/services/DocumentView.h"
 #include "app/commands/core/services/InteractiveServices.h"
 #include "app/commands/core/services/PermissionGate.h"
+#include "app/interactive/annotations/core/GUILinkAnnotation.h"
 #include "app/interactive/annotations/core/WrapperHost.h"
 #include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/interactive/widgets/core/WidgetHost.h"
@@ -25,7 +26,6 @@
 #include "app/panes/ViewBookmarks.h"
 #include "app/view/WindowRenderTarget.h"
 #include "app/view/core/AnnotationCreation.h"
-#include "app/view/core/ContextAnnotations.h"
 #include "app/view/core/ContextMenus.h"
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/DoubleClick.h"
@@ -64,9 +64,10 @@ public:
     void Detach();
     // Measures the screen on the pages, lays them out, and takes the keyboard focus.
     void OnDocumentLoaded();
-    // The view's window became the active one: while a destination is being picked for an action
-    // or a bookmark, the pick goes on here.
-    void OnActivated();
+    // The view's window became the active one (or stopped being it): the popups of the markup
+    // annotations show with the active window only; while a destination is being picked for an
+    // action or a bookmark, the pick goes on here.
+    void OnActivated(bool active = true);
 
     App::PDFDocument* GetDocument() const override;
     // Runs the chain for this view's document; nothing once the view is detached.
@@ -218,10 +219,10 @@ public:
     void HighlightSelection() override;
     void SetAnnotationWidth(float width) override;
     void SetAnnotationColor(uint32_t colour) override;
-    void ToggleNotePopup() override { TogglePopupOf(m_noteWrappers); }
-    void ToggleHighlightPopup() override { TogglePopupOf(m_markupWrappers); }
-    void ToggleStampPopup() override { TogglePopupOf(m_stampWrappers); }
-    void ToggleInkPopup() override { TogglePopupOf(m_inkWrappers); }
+    void ToggleNotePopup() override { TogglePopupOf(m_noteManager); }
+    void ToggleHighlightPopup() override { TogglePopupOf(m_markupManager); }
+    void ToggleStampPopup() override { TogglePopupOf(m_stampManager); }
+    void ToggleInkPopup() override { TogglePopupOf(m_inkManager); }
     App::GUITextAnnotationsManager& GetTextAnnotationsManager() override { return m_noteManager; }
     App::GUITextMarkupAnnotationsManager& GetTextMarkupAnnotationsManager() override
     {
@@ -453,20 +454,18 @@ private:
     // selection fitted and the pages drawn anew.
     void RecordImageEdit(int32_t pageIndex, const Zelk::PageElement* element,
                          std::unique_ptr<Zelk::RollableAction> action);
-    void TogglePopupOf(AnnotationWrappers& wrappers);
-    // The annotation of the wrapper deleted as a step of the view's record, its selection frame
-    // dropped first; the document modified. False when it is not one of the wrappers.
-    bool DeleteAnnotationWrapper(AnnotationWrappers& wrappers, GUIAnnotation& wrapper);
-    std::function<bool(AnnotationWrappers&, GUIAnnotation&)> DeletionOfView()
-    {
-        return [this](AnnotationWrappers& wrappers, GUIAnnotation& wrapper) {
-            return DeleteAnnotationWrapper(wrappers, wrapper);
-        };
-    }
-    // The link of the wrapper edited in the create-link dialog, on the page that holds it.
-    void EditContextLink(GUIAnnotation& wrapper);
-    // Wraps the page's annotations that have no wrapper yet.
-    void WrapAnnotationsOf(Page& page);
+    void TogglePopupOf(GUIAnnotationsManager& manager);
+    // The annotation of the wrapper deleted as a step of the view's record (the manager drops the
+    // selection frame first); the document modified. False when it is none of the manager's.
+    bool DeleteAnnotationWrapper(GUIAnnotationsManager& manager, GUIAnnotation& wrapper);
+    // The managers in the order they are kept: notes, text markup, links, (form widgets), stamps,
+    // ink.
+    std::vector<GUIAnnotationsManager*> Managers();
+    // After a relayout: each manager wraps what the laid-out pages brought along, then places its
+    // wrappers (links first, as the pages' own order of drawing has them under the markup).
+    void BuildWrappers();
+    // The pressed link's highlight over the pages (the page images draw the annotations).
+    void PaintPressedLink(Canvas& canvas);
     // The link over the page rectangle of the page under the context point; false off every page.
     bool LinkFromContextPage(const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds);
     // No transformer and no text selection (the caret stays where it is).
@@ -484,7 +483,7 @@ private:
     ClientPoint m_contextOffset;
 
     // The tools' recipe context on a page of this view's document, recorded in the view's record.
-    AnnotationCreation CreationOn(int32_t pageIndex, AnnotationWrappers& manager);
+    AnnotationCreation CreationOn(int32_t pageIndex, GUIAnnotationsManager& manager);
     // After an annotation or field was made: the page drawn again and the commands refreshed.
     void AfterCreation(bool made);
 
@@ -555,11 +554,12 @@ private:
     ModeHost m_modeHost{*this};
     AnnotationHost m_annotationHost{*this};
     InteractionModes m_modes{m_modeHost};
-    // The on-page wrappers of the notes, stamps and text markups made here, and of the fields.
-    AnnotationWrappers m_noteWrappers;
-    AnnotationWrappers m_stampWrappers;
-    AnnotationWrappers m_markupWrappers;
-    AnnotationWrappers m_linkWrappers;
+    // The on-page managers of the annotations (the form fields' manager below).
+    GUITextAnnotationsManager m_noteManager{m_annotationHost};
+    GUITextMarkupAnnotationsManager m_markupManager{m_annotationHost};
+    GUILinkAnnotationManager m_linkManager{m_annotationHost};
+    GUIStampAnnotationsManager m_stampManager{m_annotationHost};
+    GUIInkAnnotationsManager m_inkManager{m_annotationHost};
     // The form fields: filled with the hand tool, painted over the page images.
     GUIWidgetAnnotationsManager m_widgets{m_annotationHost};
     bool m_paintCurrent = false;
@@ -571,16 +571,6 @@ private:
     std::unique_ptr<PageEdits> m_pageEdits;
     DocumentBookmarks m_bookmarks{*this, m_history};
     uint32_t m_attachedWindowId = 0;
-    // The pointer's handlers; the ink drawings' wrappers they press on.
-    AnnotationWrappers m_inkWrappers;
-    // The managers of the context annotations the commands delete.
-    ContextAnnotations<App::GUITextAnnotationsManager> m_noteManager{m_noteWrappers, DeletionOfView()};
-    ContextAnnotations<App::GUITextMarkupAnnotationsManager> m_markupManager{m_markupWrappers,
-                                                                             DeletionOfView()};
-    ContextAnnotations<App::GUIStampAnnotationsManager> m_stampManager{m_stampWrappers, DeletionOfView()};
-    ContextAnnotations<App::GUIInkAnnotationsManager> m_inkManager{m_inkWrappers, DeletionOfView()};
-    ContextLinks m_linkManager{m_linkWrappers, DeletionOfView(),
-                               [this](GUIAnnotation& link) { EditContextLink(link); }};
     ContextSignature m_contextSignature;
     std::unique_ptr<PointerSide> m_pointer;
     // Made anew at each initial update: a view's silencing holds for that view alone.

@@ -19,7 +19,6 @@
 #include "engine/content/images/Image.h"
 #include "engine/content/images/XObjectImage.h"
 #include "engine/content/images/edit/ImageEditParams.h"
-#include "engine/objects/filters/ImageSamples.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -29,6 +28,7 @@
 #include "engine/editing/images/ImageAction.h"
 #include "engine/editing/page/PageLayoutAction.h"
 #include "engine/objects/base/Exceptions.h"
+#include "engine/objects/filters/ImageSamples.h"
 
 namespace Zelk::Gui {
 
@@ -43,7 +43,9 @@ App::ActionStore& Commands()
 
 // ---- What the operations ask of the window ----
 
-DocumentViewEditing::DocumentViewEditing(DocumentView& view) : m_view(view), m_editing(*this, view.m_history) {}
+DocumentViewEditing::DocumentViewEditing(DocumentView& view) : m_view(view), m_editing(*this, view.m_history)
+{
+}
 
 bool DocumentViewEditing::IsDocumentLoaded() const
 {
@@ -152,7 +154,8 @@ std::optional<ClientPoint> DocumentViewEditing::PagePointToClient(int32_t pageIn
 
 void DocumentViewEditing::InvalidatePage(int32_t pageIndex)
 {
-    if (Document* engine = m_view.EngineDocument(); engine && pageIndex >= 0 && pageIndex < engine->GetPageCount())
+    if (Document* engine = m_view.EngineDocument();
+        engine && pageIndex >= 0 && pageIndex < engine->GetPageCount())
         engine->GetPageList().PageAt(pageIndex)->Invalidate();
     m_view.Refresh(false);
 }
@@ -347,8 +350,9 @@ void DocumentView::CopySelectedImage(bool ownPixels)
     Zelk::Page* page = engine && framed ? engine->GetPage(framed->GetPageIndex()) : nullptr;
     if (!page)
         return;
-    const std::shared_ptr<Zelk::Image> picture =
-        ownPixels ? Zelk::Page::CopyImageAtOwnSize(framed->GetObject()) : page->CopyImageAsShown(framed->GetObject());
+    const std::shared_ptr<Zelk::Image> picture = ownPixels
+                                                     ? Zelk::Page::CopyImageAtOwnSize(framed->GetObject())
+                                                     : page->CopyImageAsShown(framed->GetObject());
     if (picture)
         CopyBitmapToClipboard(*picture);
 }
@@ -371,7 +375,8 @@ void DocumentView::Cut()
         m_textCaret->DeleteForward();
         CreateTextBlockTransformer(GetDocument(), m_textCaret->GetPageIndex(), false);
         ShowTextCaret();
-    } else if (m_core.GetTransformerType() == App::kGraphicObjectsTransformer && m_core.IsTransformerEditable()) {
+    } else if (m_core.GetTransformerType() == App::kGraphicObjectsTransformer &&
+               m_core.IsTransformerEditable()) {
         CopySelectedImage(false);
         auto* framed = static_cast<GraphicObjectsTransformer*>(m_core.GetTransformer());
         Zelk::GraphicsObject& image = framed->GetObject();
@@ -490,15 +495,16 @@ void DocumentView::InsertImageObject(std::unique_ptr<Zelk::RasterImage> image, c
     Zelk::Document* engine = EngineDocument();
     const int32_t pageIndex = at.placement.pageIndex;
     Zelk::Page* page = engine->GetPage(pageIndex);
-    const ClientPoint corner{at.placement.pageRect.left + at.offset.x, at.placement.pageRect.top + at.offset.y};
+    const ClientPoint corner{at.placement.pageRect.left + at.offset.x,
+                             at.placement.pageRect.top + at.offset.y};
     const WindowRect rect = ViewEditing::PictureRect(corner, width, height, GetZoom());
     // The unit square's corners (0, 0), (1, 0) and (0, 1) go to the rectangle's lower-left,
     // lower-right and upper-left corners, whatever the view's rotation.
     const Point origin = m_core.ClientPointToPage(at.placement, {rect.left, rect.bottom});
     const Point across = m_core.ClientPointToPage(at.placement, {rect.right, rect.bottom});
     const Point up = m_core.ClientPointToPage(at.placement, {rect.left, rect.top});
-    image->GetState().ctm =
-        Zelk::Matrix(across.x - origin.x, across.y - origin.y, up.x - origin.x, up.y - origin.y, origin.x, origin.y);
+    image->GetState().ctm = Zelk::Matrix(across.x - origin.x, across.y - origin.y, up.x - origin.x,
+                                         up.y - origin.y, origin.x, origin.y);
 
     m_core.DeleteTransformer();
     if (m_textCaret)
@@ -572,7 +578,8 @@ void DocumentView::ChangeImageResolution(int32_t dotsPerInch)
     // A resolution is only ever lowered: resampling up adds pixels and no detail.
     if (record.newResolutionX >= record.oldResolutionX && record.newResolutionY >= record.oldResolutionY)
         return;
-    std::unique_ptr<Zelk::RollableAction> action = Zelk::ChangeResolutionAction::ConstructIfChanged(record, pageIndex);
+    std::unique_ptr<Zelk::RollableAction> action =
+        Zelk::ChangeResolutionAction::ConstructIfChanged(record, pageIndex);
     if (!action)
         return;
     RecordImageEdit(pageIndex, image, std::move(action));
@@ -635,7 +642,8 @@ void DocumentView::ApplyTextStyle(const Zelk::TextAttributes& attributes)
     if (m_textCaret->HasSelection()) {
         applied = m_textCaret->ApplyStyle(attributes);
     } else if (auto* multi = dynamic_cast<MultiSelectionTransformer*>(m_core.GetTransformer())) {
-        applied = m_textCaret->ApplyStyleToRanges(attributes, multi->GetPageList(), multi->GetTextRanges(true));
+        applied =
+            m_textCaret->ApplyStyleToRanges(attributes, multi->GetPageList(), multi->GetTextRanges(true));
         multi->FitToSelection();
     }
     if (!applied)
@@ -707,10 +715,10 @@ void DocumentView::SetAnnotationColor(uint32_t colour)
     }
 }
 
-void DocumentView::TogglePopupOf(AnnotationWrappers& wrappers)
+void DocumentView::TogglePopupOf(GUIAnnotationsManager& manager)
 {
     // The popup window is the interactive layer's: until it comes, the Open flag is what changes.
-    if (EngineDocument() && ViewEditing::TogglePopup(wrappers.GetContextAnnotation())) {
+    if (EngineDocument() && ViewEditing::TogglePopup(manager.GetContextAnnotation())) {
         Editing().Operations().NoteEditOutsideRecord();
         m_document->Modify(true);
         Refresh(false);
@@ -718,7 +726,8 @@ void DocumentView::TogglePopupOf(AnnotationWrappers& wrappers)
     }
 }
 
-bool DocumentView::LinkFromContextPage(const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds)
+bool DocumentView::LinkFromContextPage(
+    const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds)
 {
     if (!EngineDocument() || !m_contextPoint)
         return false;
@@ -761,13 +770,15 @@ void DocumentView::LinkFromText()
 void DocumentView::LinkFromGraphic()
 {
     if (Transformer* transformer = m_core.GetTransformer())
-        LinkFromContextPage([transformer](int32_t) { return std::optional<Rectangle>(transformer->GetBounds()); });
+        LinkFromContextPage(
+            [transformer](int32_t) { return std::optional<Rectangle>(transformer->GetBounds()); });
 }
 
 void DocumentView::LinkFromMultiSelection()
 {
     auto* multi = dynamic_cast<MultiSelectionTransformer*>(m_core.GetTransformer());
-    if (multi && LinkFromContextPage([multi](int32_t) { return std::optional<Rectangle>(multi->GetBounds()); }))
+    if (multi &&
+        LinkFromContextPage([multi](int32_t) { return std::optional<Rectangle>(multi->GetBounds()); }))
         DropSelection();
 }
 
@@ -779,7 +790,8 @@ void DocumentView::ShowTextCaret()
     const std::array<Zelk::Point, 2> caret = m_textCaret->GetCaretRect();
     const ClientPoint top = m_core.PagePointToClientByIndex(page, caret[0]);
     const wxSize client = wxWindow::GetClientSize();
-    if (!m_core.GetManager().IsPagePlaced(page) || top.x < 0 || top.y < 0 || top.x >= client.x || top.y >= client.y)
+    if (!m_core.GetManager().IsPagePlaced(page) || top.x < 0 || top.y < 0 || top.x >= client.x ||
+        top.y >= client.y)
         m_core.ScrollToPagePoint(page, caret[0], true);
     m_core.SetCaretPagePoints(page, caret[0], caret[1]);
     m_core.UpdateCaret();

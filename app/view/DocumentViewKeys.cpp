@@ -104,7 +104,7 @@ public:
         return !character.alt && m_view.m_widgets.OnChar(character.code, character.ctrl);
     }
     bool DeleteSelectedWidget() override { return false; }
-    bool DeleteSelectedHighlight() override { return DeleteSelectedOf(m_view.m_markupWrappers); }
+    bool DeleteSelectedHighlight() override { return DeleteSelectedOf(m_view.m_markupManager); }
     bool DeleteSelectedClip() override
     {
         if (!m_view.m_pointer || !m_view.m_pointer->GetClippingWork().DeleteClip(m_view.GetDocument()))
@@ -114,17 +114,16 @@ public:
     }
     bool DeleteSelectedAnnotation(uint32_t kind) override
     {
-        AnnotationWrappers* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteWrappers
-                                       : kind == App::kLinkTransformer         ? &m_view.m_linkWrappers
-                                       : kind == App::kStampTransformer        ? &m_view.m_stampWrappers
-                                       : kind == App::kInkTransformer          ? &m_view.m_inkWrappers
-                                                                               : nullptr;
+        GUIAnnotationsManager* wrappers = kind == App::kTextAnnotationTransformer ? &m_view.m_noteManager
+                                          : kind == App::kLinkTransformer         ? &m_view.m_linkManager
+                                          : kind == App::kStampTransformer        ? &m_view.m_stampManager
+                                          : kind == App::kInkTransformer
+                                              ? &m_view.m_inkManager
+                                              : static_cast<GUIAnnotationsManager*>(nullptr);
         // The annotation the selection's frame shows, whatever other wrapper still reads selected.
         GUIAnnotation* selected = wrappers ? FramedAnnotation() : nullptr;
         if (!selected)
             return false;
-        // The selection's frame refers to the wrapper that the deletion drops: it goes first.
-        m_view.m_core.DeleteTransformer();
         const bool deleted = DeleteWrapper(*wrappers, *selected);
         m_view.Refresh(false);
         return deleted;
@@ -179,9 +178,11 @@ public:
     }
     bool HasAnnotationAt(PopupAnnotationKind kind, int32_t pageIndex, const Point& point) override
     {
-        const AnnotationWrappers* wrappers = WrappersOf(kind);
-        Page* page = EnginePage(pageIndex);
-        return wrappers && page && wrappers->HitTest(page, point);
+        GUIAnnotationsManager* wrappers = WrappersOf(kind);
+        if (!wrappers || !EnginePage(pageIndex))
+            return false;
+        m_view.BuildWrappers();
+        return wrappers->HitTest(point, pageIndex) != nullptr;
     }
     // The note windows come with the annotation managers; until then a double click on an
     // annotation leaves the text under it alone and opens nothing.
@@ -205,17 +206,17 @@ public:
     }
     void ClearContextAnnotation(AnnotationMenuKind kind) override
     {
-        if (AnnotationWrappers* wrappers = WrappersOf(kind))
+        if (GUIAnnotationsManager* wrappers = WrappersOf(kind))
             wrappers->SetContextAnnotation(nullptr);
     }
     bool TakeContextAnnotation(AnnotationMenuKind kind, int32_t pageIndex, const Point& point) override
     {
-        AnnotationWrappers* wrappers = WrappersOf(kind);
+        GUIAnnotationsManager* wrappers = WrappersOf(kind);
         Page* page = EnginePage(pageIndex);
         // The annotations the file brought along are found as well as those made here.
         if (page)
-            m_view.WrapAnnotationsOf(*page);
-        GUIAnnotation* hit = wrappers && page ? wrappers->HitTest(page, point) : nullptr;
+            m_view.BuildWrappers();
+        GUIAnnotation* hit = wrappers && page ? wrappers->HitTest(point, pageIndex) : nullptr;
         if (!hit)
             return false;
         std::unique_ptr<Transformer> frame;
@@ -242,9 +243,11 @@ public:
     }
     bool TakeContextHighlight(int32_t pageIndex, const Point& point) override
     {
-        Page* page = EnginePage(pageIndex);
-        GUIAnnotation* hit = page ? m_view.m_markupWrappers.HitTest(page, point) : nullptr;
-        m_view.m_markupWrappers.SetContextAnnotation(hit);
+        if (EnginePage(pageIndex))
+            m_view.BuildWrappers();
+        GUIAnnotation* hit =
+            EnginePage(pageIndex) ? m_view.m_markupManager.HitTest(point, pageIndex) : nullptr;
+        m_view.m_markupManager.SetContextAnnotation(hit);
         return hit != nullptr;
     }
     bool TakeContextSignature(const ClientPoint& point) override
@@ -301,35 +304,35 @@ private:
         return engine && pageIndex >= 0 && pageIndex < engine->GetPageCount() ? engine->GetPage(pageIndex)
                                                                               : nullptr;
     }
-    AnnotationWrappers* WrappersOf(AnnotationMenuKind kind) const
+    GUIAnnotationsManager* WrappersOf(AnnotationMenuKind kind) const
     {
         switch (kind) {
         case AnnotationMenuKind::Note:
-            return &m_view.m_noteWrappers;
+            return &m_view.m_noteManager;
         case AnnotationMenuKind::Stamp:
-            return &m_view.m_stampWrappers;
+            return &m_view.m_stampManager;
         case AnnotationMenuKind::Link:
-            return &m_view.m_linkWrappers;
+            return &m_view.m_linkManager;
         case AnnotationMenuKind::Ink:
-            return &m_view.m_inkWrappers;
+            return &m_view.m_inkManager;
         }
         return nullptr;
     }
-    AnnotationWrappers* WrappersOf(PopupAnnotationKind kind) const
+    GUIAnnotationsManager* WrappersOf(PopupAnnotationKind kind) const
     {
         if (kind == PopupAnnotationKind::Highlight)
-            return &m_view.m_markupWrappers;
+            return &m_view.m_markupManager;
         return WrappersOf(kind == PopupAnnotationKind::Note    ? AnnotationMenuKind::Note
                           : kind == PopupAnnotationKind::Stamp ? AnnotationMenuKind::Stamp
                                                                : AnnotationMenuKind::Ink);
     }
     // The selected annotation of the wrappers deleted undoably, on the page it lies on.
-    bool DeleteSelectedOf(AnnotationWrappers& wrappers)
+    bool DeleteSelectedOf(GUIAnnotationsManager& wrappers)
     {
         GUIAnnotation* selected = wrappers.GetSelectedAnnotation();
         return selected && DeleteWrapper(wrappers, *selected);
     }
-    bool DeleteWrapper(AnnotationWrappers& wrappers, GUIAnnotation& wrapper)
+    bool DeleteWrapper(GUIAnnotationsManager& wrappers, GUIAnnotation& wrapper)
     {
         return m_view.DeleteAnnotationWrapper(wrappers, wrapper);
     }

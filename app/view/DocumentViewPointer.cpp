@@ -54,6 +54,7 @@ void DocumentView::BindPointer()
     m_core.SetPageKeeper([this] { return m_pointer->GetClippingWork().GetPageIndex(); });
     // A band or snapshot rectangle drawn before a relayout would frame another part of the pages.
     m_core.SetAfterUpdate([this] {
+        BuildWrappers();
         if (const ViewSelection* band = m_pointer->GetHandlers().GetBand(); band && !band->IsActive())
             m_pointer->GetHandlers().ForgetBand();
         App::ActionStore::Instance().Refresh(kZoomValueCommand);
@@ -129,7 +130,7 @@ int32_t DocumentView::ModeHost::RunHandler(PointerHandler handler, const Pointer
 void DocumentView::ModeHost::ForgetPressedLink()
 {
     if (m_view.m_pointer)
-        m_view.m_pointer->GetHandlers().ForgetPressedLink();
+        m_view.m_linkManager.ClearPressedLink();
 }
 
 void DocumentView::ModeHost::FinishClipping()
@@ -210,33 +211,21 @@ void DocumentView::PointerSide::RefreshCommandWidth(uint32_t id, float width)
     App::ActionStore::Instance().RefreshWithParams(id, App::Params<float>(width));
 }
 
-AnnotationWrappers* DocumentView::PointerSide::GetWrappers(WrapperKind kind)
+GUIAnnotationsManager* DocumentView::PointerSide::GetManager(WrapperKind kind)
 {
     switch (kind) {
     case WrapperKind::Note:
-        return &m_view.m_noteWrappers;
+        return &m_view.m_noteManager;
     case WrapperKind::Stamp:
-        return &m_view.m_stampWrappers;
+        return &m_view.m_stampManager;
     case WrapperKind::Link:
-        return &m_view.m_linkWrappers;
+        return &m_view.m_linkManager;
     case WrapperKind::Markup:
-        return &m_view.m_markupWrappers;
+        return &m_view.m_markupManager;
     case WrapperKind::Ink:
-        return &m_view.m_inkWrappers;
+        return &m_view.m_inkManager;
     }
     return nullptr;
-}
-
-void DocumentView::PointerSide::FollowLink(GUIAnnotation& wrapper)
-{
-    auto* link = dynamic_cast<LinkAnnotation*>(wrapper.GetAnnotation());
-    if (!link)
-        return;
-    if (const std::shared_ptr<CPDF_Destination> destination = link->GetDestination()) {
-        m_view.GoToDestination(*destination);
-    } else if (const std::shared_ptr<PDFActionTree> actions = link->GetActions()) {
-        m_view.ExecuteAction(*actions, true);
-    }
 }
 
 void DocumentView::PointerSide::UpdateCaret()
@@ -293,9 +282,9 @@ void DocumentView::PointerSide::PickDestination(int32_t pageIndex, const Point& 
     if (page && document && tree && !dialog.IsCancelled()) {
         const bool sameDocument = dialog.GetDocument() == document && page->GetPageDictionary();
         const auto append = [&](PDFActionTree& into) {
-            AppendPickedDestination(into, sameDocument ? &page->GetPageDictionary()->GetOwnReference() : nullptr,
-                                    pageIndex, point, m_view.GetZoom(),
-                                    m_view.m_document->GetFilename().utf8_string());
+            AppendPickedDestination(
+                into, sameDocument ? &page->GetPageDictionary()->GetOwnReference() : nullptr, pageIndex,
+                point, m_view.GetZoom(), m_view.m_document->GetFilename().utf8_string());
         };
         if (!DocumentBookmarks::FinishPendingPick(*tree, append))
             append(*tree);

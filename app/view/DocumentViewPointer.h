@@ -29,11 +29,12 @@ public:
     void RefreshCommand(uint32_t id) override;
     void RefreshCommandColour(uint32_t id, uint32_t colour) override;
     void RefreshCommandWidth(uint32_t id, float width) override;
-    AnnotationWrappers* GetWrappers(WrapperKind kind) override;
+    GUIAnnotationsManager* GetManager(WrapperKind kind) override;
+    GUILinkAnnotationManager* GetLinkManager() override { return &m_view.m_linkManager; }
+    void BuildWrappers() override { m_view.BuildWrappers(); }
     GUIWidgetAnnotationsManager* GetWidgets() override { return &m_view.m_widgets; }
     WrapperHost* GetWrapperView() override { return &m_view.m_annotationHost; }
     void ShowWidgetProperties(GUIWidgetAnnotation*) override {}
-    void FollowLink(GUIAnnotation& link) override;
     void BuildTextBlocks(Page& page) override { m_view.BuildTextBlocks(page); }
     bool IsLeftButtonDown() const override;
     void UpdateCaret() override;

@@ -34,16 +34,6 @@ void TellFault(wxWindow* parent, SignatureFault fault)
     Tell(parent, App::LoadLocalizedString(FaultTextId(fault)), wxICON_WARNING);
 }
 
-// The selection frame that edits the wrapper, when the current transformer is one.
-bool FrameHolds(Transformer* transformer, const GUIAnnotation& wrapper)
-{
-    if (const auto* frame = dynamic_cast<const AnnotationTransformer*>(transformer))
-        return &frame->GetAnnotation() == &wrapper;
-    if (const auto* note = dynamic_cast<const TextAnnotationTransformer*>(transformer))
-        return &note->GetAnnotation() == &wrapper;
-    return false;
-}
-
 } // namespace
 
 bool DocumentView::TakeContextSignature(const ClientPoint& point)
@@ -122,27 +112,12 @@ void DocumentView::RunSignatureCommand(App::SignatureCommand command)
     }
 }
 
-bool DocumentView::DeleteAnnotationWrapper(AnnotationWrappers& wrappers, GUIAnnotation& wrapper)
+bool DocumentView::DeleteAnnotationWrapper(GUIAnnotationsManager& manager, GUIAnnotation& wrapper)
 {
-    Zelk::Document* engine = EngineDocument();
-    if (!engine)
+    if (!EngineDocument() || !manager.DeleteAnnotation(&wrapper))
         return false;
-    // The selection's frame refers to the wrapper that the deletion drops: it goes first.
-    if (FrameHolds(m_core.GetTransformer(), wrapper))
-        m_core.DeleteTransformer();
-    if (!DeleteWrapperOnItsPage(wrappers, wrapper, *engine, &m_history))
-        return false;
-    if (m_document)
-        m_document->Modify(true);
-    Refresh(false);
     App::ActionStore::Instance().Refresh(kSaveCommand);
     return true;
-}
-
-void DocumentView::WrapAnnotationsOf(Page& page)
-{
-    if (m_pointer)
-        WrapPageAnnotations(*m_pointer, page);
 }
 
 } // namespace Zelk::Gui

@@ -9,8 +9,10 @@
 
 namespace Zelk::Com {
 
-// Live objects and LockServer locks of this library (each library has its own).
-inline std::atomic<long> g_moduleLocks{0};
+// Live objects and LockServer locks of this library (each library has its own). Hidden: an inline
+// variable of default visibility is one object for the whole process (the loader unifies it across
+// libraries), so that an object of one library held by another would keep both busy.
+[[gnu::visibility("hidden")]] inline std::atomic<long> g_moduleLocks{0};
 
 // Counts one live object of the library for as long as it lives (a member of each class).
 struct ModuleReference

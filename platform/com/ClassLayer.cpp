@@ -27,6 +27,9 @@ struct BuiltInClass
 constexpr BuiltInClass kBuiltInClasses[] = {
     {MakeGuid("{1E4DA66E-D5D9-4334-9913-253723C456CC}"), u"Velmora.PDFSettings.1", "velmora.so"},
     {MakeGuid("{8F73A6AF-A8D8-4CC5-8C37-C363B076F8ED}"), u"Quaddix.PDFUtilities.1", "quaddix.so"},
+    {MakeGuid("{6E5CCEC2-2BE5-42F8-9EF6-76E69946DE38}"), u"Skellan.PDFSkellan.1", "libskellan.so"},
+    {MakeGuid("{6FAE82A0-3B9F-4474-BC45-F9878517DF62}"), u"Pravik.PDFIEConverter.1", "libpravik.so"},
+    {MakeGuid("{ECD20AC0-9494-4810-A70E-D31C03BDE9CC}"), u"Hembric.PDFHelperBHO.1", "libhembric.so"},
 };
 
 const std::u16string kClassesKey = u"Software\\Classes\\";
@@ -55,6 +58,29 @@ std::optional<std::string> ClassLibrary(const CLSID& clsid)
 std::mutex g_librariesLock;
 std::map<std::string, void*> g_libraries;
 
+// The class objects this process serves, by cookie, and its surrogate.
+struct ServedClass
+{
+    CLSID clsid;
+    ComPtr<IUnknown> object;
+    uint32_t context;
+};
+std::mutex g_servedLock;
+std::map<uint32_t, ServedClass> g_served;
+uint32_t g_nextCookie = 1;
+ComPtr<ISurrogate> g_surrogate;
+
+// The served class object of the class for the context, with a reference; null when none.
+ComPtr<IUnknown> ServedClassObject(const CLSID& clsid, uint32_t context)
+{
+    const std::lock_guard hold(g_servedLock);
+    for (const auto& [cookie, served] : g_served) {
+        if (served.clsid == clsid && (served.context & context) != 0)
+            return served.object;
+    }
+    return {};
+}
+
 HRESULT LoadEntry(const std::string& path, DllGetClassObjectFunction& entry)
 {
     std::lock_guard hold(g_librariesLock);
@@ -76,6 +102,9 @@ HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& iid, v
     if (!object)
         return E_POINTER;
     *object = nullptr;
+    // A class object the process serves comes first: there is no other process to ask.
+    if (const ComPtr<IUnknown> served = ServedClassObject(clsid, context))
+        return served->QueryInterface(iid, object);
     if ((context & CLSCTX_INPROC_SERVER) == 0)
         return REGDB_E_CLASSNOTREG;
     const std::optional<std::string> library = ClassLibrary(clsid);
@@ -123,6 +152,74 @@ HRESULT CLSIDFromProgID(std::u16string_view progId, CLSID* clsid)
         }
     }
     return CO_E_CLASSSTRING;
+}
+
+HRESULT CoRegisterClassObject(const CLSID& clsid, IUnknown* object, uint32_t context, uint32_t,
+                              uint32_t* cookie)
+{
+    if (!object || !cookie)
+        return E_INVALIDARG;
+    object->AddRef();
+    const std::lock_guard hold(g_servedLock);
+    *cookie = g_nextCookie++;
+    g_served[*cookie] = ServedClass{clsid, ComPtr<IUnknown>(object), context};
+    return S_OK;
+}
+
+HRESULT CoRevokeClassObject(uint32_t cookie)
+{
+    ComPtr<IUnknown> object;
+    {
+        const std::lock_guard hold(g_servedLock);
+        const auto found = g_served.find(cookie);
+        if (found == g_served.end())
+            return CO_E_OBJNOTREG;
+        object = std::move(found->second.object);
+        g_served.erase(found);
+    }
+    // Released outside the lock: the object may revoke others as it goes.
+    return S_OK;
+}
+
+HRESULT CoRegisterSurrogate(ISurrogate* surrogate)
+{
+    if (!surrogate)
+        return E_INVALIDARG;
+    const std::lock_guard hold(g_servedLock);
+    if (g_surrogate)
+        return CO_E_ALREADYINITIALIZED;
+    surrogate->AddRef();
+    g_surrogate = ComPtr<ISurrogate>(surrogate);
+    return S_OK;
+}
+
+ComPtr<ISurrogate> RegisteredSurrogate()
+{
+    const std::lock_guard hold(g_servedLock);
+    return g_surrogate;
+}
+
+void ForgetSurrogate()
+{
+    ComPtr<ISurrogate> surrogate;
+    const std::lock_guard hold(g_servedLock);
+    surrogate = std::move(g_surrogate);
+}
+
+HRESULT ClassLibraryCanUnloadNow(const CLSID& clsid)
+{
+    const std::optional<std::string> library = ClassLibrary(clsid);
+    if (!library)
+        return S_OK;
+    // Another module of the process (a class library with its own copy of this layer) may be the
+    // one that loaded it: the loader is asked, not this layer's table.
+    void* handle = ::dlopen(library->c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!handle)
+        return S_OK;
+    const auto canUnload = reinterpret_cast<DllCanUnloadNowFunction>(::dlsym(handle, "DllCanUnloadNow"));
+    const HRESULT answer = canUnload ? canUnload() : S_OK;
+    ::dlclose(handle);
+    return answer;
 }
 
 std::string ClassLibraryFolder()

@@ -47,6 +47,38 @@ HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& iid, v
 // CO_E_CLASSSTRING for an unknown one, E_POINTER without a place for the result.
 HRESULT CLSIDFromProgID(std::u16string_view progId, CLSID* clsid);
 
+// The classes a process serves itself (a local server, a surrogate): their class objects come
+// before any library for a caller of the same process that asks with CLSCTX_LOCAL_SERVER (there
+// is no marshalling to other processes). The flags (REGCLS_*) are kept for the callers' forms.
+inline constexpr uint32_t REGCLS_MULTIPLEUSE = 1;
+inline constexpr uint32_t REGCLS_SURROGATE = 8;
+inline constexpr HRESULT CO_E_OBJNOTREG = MakeHResult(0x800401FB);
+inline constexpr HRESULT CO_E_ALREADYINITIALIZED = MakeHResult(0x800401F1);
+// The object is held until it is revoked; cookie: its registration.
+HRESULT CoRegisterClassObject(const CLSID& clsid, IUnknown* object, uint32_t context, uint32_t flags,
+                              uint32_t* cookie);
+HRESULT CoRevokeClassObject(uint32_t cookie);
+
+// A surrogate process: loads a class library's class for the process and lets it go.
+inline constexpr IID IID_ISurrogate = MakeGuid("{00000022-0000-0000-C000-000000000046}");
+class ISurrogate : public IUnknown
+{
+public:
+    virtual HRESULT LoadDllServer(const CLSID& clsid) = 0;
+    virtual HRESULT FreeSurrogate() = 0;
+};
+// One surrogate per process: CO_E_ALREADYINITIALIZED for a second one.
+HRESULT CoRegisterSurrogate(ISurrogate* surrogate);
+// The process's surrogate, with a reference; null when none.
+ComPtr<ISurrogate> RegisteredSurrogate();
+// Lets the process's surrogate go (when it has ended).
+void ForgetSurrogate();
+
+// What the loaded library of the class answers to DllCanUnloadNow: S_FALSE while it has live
+// objects, locks or work of its own running; S_OK when it has none, when it is not loaded in the
+// process (by whichever module loaded it) or exports no such entry.
+HRESULT ClassLibraryCanUnloadNow(const CLSID& clsid);
+
 // Where the product's class libraries live: "../lib/zelk-pdf" from the running executable's folder
 // (the build tree has the same layout); empty when the executable's path is unknown.
 std::string ClassLibraryFolder();

@@ -396,6 +396,49 @@ bool SetRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string
     return db.Commit();
 }
 
+bool RemoveRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string_view name)
+{
+    if (root != RegistryRoot::CurrentUser)
+        return true; // nothing is ever stored there
+    if (!QueryRegistryValue(root, key, name))
+        return true;
+    Database db;
+    if (!db.OpenForWriting())
+        return false;
+    Statement remove(db.Handle(), "DELETE FROM registry_values WHERE key = ?1 AND name = ?2");
+    if (!remove.IsValid())
+        return false;
+    remove.BindText(1, NormalizeRegistryKey(key));
+    remove.BindText(2, name);
+    if (remove.Step() != SQLITE_DONE) {
+        db.NoteFailure();
+        return false;
+    }
+    return db.Commit();
+}
+
+std::vector<std::u16string> RegistrySubkeys(RegistryRoot root, std::u16string_view key)
+{
+    std::vector<std::u16string> names;
+    Database db;
+    if (root != RegistryRoot::CurrentUser || !db.OpenExisting())
+        return names;
+    const std::u16string path = NormalizeRegistryKey(key);
+    Statement select(db.Handle(), "SELECT substr(path, length(?1) + 2) FROM registry_keys WHERE "
+                                  "(substr(path, 1, length(?1) + 1) COLLATE NOCASE) = (?1 || '\\') "
+                                  "AND instr(substr(path, length(?1) + 2), '\\') = 0 ORDER BY 1");
+    if (!select.IsValid())
+        return names;
+    select.BindText(1, path);
+    while (select.Step() == SQLITE_ROW) {
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(select.Get(), 0));
+        const int bytes = sqlite3_column_bytes16(select.Get(), 0);
+        if (text && bytes > 0)
+            names.emplace_back(text, static_cast<size_t>(bytes) / sizeof(char16_t));
+    }
+    return names;
+}
+
 bool CreateRegistryKey(RegistryRoot root, std::u16string_view key)
 {
     const std::u16string path = NormalizeRegistryKey(key);

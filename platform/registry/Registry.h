@@ -59,6 +59,14 @@ bool CreateRegistryKey(RegistryRoot root, std::u16string_view key);
 // database cannot be changed.
 bool RemoveRegistryKey(RegistryRoot root, std::u16string_view key);
 
+// Removes one value of the key (the key stays). True when the value is gone afterwards, also when
+// it never existed; false when the database cannot be changed.
+bool RemoveRegistryValue(RegistryRoot root, std::u16string_view key, std::u16string_view name);
+
+// The names of the key's direct subkeys, in the case they were first written, sorted; empty when
+// the key has none or does not exist.
+std::vector<std::u16string> RegistrySubkeys(RegistryRoot root, std::u16string_view key);
+
 // Whether the key exists (was created by a write and not removed since).
 bool RegistryKeyExists(RegistryRoot root, std::u16string_view key);
 

@@ -136,12 +136,15 @@ public:
 
 private:
     // The job's own copies of the paths, the settings and the options go with its thread; the
-    // object may be gone before the job ends.
+    // object may be gone before the job ends. A running job keeps the library busy, so that
+    // DllCanUnloadNow answers S_FALSE until it has ended.
     HRESULT StartJob(std::u16string_view inputFile, std::u16string_view outputFile, bool sendMail)
     {
         State().Start([settings = m_settings, input = std::u16string(Com::InputText(inputFile)),
-                       output = std::u16string(Com::InputText(outputFile)), options = m_options,
-                       sendMail] { RunPrintJob(*settings.Get(), input, output, sendMail, options); });
+                       output = std::u16string(Com::InputText(outputFile)), options = m_options, sendMail,
+                       busy = std::make_shared<Com::ModuleReference>()] {
+            RunPrintJob(*settings.Get(), input, output, sendMail, options);
+        });
         return Com::S_OK;
     }
 

@@ -8,14 +8,19 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <memory>
+#include <mutex>
 #include <optional>
 
+#include "office/automation/libreoffice/LibreOfficeApplications.h"
 #include "platform/codepage/CodePage.h"
+#include "platform/com/ComError.h"
 #include "platform/events/NamedEvent.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/WindowsForms.h"
 #include "platform/pipes/PipeNames.h"
 #include "printcom/utilities/DocumentKind.h"
+#include "printcom/utilities/OfficeDocumentPrinter.h"
 #include "printcom/utilities/VirtualPrinter.h"
 
 namespace Zelk::Quaddix {
@@ -126,21 +131,53 @@ HRESULT CheckPaths(const std::string& input, const std::string& output)
     return Com::S_OK;
 }
 
-HRESULT PrintByKind(const std::string& input)
+std::string AbsolutePath(const std::string& input)
 {
-    // Word, Excel and PowerPoint files and every other type alike reach the queue by content:
-    // LibreOffice reads the Office files, the scheduler takes PDF and PostScript.
-    static_cast<void>(DocumentKindOf(input));
-    int job = 0;
-    std::string absolute = input;
-    if (!Platform::IsAbsolutePath(absolute)) {
-        char here[PATH_MAX];
-        if (!::getcwd(here, sizeof here))
-            return kNotFound;
-        absolute = Platform::JoinPath(here, input);
-    }
-    return PrintToVirtualPrinter(absolute, job);
+    if (Platform::IsAbsolutePath(input))
+        return input;
+    char here[PATH_MAX];
+    if (!::getcwd(here, sizeof here))
+        return {};
+    return Platform::JoinPath(here, input);
 }
+
+// Word, Excel and PowerPoint answered by LibreOffice, unless something else answers them already
+// (a test's host): LibreOffice reads the file and the result goes to the queue the application
+// chose.
+void EnsureOfficeApplications()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Office::LibreOffice::Options options;
+        options.print = [](const std::string& file, const std::string& queue) {
+            int job = 0;
+            return PrintToQueue(file, queue, job);
+        };
+        Office::LibreOffice::RegisterLibreOfficeApplications(std::move(options));
+    });
+}
+
+// The driver's documents closed after the wait (or after a failed print), its errors caught.
+class DriverCloser
+{
+public:
+    explicit DriverCloser(std::unique_ptr<OfficeDocumentPrinter>& driver) : m_driver(driver) {}
+    ~DriverCloser()
+    {
+        if (!m_driver)
+            return;
+        try {
+            m_driver->CloseAll();
+        } catch (const Com::ComError&) {
+        }
+        m_driver.reset();
+    }
+    DriverCloser(const DriverCloser&) = delete;
+    DriverCloser& operator=(const DriverCloser&) = delete;
+
+private:
+    std::unique_ptr<OfficeDocumentPrinter>& m_driver;
+};
 
 // The job's settings as they were, put back however the job ends.
 class Job
@@ -188,7 +225,9 @@ private:
         timespec started{};
         ::clock_gettime(CLOCK_REALTIME, &started);
 
-        const HRESULT printed = m_options.print ? m_options.print(input) : PrintByKind(input);
+        std::unique_ptr<OfficeDocumentPrinter> driver;
+        const DriverCloser closer(driver);
+        const HRESULT printed = m_options.print ? m_options.print(input) : PrintByKind(input, driver);
         if (FAILED(printed))
             return printed;
 
@@ -201,6 +240,23 @@ private:
             break;
         }
         return kServerGone;
+    }
+
+    // Prints by the input's kind: through the application's driver (kept for closing its
+    // documents after the wait), or by content to the virtual printer.
+    HRESULT PrintByKind(const std::string& input, std::unique_ptr<OfficeDocumentPrinter>& driver)
+    {
+        const std::string absolute = AbsolutePath(input);
+        if (absolute.empty())
+            return kNotFound;
+        const DocumentKind kind = DocumentKindOf(absolute);
+        if (kind != DocumentKind::Shell) {
+            EnsureOfficeApplications();
+            driver = MakeDocumentPrinter(kind, m_settings);
+            return driver->PrintDocument(absolute) ? Com::S_OK : Com::E_FAIL;
+        }
+        int job = 0;
+        return PrintToVirtualPrinter(absolute, job);
     }
 
     // ChooseFile, then OpenResultingPDF back as they were, then the end notification off; the

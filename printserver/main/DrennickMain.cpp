@@ -5,9 +5,14 @@
 // waits for the ending signals.
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -16,15 +21,13 @@
 #include "office/logger/Logger.h"
 #include "platform/paths/Paths.h"
 #include "platform/paths/WindowsForms.h"
-#include "platform/shell/ShellPrint.h"
 #include "platform/tempdir/PrivateTempFolder.h"
-#include "printserver/core/PrintEngine.h"
+#include "printserver/core/ControlSocket.h"
+#include "printserver/core/PDFPrinter.h"
 #include "printserver/core/PrinterManager.h"
-#include "printserver/core/PrinterSettings.h"
+#include "printserver/core/ServerClasses.h"
 #include "printserver/core/ServerCommandLine.h"
 #include "printserver/core/ServerLock.h"
-#include "printserver/core/SettingsPipeServer.h"
-#include "printserver/core/SpoolWatcher.h"
 #include "printserver/gui/WxPipelineUi.h"
 
 using namespace Zelk::PrintServer;
@@ -51,11 +54,43 @@ std::string ConversionFolder()
     return Zelk::Platform::JoinPath(root, "convert-" + Zelk::Platform::ProcessFolderName());
 }
 
+// How long the end waits for a conversion under way.
+constexpr std::chrono::milliseconds kWorkerLimit{5000};
+
 void WaitForEnd(const sigset_t& ending)
 {
     int received = 0;
     while (sigwait(&ending, &received) != 0) {
     }
+}
+
+logger::LogManager& ServerLog()
+{
+    return logger::LogManager::GetInstance("Drennick.log");
+}
+
+// A runtime record: into the log, and on standard error for whoever started the server.
+void LogServerRecord(std::string_view source, std::string_view text)
+{
+    LogToStandardError(text);
+    ServerLog().Log(source, text);
+}
+
+// Waits for the watcher to let go, at most kWorkerLimit; false when it still works then.
+bool StopWithin(PDFPrinter& printer, std::chrono::milliseconds limit)
+{
+    auto stopped = std::make_shared<std::promise<void>>();
+    std::future<void> done = stopped->get_future();
+    std::thread stopper([&printer, stopped] {
+        printer.StopPrinterNotifications();
+        stopped->set_value();
+    });
+    if (done.wait_for(limit) == std::future_status::ready) {
+        stopper.join();
+        return true;
+    }
+    stopper.detach();
+    return false;
 }
 
 int Serve(int& argc, char** argv)
@@ -76,23 +111,21 @@ int Serve(int& argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    PrinterSettings settings(Zelk::Platform::ApplicationFolder());
-    settings.Load();
-    SettingsPipeServer server(settings);
-    if (!server.Start()) {
-        std::fputs("drennick: the settings socket cannot be served\n", stderr);
-        return 1;
-    }
-
-    std::unique_ptr<WxPipelineUi> windows = WxPipelineUi::Create(argc, argv, LogToStandardError);
-    HeadlessPipelineUi headless(LogToStandardError);
+    const LogSink uiLog = [](std::string_view text) { LogServerRecord("PipelineUi", text); };
+    std::unique_ptr<WxPipelineUi> windows = WxPipelineUi::Create(argc, argv, uiLog);
+    HeadlessPipelineUi headless(uiLog);
     PipelineUi& ui = windows ? static_cast<PipelineUi&>(*windows) : headless;
     const std::string conversions = ConversionFolder();
-    PrintEngine engine(settings, ui, conversions);
-    engine.Start();
-    SpoolWatcher watcher(engine);
-    if (!watcher.Start())
-        LogToStandardError("the spool folder cannot be watched; no job will be converted");
+    PDFPrinterEventsHandler handler(Zelk::Platform::ApplicationFolder(), ui, conversions, LogServerRecord);
+    // UnloadServer ends the loop as the ending signals do: the signal is taken by the waiting
+    // thread, whichever thread sends it.
+    PDFPrinter printer(handler, LogServerRecord, [] { ::kill(::getpid(), SIGTERM); });
+    ControlSocketServer control(printer);
+    if (!control.Start())
+        LogServerRecord(
+            "drennick",
+            "the control socket cannot be served; drennick -unloadserver cannot reach this server");
+    printer.StartPrinterNotificationsLoop();
 
     if (windows) {
         std::thread ender([&] {
@@ -105,19 +138,21 @@ int Serve(int& argc, char** argv)
     } else {
         WaitForEnd(ending);
     }
-    // A pending dialog was answered Cancel by Quit, so the watcher's job ends; then the
-    // connections, then the printer's worker; the event's socket goes with the settings.
-    watcher.Stop();
+    // A pending dialog was answered Cancel by Quit, so the watcher's job ends; a conversion still
+    // running at the limit is left to the process's end. Then the connections; the event's
+    // socket goes with the settings.
+    const bool watcherEnded = StopWithin(printer, kWorkerLimit);
+    control.Stop();
+    handler.Stop();
     std::error_code ignored;
     std::filesystem::remove_all(conversions, ignored);
-    server.Stop();
-    settings.ShellPrinter().Stop();
+    if (!watcherEnded) {
+        LogServerRecord("drennick", "a conversion was still running at the end and was left unfinished");
+        ServerLog().Stop();
+        // The watcher's thread still uses the objects: end without unwinding them.
+        std::_Exit(0);
+    }
     return 0;
-}
-
-logger::LogManager& ServerLog()
-{
-    return logger::LogManager::GetInstance("Drennick.log");
 }
 
 // The printer's install and removal: root's alone. Ends the program with its exit code.
@@ -135,6 +170,45 @@ int ManagePrinter(ServerSwitch which)
     PrinterManager manager(PrinterPlaces::Default(),
                            [](const std::string& record) { ServerLog().Log(record, ""); });
     return (install ? manager.Install() : manager.Uninstall()) ? 0 : 1;
+}
+
+// The program's own path, for the classes' LocalServer32.
+std::string ProgramPath()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("drennick") : self.string();
+}
+
+int ManageRegistration(ServerSwitch which)
+{
+    const bool registering = which == ServerSwitch::RegServer;
+    const Zelk::Com::HRESULT result = registering ? RegisterServer(ProgramPath()) : UnregisterServer();
+    if (Zelk::Com::SUCCEEDED(result))
+        return 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s failed: 0x%08X",
+                  registering ? "registering the classes" : "removing the classes",
+                  static_cast<uint32_t>(result));
+    std::fprintf(stderr, "drennick: %s\n", text);
+    ServerLog().Log("drennick", text);
+    return 1;
+}
+
+int Unload()
+{
+    switch (UnloadRunningServer()) {
+    case UnloadOutcome::NotRunning:
+    case UnloadOutcome::Unloaded:
+        return 0;
+    case UnloadOutcome::StillRunning:
+        std::fputs("drennick: the print server was asked to end and still runs\n", stderr);
+        return 1;
+    case UnloadOutcome::Refused:
+        break;
+    }
+    std::fputs("drennick: the running print server cannot be reached\n", stderr);
+    return 1;
 }
 
 } // namespace
@@ -158,10 +232,15 @@ int main(int argc, char** argv)
             ServerLog().Log("drennick",
                             "runAsUser is not used here: the print server runs in each user's desktop");
             break;
-        default:
-            std::fprintf(stderr, "drennick: the switch \"%s\" is not available in this build\n",
-                         line.words[index].c_str());
-            return 1;
+        case ServerSwitch::RegServer:
+        case ServerSwitch::UnregServer:
+            if (const int code = ManageRegistration(line.switches[index]); code != 0)
+                return code;
+            break;
+        case ServerSwitch::UnloadServer:
+            if (const int code = Unload(); code != 0)
+                return code;
+            break;
         }
     }
     if (!line.runsServer)

@@ -102,28 +102,7 @@ public:
                 ::lchown(program.c_str(), 0, 0);
         }
 
-        const std::string conf = (root / "cupsd.conf").string();
-        const std::string files = (root / "cups-files.conf").string();
-        std::vector<char*> argv{const_cast<char*>(kCupsd),
-                                const_cast<char*>("-f"),
-                                const_cast<char*>("-c"),
-                                const_cast<char*>(conf.c_str()),
-                                const_cast<char*>("-s"),
-                                const_cast<char*>(files.c_str()),
-                                nullptr};
-        if (::posix_spawn(&m_pid, kCupsd, nullptr, nullptr, argv.data(), environ) != 0) {
-            m_pid = 0;
-            return;
-        }
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (RunProcess({"lpstat", "-h", m_socket, "-r"}, 5).output.find("is running") !=
-                std::string::npos) {
-                m_running = true;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        Launch();
         if (!m_running)
             return;
         const std::string ppd =
@@ -155,6 +134,15 @@ public:
             ::waitpid(m_pid, &status, 0);
         }
         m_pid = 0;
+    }
+
+    // Starts the scheduler again on the same socket, with the queues it wrote down when it stopped;
+    // false when it does not answer within 10 s.
+    bool Restart()
+    {
+        Stop();
+        Launch();
+        return m_running;
     }
 
     CupsScheduler(const CupsScheduler&) = delete;
@@ -197,6 +185,36 @@ public:
     }
 
 private:
+    // Starts cupsd on the folder's configuration and waits (at most 10 s) until it answers.
+    void Launch()
+    {
+        namespace fs = std::filesystem;
+        const fs::path root = m_folder.Path();
+        m_running = false;
+        const std::string conf = (root / "cupsd.conf").string();
+        const std::string files = (root / "cups-files.conf").string();
+        std::vector<char*> argv{const_cast<char*>(kCupsd),
+                                const_cast<char*>("-f"),
+                                const_cast<char*>("-c"),
+                                const_cast<char*>(conf.c_str()),
+                                const_cast<char*>("-s"),
+                                const_cast<char*>(files.c_str()),
+                                nullptr};
+        if (::posix_spawn(&m_pid, kCupsd, nullptr, nullptr, argv.data(), environ) != 0) {
+            m_pid = 0;
+            return;
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (RunProcess({"lpstat", "-h", m_socket, "-r"}, 5).output.find("is running") !=
+                std::string::npos) {
+                m_running = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+
     ProcessResult RunPrinterSwitch(const char* word, const std::filesystem::path& spoolRoot) const
     {
         std::filesystem::create_directories(m_folder / "installer");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -228,8 +229,24 @@ void ActionRunner::OpenWithDesktop(const std::string& target)
     m_env.spawner.Spawn({kDesktopOpener, target});
 }
 
+namespace {
+std::atomic<bool> g_launchRefused{false};
+} // namespace
+
+void SetLaunchActionsRefused(bool refused)
+{
+    g_launchRefused = refused;
+}
+
+bool LaunchActionsRefused()
+{
+    return g_launchRefused;
+}
+
 void ActionRunner::Launch(const PDFAction& action)
 {
+    if (m_env.refuseLaunch)
+        return;
     const auto* launch = dynamic_cast<const PDFActionLaunch*>(&action);
     if (!launch || !launch->GetFileSpecification())
         return;

@@ -58,7 +58,14 @@ struct ActionEnvironment
     Spawner& spawner;
     UserPrompter& prompter;
     ScriptHost& scripts;
+    // Launch actions end without a word (a document shown inside another program's window: no
+    // question may appear over that program, and the document starts nothing).
+    bool refuseLaunch = false;
 };
+
+// Whether this process refuses Launch actions (the embedded viewers' instance); set at start-up.
+void SetLaunchActionsRefused(bool refused);
+bool LaunchActionsRefused();
 
 // The most files and addresses one chain hands to the desktop.
 inline constexpr int kMaxChainTargets = 3;

@@ -18,8 +18,11 @@
 
 #include "app/operations/core/Spawner.h"
 #include "engine/objects/startup/PDFZelk.h"
+#include "platform/codepage/CodePage.h"
+#include "platform/com/ClassLayer.h"
 #include "platform/paths/Paths.h"
 #include "platform/process/Process.h"
+#include "printcom/utilities/IPDFUtilities.h"
 
 namespace fs = std::filesystem;
 
@@ -74,10 +77,42 @@ bool MoveReplacing(const fs::path& from, const fs::path& to)
     return true;
 }
 
+// The print server's road: the file is printed to the virtual printer by the utilities class and
+// the conversion waited for.
+class PrintedUtilities final : public PDFUtilities
+{
+public:
+    explicit PrintedUtilities(Com::ComPtr<Quaddix::IPDFUtilities> utilities)
+        : m_utilities(std::move(utilities))
+    {
+    }
+    int Print(std::string_view input, std::string_view output) override
+    {
+        const Com::HRESULT result =
+            m_utilities->Print(Platform::AnsiToWide(input), Platform::AnsiToWide(output));
+        return Com::SUCCEEDED(result) ? kPrinted : kConversionFailed;
+    }
+
+private:
+    Com::ComPtr<Quaddix::IPDFUtilities> m_utilities;
+};
+
 } // namespace
+
+std::unique_ptr<PDFUtilities> PDFUtilities::CreatePrinted()
+{
+    Com::ComPtr<Quaddix::IPDFUtilities> utilities;
+    if (Com::FAILED(Com::CoCreateInstance(Quaddix::CLSID_PDFUtilities, nullptr, Com::CLSCTX_INPROC_SERVER,
+                                          Quaddix::IID_IPDFUtilities, utilities.PutVoid())) ||
+        !utilities)
+        return nullptr;
+    return std::make_unique<PrintedUtilities>(std::move(utilities));
+}
 
 std::unique_ptr<PDFUtilities> PDFUtilities::Create()
 {
+    if (std::unique_ptr<PDFUtilities> printed = CreatePrinted())
+        return printed;
     std::string soffice = OfficeConverter::FindOnPath("soffice");
     if (soffice.empty())
         return nullptr;

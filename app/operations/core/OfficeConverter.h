@@ -1,7 +1,8 @@
 #pragma once
 
-// PDFUtilities: turns an Office or text file into a PDF file. Linux has no print server to print
-// through, so OfficeConverter, its one implementation, has LibreOffice convert the file headless:
+// PDFUtilities: turns an Office or text file into a PDF file. With the user's print server running
+// the file is printed to the virtual printer through the server's utilities class; without it,
+// OfficeConverter has LibreOffice convert the file headless:
 // soffice run with an argument vector (never a shell), one conversion at a time in the process
 // (one user profile serves one soffice), killed after a time limit or when its caller stops it,
 // and bounded in memory (a document built to swell as it unpacks fails instead of taking the
@@ -33,8 +34,12 @@ public:
     // or one of the negative codes, which leave nothing at the output that was not there.
     virtual int Print(std::string_view input, std::string_view output) = 0;
 
-    // The program's converter; null when LibreOffice (soffice) is not on PATH.
+    // The program's converter: printing through the user's print server when it runs (CreatePrinted),
+    // else LibreOffice converting directly; null when neither can be had.
     static std::unique_ptr<PDFUtilities> Create();
+    // Printing to the virtual printer through the print server's utilities class; null when the
+    // class cannot be created (no print server runs).
+    static std::unique_ptr<PDFUtilities> CreatePrinted();
 };
 
 class OfficeConverter final : public PDFUtilities

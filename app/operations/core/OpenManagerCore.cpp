@@ -192,10 +192,15 @@ bool OpenManagerCore::ConvertOfficeToPdf(const std::string& path, std::string& n
         std::unique_ptr<PDFUtilities> own;
         PDFUtilities* utilities = m_utilities;
         if (!utilities) {
-            std::string soffice = OfficeConverter::FindOnPath("soffice");
-            if (soffice.empty())
-                return false;
-            own = std::make_unique<OfficeConverter>(std::move(soffice), OfficeConverter::kTimeLimit, &stop);
+            // Through the print server when it runs; else LibreOffice directly, which Stop ends.
+            own = PDFUtilities::CreatePrinted();
+            if (!own) {
+                std::string soffice = OfficeConverter::FindOnPath("soffice");
+                if (soffice.empty())
+                    return false;
+                own =
+                    std::make_unique<OfficeConverter>(std::move(soffice), OfficeConverter::kTimeLimit, &stop);
+            }
             utilities = own.get();
         }
         const int result = utilities->Print(path, output);

@@ -97,11 +97,11 @@ private:
 
 // The job's PDF into a file: written beside it under a temporary name and put in its place when
 // the job ends; an aborted or failed job leaves no file.
-// vector: the pages drawn as vectors (pictures otherwise; the default until the vector drawing
-// matches the pictures on every page).
-std::unique_ptr<PrintSink> MakeFilePrintSink(std::string path, bool vector = false);
+// vector: the pages drawn as paths, text and pictures (a page the vector drawing refuses still
+// goes as one picture); false sends every page as a picture.
+std::unique_ptr<PrintSink> MakeFilePrintSink(std::string path, bool vector = true);
 // The job's PDF to the print queue of the settings' printer, on the scheduler CUPS_SERVER names
 // (else the default one), with the settings as the job's options.
-std::unique_ptr<PrintSink> MakeCupsPrintSink(bool vector = false);
+std::unique_ptr<PrintSink> MakeCupsPrintSink(bool vector = true);
 
 } // namespace Zelk::App

@@ -12,9 +12,10 @@
 #include "app/shell/core/Profile.h"
 #include "app/shell/core/ProgramLauncher.h"
 #include "app/shell/core/RegistryFunctions.h"
-#include "engine/objects/base/UString.h"
+#include "platform/codepage/CodePage.h"
 #include "platform/folders/UserFolders.h"
 #include "platform/paths/Paths.h"
+#include "platform/process/Process.h"
 
 namespace Zelk::App {
 
@@ -136,11 +137,41 @@ bool ReplaceFile(const std::string& path, std::string_view bytes)
     return true;
 }
 
+std::u16string ToU16(std::string_view text)
+{
+    return Platform::AnsiToWide(text);
+}
+
+std::string ToUtf8(const std::u16string& text)
+{
+    return Platform::WideToAnsi(text);
+}
+
+// Tells the desktop that the entries of the folder changed: its cache of which entry opens which
+// type is made again, when the desktop has the program for it. Bounded; a failure changes nothing
+// of what was written.
+void NotifyEntriesChanged(const std::string& folder)
+{
+    if (folder.empty() || Platform::FindProgramOnPath("update-desktop-database").empty())
+        return;
+    const pid_t child = Platform::SpawnProcess({"update-desktop-database", "-q", folder});
+    if (child > 0)
+        Platform::WaitForExit(child, std::chrono::seconds(10));
+}
+
+std::string AbsoluteFromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+} // namespace
+
 // A path as an argument of the desktop entry's Exec key. A plain path stands as it is (simple
 // openers take the Exec line's first word as the program); one with a character the key reserves
 // is quoted, with the characters the quoting reserves escaped, each backslash doubled once more
 // for the string value, and "%" doubled for the field codes.
-std::string ExecArgument(std::string_view path)
+std::string DesktopExecArgument(std::string_view path)
 {
     constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`%";
     if (path.find_first_of(kReserved) == std::string_view::npos)
@@ -157,24 +188,6 @@ std::string ExecArgument(std::string_view path)
     }
     return quoted + "\"";
 }
-
-std::u16string ToU16(std::string_view text)
-{
-    return CUString::FromUtf8(text).Str();
-}
-
-std::string ToUtf8(const std::u16string& text)
-{
-    return CUString(text).ToUtf8();
-}
-
-std::string AbsoluteFromEnvironment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && value[0] == '/' ? std::string(value) : std::string();
-}
-
-} // namespace
 
 DesktopFolders UserDesktopFolders()
 {
@@ -250,9 +263,10 @@ std::string ProgramDesktopEntry(std::string_view programPath)
            "Name=Zelk PDF\n"
            "Comment=View and edit PDF files\n"
            "Exec=" +
-           ExecArgument(programPath) +
+           DesktopExecArgument(programPath) +
            " %f\n"
            "MimeType=application/pdf;\n"
+           "Icon=zelkpdf\n"
            "Terminal=false\n"
            "NoDisplay=false\n"
            "Actions=Print;\n"
@@ -262,7 +276,7 @@ std::string ProgramDesktopEntry(std::string_view programPath)
            "[Desktop Action Print]\n"
            "Name=Print\n"
            "Exec=" +
-           ExecArgument(programPath) + " -p %f\n";
+           DesktopExecArgument(programPath) + " -p %f\n";
 }
 
 PdfAssociation::PdfAssociation(DesktopFolders folders, std::string programPath)
@@ -293,6 +307,23 @@ bool PdfAssociation::IsAssociated() const
     return Trim(std::string_view(*value).substr(0, value->find(';'))) == kProgramDesktopEntry;
 }
 
+void PdfAssociation::RegisterApplication() const
+{
+    const std::string entry = DesktopEntryPath();
+    if (entry.empty() || m_programPath.empty())
+        return;
+    if (ReplaceFile(entry, ProgramDesktopEntry(m_programPath)))
+        NotifyEntriesChanged(std::filesystem::path(entry).parent_path().string());
+}
+
+void PdfAssociation::UnregisterApplication() const
+{
+    const std::string entry = DesktopEntryPath();
+    std::error_code error;
+    if (!entry.empty() && std::filesystem::remove(entry, error))
+        NotifyEntriesChanged(std::filesystem::path(entry).parent_path().string());
+}
+
 void PdfAssociation::Associate() const
 {
     const std::string path = MimeAppsPath();
@@ -307,9 +338,7 @@ void PdfAssociation::Associate() const
     }
     if (previous != kProgramDesktopEntry)
         WriteRegistryString(HKEY_CURRENT_USER, kSettingsKey, kPreviousAssociationValue, ToU16(previous));
-    const std::string entry = DesktopEntryPath();
-    if (!entry.empty())
-        ReplaceFile(entry, ProgramDesktopEntry(m_programPath));
+    RegisterApplication();
     ReplaceFile(path, WithDefaultApplication(*list, kPdfMimeType, kProgramDesktopEntry));
 }
 
@@ -319,9 +348,14 @@ void PdfAssociation::Restore() const
     const std::optional<std::string> list = path.empty() ? std::nullopt : ReadWholeFile(path);
     if (!list)
         return;
+    // Nothing kept: the user's choice, whichever it is, stays.
     std::u16string stored;
-    ReadRegistryString(HKEY_CURRENT_USER, kSettingsKey, kPreviousAssociationValue, stored);
+    if (!ReadRegistryString(HKEY_CURRENT_USER, kSettingsKey, kPreviousAssociationValue, stored))
+        return;
     const std::string previous(Trim(ToUtf8(stored)));
+    // An empty choice was kept (there was none): the key goes, but only while it is ours.
+    if (previous.empty() && !IsAssociated())
+        return;
     const std::optional<std::string_view> value =
         previous.empty() ? std::nullopt : std::optional<std::string_view>(previous);
     const std::string restored = WithDefaultApplication(*list, kPdfMimeType, value);

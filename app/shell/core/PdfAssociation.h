@@ -38,6 +38,9 @@ std::optional<std::string> FindDefaultApplication(std::string_view list, std::st
 // missing), or removed when value is nothing. Every other line is kept byte for byte.
 std::string WithDefaultApplication(std::string_view list, std::string_view mimeType,
                                    std::optional<std::string_view> value);
+// A path as one argument of a desktop entry's Exec key: as it is when plain, else quoted and
+// escaped as the key's rules need ("%" doubled for the field codes).
+std::string DesktopExecArgument(std::string_view path);
 // The desktop entry that starts the program at the path with a PDF file.
 std::string ProgramDesktopEntry(std::string_view programPath);
 
@@ -49,12 +52,18 @@ public:
 
     // Whether the first application of the choice is exactly "zelkpdf.desktop" (case counts).
     bool IsAssociated() const;
+    // Writes the program's desktop entry (beside and renamed over the old one) and has the
+    // desktop read its entries again; nothing without a program path.
+    void RegisterApplication() const;
+    // Removes the program's desktop entry; nothing when there is none.
+    void UnregisterApplication() const;
     // Keeps the choice in force (the key's value; when that is empty, the desktop's answer to
     // "xdg-mime query default application/pdf") as "previous association", unless it is the
-    // program's own; then writes the program's desktop entry and makes the program the choice.
+    // program's own; then writes the program's desktop entry (RegisterApplication) and makes the
+    // program the choice. Only the one key of mimeapps.list changes.
     void Associate() const;
-    // Writes "previous association" back as the choice (an empty one removes the key); the kept
-    // value stays.
+    // Writes "previous association" back as the choice; the kept value stays. Without a kept value
+    // nothing changes; a kept empty value removes the key only while the program is the choice.
     void Restore() const;
     // The answer Yes to the offer: Restore when the program is the choice, else Associate.
     void Toggle() const;

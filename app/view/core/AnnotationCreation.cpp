@@ -1,13 +1,9 @@
 #include "app/view/core/AnnotationCreation.h"
 
-#include <algorithm>
-
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/annotations/core/WrapperHost.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
-#include "engine/editing/annotations/AnnotationActions.h"
-#include "engine/editing/headers/ZelkColontitleMng.h"
-#include "engine/editing/undo/UndoHistory.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/InkAnnotation.h"
 #include "engine/interactive/annotations/PopupAnnotation.h"
@@ -24,19 +20,6 @@ namespace {
 
 // A note is this many page units square.
 constexpr float kNoteSize = 18.0f;
-
-bool RectHolds(const Rectangle& rect, const Point& point)
-{
-    Rectangle r = rect;
-    r.Normalize();
-    return point.x >= r.x1 && point.x <= r.x2 && point.y >= r.y1 && point.y <= r.y2;
-}
-
-UndoHistory* HistoryOf(App::PDFDocument& document)
-{
-    ZelkColontitleMng* colontitles = document.GetColontitleMng();
-    return colontitles ? colontitles->GetUndoHistory() : nullptr;
-}
 
 // The loaded document's page the tool works on; null without one.
 Page* ToolPage(const AnnotationCreation& context)
@@ -59,13 +42,7 @@ struct Ending
 std::shared_ptr<Annotation> Finish(const AnnotationCreation& context, Page& page,
                                    const std::shared_ptr<MarkupAnnotation>& annotation, Ending ending)
 {
-    std::unique_ptr<GUIAnnotation> wrapper;
-    try {
-        wrapper = context.makeWrapper ? context.makeWrapper(annotation, &page)
-                                      : WrapAnnotation(annotation, &page, nullptr);
-    } catch (const CZelk_Exception&) {
-        return nullptr;
-    }
+    std::unique_ptr<GUIAnnotation> wrapper = MakeToolWrapper(context, annotation, &page);
     if (!wrapper)
         return nullptr;
     annotation->SetFlags(annotation->GetFlags() | AnnotationsManager::kFlagPrint);
@@ -76,8 +53,7 @@ std::shared_ptr<Annotation> Finish(const AnnotationCreation& context, Page& page
         context.manager.DeselectAll();
         wrapper->SetSelected(true);
     }
-    context.manager.AddAnnotation(std::move(wrapper), context.pageIndex,
-                                  context.history ? context.history : HistoryOf(context.document));
+    context.manager.AddAnnotation(std::move(wrapper));
     page.SetModified(true);
     page.GetAnnotationsManager().SetModified(true);
     page.Invalidate();
@@ -97,75 +73,23 @@ CUString AuthorOf(const AnnotationCreation& context)
 
 } // namespace
 
-// ---- AnnotationWrappers ----
-
-void AnnotationWrappers::AddAnnotation(std::unique_ptr<GUIAnnotation> wrapper, int32_t pageIndex,
-                                       UndoHistory* history)
-{
-    if (history)
-        history->Push(std::make_unique<CAdd_Annotation_Action>(false, pageIndex, *wrapper->GetAnnotation()));
-    m_wrappers.push_back(std::move(wrapper));
-}
-
-bool AnnotationWrappers::DeleteAnnotation(Document* document, GUIAnnotation* wrapper, int32_t pageIndex,
-                                          UndoHistory* history)
-{
-    const auto found = std::find_if(m_wrappers.begin(), m_wrappers.end(),
-                                    [wrapper](const auto& held) { return held.get() == wrapper; });
-    if (!wrapper || found == m_wrappers.end())
-        return false;
-    Annotation& annotation = *wrapper->GetAnnotation();
-    auto action = std::make_unique<CDelete_Annotation_Action>(false, pageIndex, annotation);
-    action->Do(document);
-    if (history)
-        history->Push(std::move(action));
-    if (BasePage* page = wrapper->GetPage()) {
-        page->SetModified(true);
-        page->GetAnnotationsManager().SetModified(true);
-    }
-    if (m_context == wrapper)
-        m_context = nullptr;
-    m_wrappers.erase(found);
-    return true;
-}
-
-bool AnnotationWrappers::DeleteSelected(Document* document, int32_t pageIndex, UndoHistory* history)
-{
-    return DeleteAnnotation(document, GetSelectedAnnotation(), pageIndex, history);
-}
-
-GUIAnnotation* AnnotationWrappers::HitTest(const BasePage* page, const Point& point) const
-{
-    for (auto it = m_wrappers.rbegin(); it != m_wrappers.rend(); ++it) {
-        const Annotation* annotation = (*it)->GetAnnotation();
-        if ((*it)->GetPage() == page && annotation->IsVisible() && !annotation->IsDeleted() &&
-            RectHolds(annotation->GetRect(), point))
-            return it->get();
-    }
-    return nullptr;
-}
-
-void AnnotationWrappers::DeselectAll()
-{
-    for (const auto& wrapper : m_wrappers)
-        wrapper->SetSelected(false);
-}
-
-GUIAnnotation* AnnotationWrappers::GetSelectedAnnotation() const
-{
-    for (const auto& wrapper : m_wrappers)
-        if (wrapper->IsSelected())
-            return wrapper.get();
-    return nullptr;
-}
-
-void AnnotationWrappers::ResetWrappers()
-{
-    m_context = nullptr;
-    m_wrappers.clear();
-}
-
 // ---- The recipes ----
+
+std::unique_ptr<GUIAnnotation> MakeToolWrapper(const AnnotationCreation& context,
+                                               const std::shared_ptr<Annotation>& annotation, BasePage* page)
+{
+    PagePlacement placement;
+    placement.pageIndex = context.pageIndex;
+    for (const PagePlacement& laidOut : context.manager.GetView().GetPlacements())
+        if (laidOut.pageIndex == context.pageIndex)
+            placement = laidOut;
+    try {
+        return context.makeWrapper ? context.makeWrapper(annotation, page, placement)
+                                   : WrapAnnotation(annotation, page, &context.manager.GetView(), placement);
+    } catch (const CZelk_Exception&) {
+        return nullptr;
+    }
+}
 
 CUString NewAnnotationName()
 {

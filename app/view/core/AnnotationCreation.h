@@ -4,16 +4,14 @@
 // a point, a highlight over text and the pencil's ink drawing. Each gets the user's name as its
 // author (T) and, but the drawing, a new name (NM); it is printed with its page (the Print flag),
 // joins its page's annotation store, gets an on-page wrapper that its manager keeps, and is
-// recorded as one undoable step; the page and the document are then marked modified. A wrapper
-// that cannot be made discards the annotation and leaves everything as it was.
-//
-// AnnotationWrappers is the on-page manager the tools and the pointer handlers use: the wrappers
-// of one kind of annotation, hit-tested, selected and deleted through the document's history.
+// recorded as one undoable step of the manager's view; the page and the document are then marked
+// modified. A wrapper that cannot be made discards the annotation and leaves everything as it was.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "app/interactive/annotations/core/GUIAnnotationsManager.h"
 #include "app/view/core/GUIAnnotation.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/geometry/Point.h"
@@ -33,54 +31,35 @@ class PDFDocument;
 
 namespace Zelk::Gui {
 
-class AnnotationWrappers
-{
-public:
-    // Keeps the wrapper and records the annotation's addition (done already) on the history.
-    void AddAnnotation(std::unique_ptr<GUIAnnotation> wrapper, int32_t pageIndex, UndoHistory* history);
-    // Hides the annotation (undoably) and drops its wrapper; false when it is not one of these.
-    bool DeleteAnnotation(Document* document, GUIAnnotation* wrapper, int32_t pageIndex,
-                          UndoHistory* history);
-    bool DeleteSelected(Document* document, int32_t pageIndex, UndoHistory* history);
-    // The topmost wrapper of the page whose visible, not deleted annotation's Rect holds the point
-    // (edges included); null when none.
-    GUIAnnotation* HitTest(const BasePage* page, const Point& point) const;
-    void DeselectAll();
-    GUIAnnotation* GetSelectedAnnotation() const;
-    // The annotation a context menu works on.
-    void SetContextAnnotation(GUIAnnotation* wrapper) { m_context = wrapper; }
-    GUIAnnotation* GetContextAnnotation() const { return m_context; }
-    // Drops every wrapper (a new layout or document).
-    void ResetWrappers();
-    const std::vector<std::unique_ptr<GUIAnnotation>>& GetWrappers() const { return m_wrappers; }
-
-private:
-    std::vector<std::unique_ptr<GUIAnnotation>> m_wrappers;
-    GUIAnnotation* m_context = nullptr;
-};
-
 // A new annotation's name: a GUID without braces, empty when none can be made.
 CUString NewAnnotationName();
 
 // What the tools need around the page they work on.
 struct AnnotationCreation
 {
-    AnnotationCreation(App::PDFDocument& document, int32_t pageIndex, AnnotationWrappers& manager)
+    AnnotationCreation(App::PDFDocument& document, int32_t pageIndex, GUIAnnotationsManager& manager)
         : document(document), pageIndex(pageIndex), manager(manager)
     {
     }
 
     App::PDFDocument& document;
     int32_t pageIndex = 0;
-    AnnotationWrappers& manager;
-    // Where the addition is recorded; null: the history the header/footer manager lends.
-    UndoHistory* history = nullptr;
+    // Keeps the new wrapper and records the addition in its view's edit record.
+    GUIAnnotationsManager& manager;
     // Name and author of the new annotation.
     std::function<CUString()> makeName = NewAnnotationName;
     std::function<CUString()> makeAuthor;
-    // Makes the on-page wrapper; may throw the engine's exceptions.
-    std::function<std::unique_ptr<GUIAnnotation>(std::shared_ptr<Annotation>, BasePage*)> makeWrapper;
+    // Makes the on-page wrapper at the page's placement; may throw the engine's exceptions. Unset:
+    // the wrapper of the annotation's kind on the manager's view.
+    std::function<std::unique_ptr<GUIAnnotation>(std::shared_ptr<Annotation>, BasePage*,
+                                                 const PagePlacement&)>
+        makeWrapper;
 };
+
+// The wrapper of a new annotation of the tool's page, placed where the manager's view lays the page
+// out (only its index when the page is not laid out); null when none can be made.
+std::unique_ptr<GUIAnnotation> MakeToolWrapper(const AnnotationCreation& context,
+                                               const std::shared_ptr<Annotation>& annotation, BasePage* page);
 
 // The new annotation, null when nothing was made (no loaded document or page, or no wrapper).
 // The note's top-left corner is the point, 18 units square.

@@ -12,18 +12,18 @@
 namespace Zelk::Gui {
 
 std::unique_ptr<GUIAnnotation> WrapAnnotation(const std::shared_ptr<Annotation>& annotation, BasePage* page,
-                                              WrapperHost* view)
+                                              WrapperHost* view, const PagePlacement& placement)
 {
     if (!annotation)
         return nullptr;
     if (annotation->GetType() == Annotation::kLink)
         return std::make_unique<GUILinkAnnotation>(std::static_pointer_cast<LinkAnnotation>(annotation), page,
-                                                   PagePlacement{}, view);
+                                                   placement, view);
     if (annotation->GetType() == Annotation::kWidget)
         return GUIWidgetAnnotationsManager::MakeWrapper(
             std::static_pointer_cast<WidgetAnnotation>(annotation), page, view);
     if (auto markup = std::dynamic_pointer_cast<MarkupAnnotation>(annotation))
-        return std::make_unique<GUIMarkupAnnotation>(std::move(markup), page, PagePlacement{}, view);
+        return MakeMarkupWrapper(std::move(markup), page, placement, view);
     return nullptr;
 }
 

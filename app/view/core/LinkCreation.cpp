@@ -43,19 +43,11 @@ int32_t CreateLink(const AnnotationCreation& context, LinkDialogHost& dialog, co
     // Until the dialog is accepted the link belongs to nothing: cancelled, it is simply dropped.
     if (!dialog.RunLinkDialog(*link, true))
         return 0;
-    std::unique_ptr<GUIAnnotation> wrapper;
-    try {
-        wrapper = context.makeWrapper ? context.makeWrapper(link, page) : WrapAnnotation(link, page, nullptr);
-    } catch (const CZelk_Exception&) {
-        return -1;
-    }
+    std::unique_ptr<GUIAnnotation> wrapper = MakeToolWrapper(context, link, page);
     if (!wrapper)
         return -1;
     page->GetAnnotationsManager().AddLinkAnnotation(link);
-    UndoHistory* history = context.history;
-    if (!history && context.document.GetColontitleMng())
-        history = context.document.GetColontitleMng()->GetUndoHistory();
-    context.manager.AddAnnotation(std::move(wrapper), context.pageIndex, history);
+    context.manager.AddAnnotation(std::move(wrapper));
     MarkModified(context, *page);
     return 0;
 }

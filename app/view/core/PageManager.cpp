@@ -93,7 +93,7 @@ int32_t PageManager::ComputeZoom(float& zoom, uint16_t& rotation)
     m_view.CheckScrollBars(hasHorizontal, hasVertical);
     // A fit leaves room for the vertical bar it may bring.
     if (!hasVertical)
-        width -= static_cast<float>(m_view.GetScrollBarSizes().height);
+        width -= static_cast<float>(m_view.GetScrollBarSizes().width);
     const Extent paper = m_view.GetFixedPageSize();
     const auto contentFor = [&](uint16_t degrees, Extent& size, std::array<int32_t, 2>& margins) {
         Matrix m;

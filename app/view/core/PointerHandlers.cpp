@@ -1,9 +1,11 @@
 #include "app/view/core/PointerHandlers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
 #include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
+#include "app/interactive/annotations/core/GUILinkAnnotation.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/AnnotationTransformer.h"
 #include "app/view/core/CaretTextStyle.h"
@@ -56,40 +58,8 @@ Point PointOf(const ClientPoint& point)
 
 } // namespace
 
-void WrapPageAnnotations(PointerHost& host, BasePage& page)
+void WrapPageWidgets(PointerHost& host, BasePage&)
 {
-    const auto wrapped = [](const auto& wrappers, const Annotation* annotation) {
-        for (const auto& wrapper : wrappers)
-            if (wrapper->GetAnnotation() == annotation)
-                return true;
-        return false;
-    };
-    AnnotationsManager& store = page.GetAnnotationsManager();
-    const auto wrap = [&](WrapperKind kind, const std::shared_ptr<Annotation>& annotation) {
-        AnnotationWrappers* wrappers = host.GetWrappers(kind);
-        if (wrappers && !wrapped(wrappers->GetWrappers(), annotation.get()))
-            wrappers->AddAnnotation(WrapAnnotation(annotation, &page, host.GetWrapperView()), 0, nullptr);
-    };
-    for (const std::shared_ptr<MarkupAnnotation>& markup : store.GetMarkupAnnotations()) {
-        switch (markup->GetType()) {
-        case Annotation::kText:
-            wrap(WrapperKind::Note, markup);
-            break;
-        case Annotation::kStamp:
-            wrap(WrapperKind::Stamp, markup);
-            break;
-        case Annotation::kInk:
-            wrap(WrapperKind::Ink, markup);
-            break;
-        case Annotation::kTextMarkup:
-            wrap(WrapperKind::Markup, markup);
-            break;
-        default:
-            break;
-        }
-    }
-    for (const std::shared_ptr<LinkAnnotation>& link : store.GetLinkAnnotations())
-        wrap(WrapperKind::Link, link);
     // The fields' manager wraps the laid-out pages by their index.
     if (GUIWidgetAnnotationsManager* widgets = host.GetWidgets())
         widgets->BuildWrappers();
@@ -204,8 +174,10 @@ Page* PointerHandlers::PageOf(const PagePlacement& placement) const
     if (!document || placement.pageIndex >= document->GetPageCount())
         return nullptr;
     Page* page = document->GetPage(placement.pageIndex);
-    if (page)
-        WrapPageAnnotations(m_host, *page);
+    if (page) {
+        m_host.BuildWrappers();
+        WrapPageWidgets(m_host, *page);
+    }
     return page;
 }
 
@@ -345,8 +317,8 @@ int32_t PointerHandlers::PressAnnotation(int32_t pageIndex, Page& page, const Po
     for (const Manager manager : {Manager{WrapperKind::Note, PermissionOperation::ModifyAnnotations},
                                   Manager{WrapperKind::Stamp, PermissionOperation::ModifyContents},
                                   Manager{WrapperKind::Ink, PermissionOperation::ModifyContents}}) {
-        AnnotationWrappers* wrappers = m_host.GetWrappers(manager.kind);
-        GUIAnnotation* hit = wrappers ? wrappers->HitTest(&page, point) : nullptr;
+        GUIAnnotationsManager* wrappers = m_host.GetManager(manager.kind);
+        GUIAnnotation* hit = wrappers ? wrappers->HitTest(point, pageIndex) : nullptr;
         if (!hit)
             continue;
         if (!m_host.IsAllowed(manager.permission))
@@ -411,7 +383,7 @@ int32_t PointerHandlers::SelectPress(const PointerInput& input)
                 return -1;
             m_host.CaptureMouse();
             if (!modes.AreCommentsHidden() && transformer->GetKind() == kTextAnnotationTransformer)
-                if (AnnotationWrappers* notes = m_host.GetWrappers(WrapperKind::Note))
+                if (GUIAnnotationsManager* notes = m_host.GetManager(WrapperKind::Note))
                     notes->DeselectAll();
             if (!modes.AreCommentsHidden() || !IsAnnotationTransformer(*transformer)) {
                 transformer->OnMouseDown(at);
@@ -645,7 +617,7 @@ int32_t PointerHandlers::HoverObject(PageElement& element, int32_t pageIndex, co
     return kCursorArrow;
 }
 
-bool PointerHandlers::HoverAnnotation(const PagePlacement& placement, Page& page, const Point& point)
+bool PointerHandlers::HoverAnnotation(const PagePlacement& placement, const Point& point)
 {
     DocumentViewCore& core = m_host.GetCore();
     const auto showTip = [&](const GUIAnnotation& wrapper) {
@@ -655,16 +627,16 @@ bool PointerHandlers::HoverAnnotation(const PagePlacement& placement, Page& page
         m_host.ShowToolTip(core.PageRectToClient(placement, markup->GetRect()), m_lastPoint,
                            markup->GetTitle().Str(), markup->GetContents().Str());
     };
-    if (AnnotationWrappers* notes = m_host.GetWrappers(WrapperKind::Note))
-        if (GUIAnnotation* note = notes->HitTest(&page, point);
+    if (GUIAnnotationsManager* notes = m_host.GetManager(WrapperKind::Note))
+        if (GUIAnnotation* note = notes->HitTest(point, placement.pageIndex);
             note && dynamic_cast<const MarkupAnnotation*>(note->GetAnnotation())) {
             showTip(*note);
             return true;
         }
-    AnnotationWrappers* markups = m_host.GetWrappers(WrapperKind::Markup);
+    GUIAnnotationsManager* markups = m_host.GetManager(WrapperKind::Markup);
     if (!markups)
         return false;
-    if (GUIAnnotation* highlight = markups->HitTest(&page, point);
+    if (GUIAnnotation* highlight = markups->HitTest(point, placement.pageIndex);
         highlight && dynamic_cast<const MarkupAnnotation*>(highlight->GetAnnotation())) {
         showTip(*highlight);
         markups->DeselectAll();
@@ -721,7 +693,7 @@ int32_t PointerHandlers::SelectMove(const PointerInput& input)
     if (!page)
         return kCursorArrow;
     const Point at = core.ClientPointToPage(placement, input.point);
-    if (!modes.AreCommentsHidden() && HoverAnnotation(placement, *page, at))
+    if (!modes.AreCommentsHidden() && HoverAnnotation(placement, at))
         return kCursorArrow;
     PageElement* element = ElementAt(page, at);
     return element ? HoverObject(*element, placement.pageIndex, at) : kCursorArrow;
@@ -792,15 +764,16 @@ int32_t PointerHandlers::HighlightRelease(const PointerInput& input)
 int32_t PointerHandlers::Hand(const PointerInput& input)
 {
     DocumentViewCore& core = m_host.GetCore();
-    const bool comments = !m_host.GetModes().AreCommentsHidden();
-    AnnotationWrappers* links = m_host.GetWrappers(WrapperKind::Link);
+    // Hidden links take nothing: the hand drags the pages over them.
+    GUILinkAnnotationManager* links =
+        m_host.GetModes().AreCommentsHidden() ? nullptr : m_host.GetLinkManager();
     const PagePlacement placement = PlacementAt(input.point);
     Page* page = PageOf(placement);
     const Point at = page ? core.ClientPointToPage(placement, input.point) : Point{};
     // The form fields are asked first: a field under the pointer takes it before links and
     // the page drag.
     GUIWidgetAnnotationsManager* widgets = m_host.GetWidgets();
-    if (widgets && !m_pressedLink && !m_handDragging) {
+    if (widgets && !(links && links->GetPressedLink()) && !m_handDragging) {
         const int32_t index = page ? placement.pageIndex : -1;
         int32_t cursor = -1;
         switch (input.kind) {
@@ -829,44 +802,43 @@ int32_t PointerHandlers::Hand(const PointerInput& input)
     case PointerEventKind::LeftPress:
         m_host.CaptureMouse();
         m_handDragging = true;
-        if (comments && page && links)
-            if (GUIAnnotation* link = links->HitTest(page, at)) {
-                m_pressedLink = link;
-                m_host.UpdateLayout();
-                return kCursorPointHand;
+        if (links && page)
+            if (const int32_t code = links->OnLButtonDown(at, placement.pageIndex); code != -1) {
+                // The pressed link is drawn pressed.
+                m_host.Invalidate();
+                return code;
             }
         core.GetManager().BeginDrag(input.point);
         return kCursorGrabHand;
     case PointerEventKind::Move:
+        if (links && !input.leftHeld) {
+            const int32_t code = page ? links->OnMouseMove(at, placement.pageIndex, false) : -1;
+            return code != -1 ? code : kCursorOpenHand;
+        }
         if (!input.leftHeld)
-            return comments && page && links && links->HitTest(page, at) ? kCursorPointHand : kCursorOpenHand;
-        if (comments && m_pressedLink)
-            return kCursorPointHand;
+            return kCursorOpenHand;
+        if (links && links->GetPressedLink())
+            return links->OnMouseMove(at, page ? placement.pageIndex : -1, true);
         core.GetManager().DragMove(input.point);
         core.Update();
         m_host.Invalidate();
         m_host.RefreshGroup(kPagesNavigationGroup);
         return kCursorGrabHand;
-    case PointerEventKind::LeftRelease:
+    case PointerEventKind::LeftRelease: {
         m_host.ReleaseMouse();
         m_handDragging = false;
         core.GetManager().EndDrag();
         m_host.RefreshGroup(kPagesNavigationGroup);
-        if (!comments || !m_pressedLink)
+        if (!links || !links->GetPressedLink())
             return kCursorOpenHand;
-        if (!page) {
-            m_pressedLink = nullptr;
-            m_host.UpdateLayout();
-            return kCursorOpenHand;
-        }
-        if (GUIAnnotation* link = links ? links->HitTest(page, at) : nullptr; link && link == m_pressedLink) {
-            m_pressedLink = nullptr;
-            m_host.FollowLink(*link);
-            return kCursorPointHand;
-        }
-        m_pressedLink = nullptr;
-        m_host.UpdateLayout();
-        return kCursorOpenHand;
+        int32_t code = -1;
+        if (page)
+            code = links->OnLButtonUp(at, placement.pageIndex);
+        else
+            links->ClearPressedLink();
+        m_host.Invalidate();
+        return code != -1 ? kCursorPointHand : kCursorOpenHand;
+    }
     default:
         return -1;
     }
@@ -949,9 +921,9 @@ int32_t PointerHandlers::LinkTool(const PointerInput& input)
             }
         }
         // Hidden links take no presses: the band makes a new link over them.
-        AnnotationWrappers* links =
-            m_host.GetModes().AreCommentsHidden() ? nullptr : m_host.GetWrappers(WrapperKind::Link);
-        if (GUIAnnotation* link = links ? links->HitTest(page, at) : nullptr) {
+        GUIAnnotationsManager* links =
+            m_host.GetModes().AreCommentsHidden() ? nullptr : m_host.GetManager(WrapperKind::Link);
+        if (GUIAnnotation* link = links ? links->HitTest(at, placement.pageIndex) : nullptr) {
             m_band.reset();
             links->DeselectAll();
             const Annotation& annotation = *link->GetAnnotation();

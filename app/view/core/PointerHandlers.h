@@ -39,7 +39,8 @@ class PDFDocument;
 
 namespace Zelk::Gui {
 
-class AnnotationWrappers;
+class GUIAnnotationsManager;
+class GUILinkAnnotationManager;
 class ClippingMng;
 class ClippingView;
 class DocumentViewCore;
@@ -97,16 +98,18 @@ public:
     virtual void RefreshCommandWidth(uint32_t id, float width) = 0;
 
     // ---- The on-page managers ----
-    // The wrappers of the kind; null for a kind the view keeps none of.
-    virtual AnnotationWrappers* GetWrappers(WrapperKind kind) = 0;
+    // The manager of the kind; null for a kind the view keeps none of.
+    virtual GUIAnnotationsManager* GetManager(WrapperKind kind) = 0;
+    // The link manager, which takes the hand's presses on links; null when the view keeps none.
+    virtual GUILinkAnnotationManager* GetLinkManager() = 0;
+    // The managers wrap what the laid-out pages brought along and is not wrapped yet.
+    virtual void BuildWrappers() = 0;
     // The form fields' manager; null when the view keeps none.
     virtual GUIWidgetAnnotationsManager* GetWidgets() = 0;
     // The view that the wrappers of a page's own annotations name; null for none.
     virtual WrapperHost* GetWrapperView() { return nullptr; }
     // The form properties pane shows the widget (null: none).
     virtual void ShowWidgetProperties(GUIWidgetAnnotation* widget) = 0;
-    // Follows a link the hand released on (its action run by the view).
-    virtual void FollowLink(GUIAnnotation& link) = 0;
 
     // ---- Text ----
     // Builds the page's text blocks for editing (a modal worker, input off meanwhile). Presses
@@ -150,9 +153,9 @@ public:
     virtual ClippingView* GetClippingView() { return nullptr; }
 };
 
-// Wraps the annotations of the page that have no wrapper yet, each in the manager of its kind
-// (none recorded as an edit): the managers then find what the file brought along.
-void WrapPageAnnotations(PointerHost& host, BasePage& page);
+// The fields' manager wraps the laid-out pages whose widgets it has not wrapped yet (none
+// recorded as an edit).
+void WrapPageWidgets(PointerHost& host, BasePage& page);
 
 // The destination picked at a page point for an action chain: a go-to action to the page object
 // (page given) when the chain belongs to the view's own document, else a go-to-remote action to
@@ -174,9 +177,6 @@ public:
     // Runs the handler of an event; its cursor code, -1 for none.
     int32_t Run(PointerHandler handler, const PointerInput& input);
 
-    // The hand's pressed link; null when none.
-    GUIAnnotation* GetPressedLink() const { return m_pressedLink; }
-    void ForgetPressedLink() { m_pressedLink = nullptr; }
     // The rubber band of the last band press (null before one).
     ViewSelection* GetBand() const { return m_band.get(); }
     void ForgetBand() { m_band.reset(); }
@@ -227,7 +227,7 @@ private:
     // The hover frame or cursor of what lies under the pointer.
     int32_t HoverObject(PageElement& element, int32_t pageIndex, const Point& point);
     // The annotation tips and the highlight under the pointer; true when one was found.
-    bool HoverAnnotation(const PagePlacement& placement, Page& page, const Point& point);
+    bool HoverAnnotation(const PagePlacement& placement, const Point& point);
     // The pointer snapped to the guides when the dragged selection's edges come within reach.
     ClientPoint SnapToGuides(const ClientPoint& point);
     // A new band at the point on the placement's page.
@@ -246,8 +246,7 @@ private:
 
     PointerHost& m_host;
     std::unique_ptr<ViewSelection> m_band;
-    GUIAnnotation* m_pressedLink = nullptr;
-    // The hand's press went to the page (a drag), not to a form field.
+    // The hand's press went to the page (a drag) or a link, not to a form field.
     bool m_handDragging = false;
     ClientPoint m_lastPoint{-1, -1};
     // Where the dragged selection was last put, snapped (the press point at first).

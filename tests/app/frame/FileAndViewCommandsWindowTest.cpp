@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -34,6 +35,7 @@
 #include "app/operations/core/OfficeConverter.h"
 #include "app/operations/core/SaveAsChoices.h"
 #include "app/shell/dialogs/ProgressDialog.h"
+#include "app/view/core/LayoutState.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/base/ManualResetEvent.h"
 #include "engine/objects/file/OptimizeSettings.h"
@@ -293,6 +295,42 @@ TEST_F(FileAndViewCommandsWindow, ViewToolbarNavigatesAndZooms)
         WaitPainted(*view);
         TakeScreenshot(folder / "view-commands-right-fit-width.png", view->GetScreenRect());
     }
+}
+
+// Fit Page chosen on the ribbon shows the current page whole: its top and its bottom inside the
+// window, however the command's refreshes lay the view out after it.
+TEST_F(FileAndViewCommandsWindow, FitPageFromTheRibbonShowsTheCurrentPageWhole)
+{
+    PDFDocument* document = OpenFile(kFourPages);
+    ASSERT_NE(document, nullptr);
+    DocumentView* view = document->GetFirstDocumentView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return PageFieldText() == " (1 of 4)"; }, std::chrono::seconds(10)));
+    ClickTool(kNext);
+    ASSERT_TRUE(PumpUntil([&] { return view->FindCurrentPage() == 2; }, std::chrono::seconds(5)));
+    // Half a page further down, so that the fit has to bring the page's top back.
+    view->GetCore().GetManager().ScrollBy({0, ShownPageSize(*view).y / 2});
+    view->GetCore().Update();
+    Pump(std::chrono::milliseconds(100));
+
+    // From a zoom that shows the page larger than the window.
+    ClickTool(kZoomIn);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetZoom() == 200.0f; }, std::chrono::seconds(5)));
+    ClickTool(2326);
+    ASSERT_TRUE(
+        PumpUntil([&] { return view->GetZoomMode() == Zelk::App::kZoomFitPage; }, std::chrono::seconds(5)));
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_TRUE(Store().Get(2326)->IsChecked());
+    const int32_t current = view->FindCurrentPage() - 1;
+    std::optional<PagePlacement> shown;
+    for (const PagePlacement& placement : view->GetPlacements())
+        if (placement.pageIndex == current)
+            shown = placement;
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_GE(shown->pageRect.top, 0);
+    EXPECT_LE(shown->pageRect.bottom, view->GetClientSize().y);
+    // Nothing of the page before shows above it but the gap between pages.
+    EXPECT_LE(shown->pageRect.top, Zelk::Gui::LayoutState::kPageStep);
 }
 
 TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)

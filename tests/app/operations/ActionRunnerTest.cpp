@@ -185,7 +185,7 @@ struct LoadedRunner
     void Run(bool userInitiated)
     {
         ActionRunner runner(
-            {core, document.pdf.Path().string(), view, documents, spawner, prompter, scripts});
+            {core, document.pdf.Path().string(), view, documents, spawner, prompter, scripts, refuseLaunch});
         runner.Execute(*document.document->OpenActionChain(), userInitiated);
     }
 
@@ -197,6 +197,7 @@ struct LoadedRunner
     ScriptedPrompter prompter;
     CountingScriptHost scripts;
     DocumentCore core{nullptr, scripts};
+    bool refuseLaunch = false;
 };
 
 std::vector<std::string> TemporaryFiles()
@@ -355,6 +356,26 @@ TEST(ActionRunner, ProgramsAreRefusedWhateverTheNameOrAddressSays)
                   (std::vector<std::string>{"warn \"" + c.shown +
                                             "\" is a program or a script. It is not started."}));
     }
+}
+
+// A document shown inside another program's window: Launch actions end without a question or a
+// start, whatever they name; other actions go on.
+TEST(ActionRunner, AnEmbeddedDocumentLaunchesNothing)
+{
+    ZelkTest::ScratchFolder folder("action-embedded");
+    WriteFile(folder / "notes.txt", "text\n");
+    WriteFile(folder / "other.pdf", "%PDF-1.4\n");
+    for (const std::string& target : {(folder / "notes.txt").string(), (folder / "other.pdf").string()}) {
+        SCOPED_TRACE(target);
+        LoadedRunner runner({"<< /S /Launch /F (" + target + ") >>"}, {true, true});
+        runner.refuseLaunch = true;
+        runner.Run(true);
+        EXPECT_TRUE(runner.journal.lines.empty()) << runner.journal.lines.front();
+    }
+    LoadedRunner address({"<< /S /URI /URI (https://example.com/) >>"}, {true});
+    address.refuseLaunch = true;
+    address.Run(true);
+    EXPECT_FALSE(address.journal.lines.empty());
 }
 
 TEST(ActionRunner, AScriptRunFromARunningScriptEntersTheContextOnce)

@@ -520,8 +520,9 @@ TEST(PrintJob, VectorJobsKeepTextFontsAndLooks)
         bool fontsEmbedded; // the original embeds all its fonts, so the job stays near its size
     } cases[] = {
         {"Hopding_pdf-lib/us_constitution.pdf", 3, 0.02, true}, // CID-keyed CFF programs
-        // TrueType, a font not embedded. Open: its form's boxes differ from the original's
-        // drawing (0.043; the picture job stays under 0.02).
+        // TrueType, a font not embedded. A form: its Reset button has no print flag, so the job
+        // leaves it out as poppler's print path does (mutool's drawing of the original shows it),
+        // and its many hairline boxes fall on other pixels than mutool's (about 0.04 together).
         {"mozilla_pdf.js/160F-2019.pdf", 1, 0.05, false},
         {"pikepdf_pikepdf/fourpages.pdf", 2, 0.02, false}, // standard fonts, embedded by the job
     };
@@ -572,10 +573,11 @@ TEST(PrintJob, VectorJobsKeepTextFontsAndLooks)
                               std::back_inserter(common));
         EXPECT_GE(static_cast<double>(common.size()), 0.98 * static_cast<double>(theirs.size()))
             << common.size() << " of " << theirs.size();
-        if (c.fontsEmbedded)
+        if (c.fontsEmbedded) {
             EXPECT_LE(static_cast<double>(fs::file_size(out)),
                       1.5 * static_cast<double>(fs::file_size(source)))
                 << fs::file_size(out) << " against " << fs::file_size(source);
+        }
 
         const std::string page = std::to_string(c.page);
         const std::string drawn = (scratch / "ours.png").string();

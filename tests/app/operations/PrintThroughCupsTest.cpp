@@ -172,15 +172,14 @@ namespace {
 ZelkTest::ProcessResult RunProgram(const fs::path& home, std::vector<std::string> arguments,
                                    const std::string& server)
 {
-    std::vector<std::string> command = {"env",
-                                        "-u",
-                                        "DISPLAY",
-                                        "-u",
-                                        "WAYLAND_DISPLAY",
+    std::vector<std::string> command = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                                         "HOME=" + home.string(),
                                         "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                        "XDG_DATA_HOME=" + (home / "data").string(),
-                                        "CUPS_SERVER=" + server,
+                                        "XDG_DATA_HOME=" + (home / "data").string(), "CUPS_SERVER=" + server,
+                                        // cairo keeps the font faces a vector job made until the
+                                        // process ends; the program's own leak rules say so.
+                                        "LSAN_OPTIONS=suppressions=" + std::string(ZELK_TEST_SOURCE_DIR) +
+                                            "/support/gui-lsan.supp:print_suppressions=0",
                                         ZELK_PROGRAM_PATH};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return ZelkTest::RunProcess(command, 60);
@@ -213,13 +212,15 @@ TEST_F(PrintThroughCups, TheCommandLinePrintsOnTheNamedQueueWithoutADisplay)
                   0.02);
     }
     EXPECT_FALSE(fs::exists(scratch / "ours-5.png"));
-    // Each page's picture at the queue's own resolution.
+    // The pages went as text in embedded fonts, not as pictures.
     const ZelkTest::ProcessResult images = ZelkTest::RunProcess({"pdfimages", "-list", written.string()});
-    const std::regex row("\n +[1-4] +[0-9]+ image .* 150 +150 ");
-    EXPECT_EQ(std::distance(std::sregex_iterator(images.output.begin(), images.output.end(), row),
-                            std::sregex_iterator()),
-              4)
-        << images.output;
+    EXPECT_EQ(Lines(images.output), 2u) << "only the list's heading\n" << images.output;
+    const std::string text = ZelkTest::RunProcess({"pdftotext", written.string(), "-"}).output;
+    for (const char* words : {"First page", "Second page", "Third page", "Last page"})
+        EXPECT_NE(text.find(words), std::string::npos) << words << " in\n" << text;
+    const std::string fonts = ZelkTest::RunProcess({"pdffonts", written.string()}).output;
+    EXPECT_GT(Lines(fonts), 2u) << fonts;
+    EXPECT_FALSE(std::regex_search(fonts, std::regex(" no +(yes|no) +(yes|no) +[0-9]+ +0\n"))) << fonts;
 
     // A queue that does not exist, and no scheduler at all: one clear line, no job left behind.
     const struct

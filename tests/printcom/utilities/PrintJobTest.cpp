@@ -20,92 +20,19 @@
 #include "platform/events/NamedEvent.h"
 #include "printcom/utilities/DocumentKind.h"
 #include "printcom/utilities/PrintJob.h"
+#include "tests/printcom/utilities/RecordingSettings.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk::Com;
 using namespace Zelk::Quaddix;
 using Zelk::Events::NamedEvent;
 using Zelk::Velmora::ULONG;
+using ZelkTest::RecordingSettings;
 using ZelkTest::ScratchFolder;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Records every call as "name" or "name=value"; a call named in failures answers that result.
-// PrintingEndNotification drives the event as the print server does (1 resets it, 0 sets it).
-class RecordingSettings final : public Zelk::Velmora::IPDFSettings
-{
-public:
-    HRESULT QueryInterface(const IID&, void** object) override
-    {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return 1; }
-    uint32_t Release() override { return 1; }
-
-    HRESULT get_ChooseFile(ULONG* value) override { return Get("get ChooseFile", chooseFile, value); }
-    HRESULT put_ChooseFile(ULONG value) override { return Put("put ChooseFile", value); }
-    HRESULT get_OpenResultingPDF(ULONG* value) override
-    {
-        return Get("get OpenResultingPDF", openResult, value);
-    }
-    HRESULT put_OpenResultingPDF(ULONG value) override { return Put("put OpenResultingPDF", value); }
-    HRESULT put_SendMail(ULONG value) override { return Put("put SendMail", value); }
-    HRESULT get_ApplicationFolder(std::u16string*) override { return E_NOTIMPL; }
-    HRESULT get_OutputFile(std::u16string*) override { return E_NOTIMPL; }
-    HRESULT put_OutputFile(std::u16string_view) override { return Record("put OutputFile"); }
-    HRESULT SetPDFPrinterAsDefault() override { return Record("SetPDFPrinterAsDefault"); }
-    HRESULT get_PrintingEndNotification(ULONG*) override { return E_NOTIMPL; }
-    HRESULT put_PrintingEndNotification(ULONG value) override
-    {
-        const HRESULT result = Put("put PrintingEndNotification", value);
-        if (SUCCEEDED(result) && event)
-            value ? event->Reset() : event->Set();
-        return result;
-    }
-    HRESULT ShellExecute(std::u16string_view) override { return E_NOTIMPL; }
-    HRESULT ShellPrint(std::u16string_view) override { return E_NOTIMPL; }
-
-    void Clear()
-    {
-        const std::lock_guard hold(lock);
-        calls.clear();
-        failures.clear();
-    }
-    std::vector<std::string> Calls()
-    {
-        const std::lock_guard hold(lock);
-        return calls;
-    }
-
-    ULONG chooseFile = 1;
-    ULONG openResult = 5;
-    std::map<std::string, HRESULT> failures;
-    NamedEvent* event = nullptr;
-
-private:
-    HRESULT Record(const std::string& call)
-    {
-        const std::lock_guard hold(lock);
-        calls.push_back(call);
-        const size_t equals = call.find('=');
-        const auto failure = failures.find(call.substr(0, equals));
-        return failure == failures.end() ? S_OK : failure->second;
-    }
-    HRESULT Get(const std::string& name, ULONG stored, ULONG* value)
-    {
-        const HRESULT result = Record(name);
-        if (SUCCEEDED(result))
-            *value = stored;
-        return result;
-    }
-    HRESULT Put(const std::string& name, ULONG value) { return Record(name + "=" + std::to_string(value)); }
-
-    std::mutex lock;
-    std::vector<std::string> calls;
-};
 
 const std::vector<std::string> kBefore = {
     "get OpenResultingPDF",          "get ChooseFile", "put ChooseFile=0",

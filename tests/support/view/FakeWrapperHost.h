@@ -9,6 +9,7 @@
 #include "app/interactive/annotations/core/WrapperHost.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/undo/UndoHistory.h"
 #include "tests/support/commands/FakeServices.h"
 
@@ -90,7 +91,13 @@ public:
         ++linksEdited;
         return 0;
     }
-    Zelk::UndoHistory* GetEditRecord() override { return &record; }
+    // The document's own record (the one the header/footer manager keeps) when asked for.
+    Zelk::UndoHistory* GetEditRecord() override
+    {
+        if (recordInDocument && m_document.colontitles)
+            return m_document.colontitles->GetUndoHistory();
+        return &record;
+    }
 
     std::vector<Zelk::Gui::PagePlacement> placements;
     int32_t mode = 1;
@@ -105,6 +112,7 @@ public:
     int32_t transformersDeleted = 0;
     int32_t linksEdited = 0;
     Zelk::UndoHistory record;
+    bool recordInDocument = false;
 
 private:
     FakePDFDocument& m_document;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/annotations/core/GUILinkAnnotation.h"
 #include "app/interactive/annotations/core/WrapperHost.h"
 #include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/AnnotationCreation.h"
@@ -28,6 +29,7 @@
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/content/images/Image.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/text/TextBlockVector.h"
@@ -60,6 +62,64 @@ inline std::string LogPoint(const Zelk::Point& point)
 {
     return "(" + LogNumber(point.x) + " " + LogNumber(point.y) + ")";
 }
+
+// The view core as the annotation managers see it: its layout and page matrices over the
+// document; what a followed link did and the tips shown go to the log.
+class CoreWrapperHost final : public Zelk::Gui::WrapperHost
+{
+public:
+    CoreWrapperHost(Zelk::Gui::PointerHost& host, std::unique_ptr<DocumentViewCore>& view,
+                    Zelk::UndoHistory& record, std::vector<std::string>& log)
+        : m_host(host), m_view(view), m_record(record), m_log(log)
+    {
+    }
+    Zelk::App::PDFDocument* GetDocument() const override { return m_host.GetDocument(); }
+    std::vector<PagePlacement> GetPlacements() const override { return m_view->GetManager().GetPlacements(); }
+    bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
+    {
+        return m_view->GetPageDeviceMatrix(pageIndex, matrix);
+    }
+    int32_t GetMode() const override { return m_host.GetModes().GetMode(); }
+    bool AreCommentsHidden() const override { return m_view->AreCommentsHidden(); }
+    Zelk::WindowRect GetClientRect() const override
+    {
+        const ClientSize size = m_view->GetClientSize();
+        return {0, 0, size.width, size.height};
+    }
+    void Invalidate() override { m_view->Invalidate(); }
+    void InvalidateRect(const Zelk::WindowRect&) override { m_view->Invalidate(); }
+    void Update() override { m_view->Update(); }
+    bool IsToolTipVisible() const override { return false; }
+    void ShowToolTip(const Zelk::WindowRect&, const ClientPoint&, const std::u16string&,
+                     const std::u16string& text) override
+    {
+        m_log.push_back("link tip " + std::string(text.begin(), text.end()));
+    }
+    ClientPoint PagePointToClient(const Zelk::Point& point, const PagePlacement& placement) const override
+    {
+        return m_view->PagePointToClientByIndex(placement.pageIndex, point);
+    }
+    // "link actions N": the chain's N actions handed to the view (not run here).
+    void ExecuteAction(const Zelk::PDFActionTree& actions, bool) override
+    {
+        m_log.push_back("link actions " + std::to_string(actions.GetActions().size()));
+    }
+    // "link destination P": the destination shown, P the current page from 1 after it.
+    void GoToDestination(const Zelk::CPDF_Destination& destination) override
+    {
+        m_view->GoToDestination(destination);
+        m_log.push_back("link destination " + std::to_string(m_view->FindCurrentPage()));
+    }
+    void DeleteTransformer() override { m_view->DeleteTransformer(); }
+    int32_t EditLink(const PagePlacement&, Zelk::LinkAnnotation&) override { return 0; }
+    Zelk::UndoHistory* GetEditRecord() override { return &m_record; }
+
+private:
+    Zelk::Gui::PointerHost& m_host;
+    std::unique_ptr<DocumentViewCore>& m_view;
+    Zelk::UndoHistory& m_record;
+    std::vector<std::string>& m_log;
+};
 
 class ViewPointerHost final : public Zelk::Gui::PointerHost,
                               public Zelk::Gui::InteractionHost,
@@ -154,16 +214,37 @@ public:
     {
         log.push_back("command " + std::to_string(id) + " width " + LogNumber(width));
     }
-    Zelk::Gui::AnnotationWrappers* GetWrappers(Zelk::Gui::WrapperKind kind) override
+    Zelk::Gui::GUIAnnotationsManager* GetManager(Zelk::Gui::WrapperKind kind) override
     {
-        return &wrappers[static_cast<size_t>(kind)];
+        switch (kind) {
+        case Zelk::Gui::WrapperKind::Note:
+            return &notes;
+        case Zelk::Gui::WrapperKind::Stamp:
+            return &stamps;
+        case Zelk::Gui::WrapperKind::Ink:
+            return &inks;
+        case Zelk::Gui::WrapperKind::Link:
+            return &links;
+        case Zelk::Gui::WrapperKind::Markup:
+            return &markups;
+        }
+        return nullptr;
+    }
+    Zelk::Gui::GUILinkAnnotationManager* GetLinkManager() override { return &links; }
+    void BuildWrappers() override
+    {
+        for (Zelk::Gui::GUIAnnotationsManager* manager :
+             std::initializer_list<Zelk::Gui::GUIAnnotationsManager*>{&links, &notes, &markups, &stamps,
+                                                                      &inks}) {
+            manager->BuildWrappers();
+            manager->UpdatePlacements();
+        }
     }
     Zelk::Gui::GUIWidgetAnnotationsManager* GetWidgets() override { return &widgets; }
     void ShowWidgetProperties(Zelk::Gui::GUIWidgetAnnotation* widget) override
     {
         log.push_back(widget ? "properties widget" : "properties none");
     }
-    void FollowLink(Zelk::Gui::GUIAnnotation&) override { log.push_back("follow link"); }
     void BuildTextBlocks(Zelk::Page& page) override
     {
         ++blockBuilds;
@@ -272,10 +353,12 @@ public:
     void StartNewRadioGroup() override { widgets.EndRadioGroup(); }
     void DeselectAnnotations() override
     {
-        for (Zelk::Gui::AnnotationWrappers& kind : wrappers)
-            kind.DeselectAll();
+        for (Zelk::Gui::GUIAnnotationsManager* manager :
+             std::initializer_list<Zelk::Gui::GUIAnnotationsManager*>{&links, &notes, &markups, &stamps,
+                                                                      &inks})
+            manager->DeselectAll();
     }
-    void ForgetPressedLink() override { handlers.ForgetPressedLink(); }
+    void ForgetPressedLink() override { links.ClearPressedLink(); }
     bool ClearHeaderFooterSelection() override { return false; }
     // The picture the clipping mode starts on is the one the clipping work cuts; at its end the
     // picture is the editable selection again.
@@ -327,8 +410,6 @@ public:
     }
     void Invalidate(const Zelk::WindowRect&) override {}
 
-    // The wrappers outlive the view, whose selection may edit one of them.
-    std::array<Zelk::Gui::AnnotationWrappers, 5> wrappers;
     // The view the field wrappers see: this host's document, layout and record.
     class FieldView final : public Zelk::Gui::WrapperHost
     {
@@ -371,12 +452,20 @@ public:
     Zelk::Gui::GUIWidgetAnnotationsManager widgets{fieldView};
     InputWindow window;
     std::unique_ptr<DocumentViewCore> view;
+    Zelk::UndoHistory history;
+    std::vector<std::string> log;
+    // The managers go before the view, whose selection may edit one of their wrappers (a
+    // transforming wrapper takes the selection with it).
+    CoreWrapperHost annotationView{*this, view, history, log};
+    Zelk::Gui::GUITextAnnotationsManager notes{annotationView};
+    Zelk::Gui::GUITextMarkupAnnotationsManager markups{annotationView};
+    Zelk::Gui::GUILinkAnnotationManager links{annotationView};
+    Zelk::Gui::GUIStampAnnotationsManager stamps{annotationView};
+    Zelk::Gui::GUIInkAnnotationsManager inks{annotationView};
     Zelk::Gui::InteractionModes modes{*this};
     Zelk::Gui::PointerHandlers handlers{*this};
     std::unique_ptr<Zelk::Gui::Pencil> pencil;
     Zelk::Gui::ClippingMng clipping;
-    Zelk::UndoHistory history;
-    std::vector<std::string> log;
     // The document's permissions (every one until a test restricts them); a refusal is logged.
     Zelk::App::PermissionGate gate{&m_prompt};
     bool tipVisible = false;
@@ -393,12 +482,8 @@ public:
 private:
     Zelk::Gui::AnnotationCreation CreationOn(int32_t pageIndex, Zelk::Gui::WrapperKind kind)
     {
-        Zelk::Gui::AnnotationCreation context(m_app, pageIndex, *GetWrappers(kind));
-        context.history = &history;
+        Zelk::Gui::AnnotationCreation context(m_app, pageIndex, *GetManager(kind));
         context.makeAuthor = [] { return Zelk::CUString(u"view_drive"); };
-        context.makeWrapper = [](std::shared_ptr<Zelk::Annotation> annotation, Zelk::BasePage* page) {
-            return Zelk::Gui::WrapAnnotation(annotation, page, nullptr);
-        };
         return context;
     }
 

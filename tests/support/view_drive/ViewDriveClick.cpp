@@ -8,7 +8,9 @@
 // X,Y are points from the top-left corner of the page as shown unturned at 72 dpi (as pdftotext
 // -bbox gives them). M is the interaction mode number (0 select, 5 link, 6 stamp, 10 text field,
 // ...), entered as its tool command enters it. Prints each cursor code ("cursor C"), what the
-// handlers asked of the view in order ("field 0 0 [x1 y1 x2 y2]", "group 2234", ...), then
+// handlers asked of the view in order ("field 0 0 [x1 y1 x2 y2]", "group 2234", ...; in the hand
+// mode a link released on prints "link destination P", P the page shown from 1, or "link actions
+// N" for the N actions of its chain handed to the view), then
 // "mode M", "recorded N" (undoable entries) and "modified 0|1", and saves. Exits 1 with
 // "error: ..." when the file cannot be read or written or has no such page; 2 for wrong arguments.
 #include <cstdio>

@@ -127,9 +127,9 @@ public:
 int Make(const Arguments& args)
 {
     static const std::map<std::string, Gui::FieldKind> kinds = {
-        {"text", Gui::FieldKind::Text},         {"button", Gui::FieldKind::PushButton},
-        {"check", Gui::FieldKind::CheckBox},    {"radio", Gui::FieldKind::RadioButton},
-        {"list", Gui::FieldKind::ListBox},      {"combo", Gui::FieldKind::ComboBox},
+        {"text", Gui::FieldKind::Text},      {"button", Gui::FieldKind::PushButton},
+        {"check", Gui::FieldKind::CheckBox}, {"radio", Gui::FieldKind::RadioButton},
+        {"list", Gui::FieldKind::ListBox},   {"combo", Gui::FieldKind::ComboBox},
     };
     if (args.what == "field" && !kinds.contains(args.kind)) {
         std::cerr << "error: no field kind " << args.kind << "\n";
@@ -155,7 +155,12 @@ int Make(const Arguments& args)
 
     const std::vector<float>& n = args.numbers;
     Annotation* made = nullptr;
-    Gui::AnnotationWrappers wrappers;
+    ZelkTest::FakeWrapperHost view(app);
+    view.LayOut({pageIndex});
+    const int32_t type = args.what == "note"    ? Annotation::kText
+                         : args.what == "stamp" ? Annotation::kStamp
+                                                : Annotation::kTextMarkup;
+    Gui::GUIMarkupAnnotationsManager wrappers(type, view);
     Gui::AnnotationCreation context(app, pageIndex, wrappers);
     context.makeAuthor = [] { return CUString(u"view_drive"); };
     ZelkTest::FakeWrapperHost fieldView(app);
@@ -163,7 +168,8 @@ int Make(const Arguments& args)
     if (args.what == "note") {
         made = Gui::CreateNote(context, Point{n[0], n[1]}).get();
     } else if (args.what == "stamp") {
-        made = Gui::CreateStampInRect(context, Rectangle::ConstructFromValues(n[0], n[1], n[2], n[3]), 0).get();
+        made =
+            Gui::CreateStampInRect(context, Rectangle::ConstructFromValues(n[0], n[1], n[2], n[3]), 0).get();
     } else if (args.what == "highlight") {
         Rectangle bounds = Rectangle::ConstructFromValues(n[0], n[1], n[2], n[3]);
         bounds.Normalize();

@@ -180,44 +180,6 @@ void GUIAnnotationsManager::Append(std::unique_ptr<GUIAnnotation> wrapper)
     m_wrappers.push_back(std::move(wrapper));
 }
 
-// ---- GUIMarkupAnnotation ----
-
-GUIMarkupAnnotation::GUIMarkupAnnotation(std::shared_ptr<MarkupAnnotation> annotation, BasePage* page,
-                                         const PagePlacement& placement, WrapperHost* view)
-    : GUIAnnotation(std::move(annotation), page, placement, view)
-{
-}
-
-MarkupAnnotation* GUIMarkupAnnotation::GetMarkupAnnotation() const
-{
-    return static_cast<MarkupAnnotation*>(GetAnnotation());
-}
-
-void GUIMarkupAnnotation::SetPlacement(const PagePlacement& placement)
-{
-    if (BasePage* page = PageOfPlacement(GetView(), placement))
-        StorePlacement(page, placement);
-}
-
-bool GUIMarkupAnnotation::Remove()
-{
-    BasePage* page = GetPage();
-    return page && GetAnnotation() && page->GetAnnotationsManager().DeleteMarkupAnnotation(GetAnnotation());
-}
-
-void GUIMarkupAnnotation::TogglePopup()
-{
-    MarkupAnnotation* markup = GetMarkupAnnotation();
-    const std::shared_ptr<PopupAnnotation> popup = markup ? markup->GetPopup() : nullptr;
-    if (!popup)
-        return;
-    popup->SetOpen(!popup->IsOpen());
-    if (BasePage* page = GetPage()) {
-        page->GetAnnotationsManager().SetModified(true);
-        page->SetModified(true);
-    }
-}
-
 // ---- GUIMarkupAnnotationsManager ----
 
 bool GUIMarkupAnnotationsManager::BuildWrappers()
@@ -241,7 +203,8 @@ bool GUIMarkupAnnotationsManager::BuildWrappers()
             if (!markup || markup->GetType() != m_typeCode)
                 continue;
             try {
-                auto wrapper = std::make_unique<GUIMarkupAnnotation>(markup, page, placement, &GetView());
+                std::unique_ptr<GUIMarkupAnnotation> wrapper =
+                    MakeMarkupWrapper(markup, page, placement, &GetView());
                 wrapper->SetPopupsShown(true);
                 Append(std::move(wrapper));
             } catch (const CZelk_Exception&) {

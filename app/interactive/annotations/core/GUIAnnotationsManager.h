@@ -8,13 +8,14 @@
 // brings back the same wrapper.
 //
 // The four markup managers (notes, text markup, stamps, ink) differ only in the type code of the
-// annotations they wrap; their wrapper is GUIMarkupAnnotation, painted by its appearance.
+// annotations they wrap and the kind of GUIMarkupAnnotation they make.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "app/commands/core/services/InteractiveServices.h"
 #include "app/interactive/annotations/core/GUIAnnotation.h"
+#include "app/interactive/annotations/core/GUIMarkupAnnotation.h"
 
 namespace Zelk {
 class Document;
@@ -91,29 +92,6 @@ private:
     WrapperHost& m_view;
     std::vector<std::shared_ptr<GUIAnnotation>> m_wrappers;
     GUIAnnotation* m_context = nullptr;
-};
-
-// The wrapper of a note, a text markup, a stamp or an ink drawing: painted by its appearance;
-// removal and the popup's Open flag go through its page's store.
-class GUIMarkupAnnotation : public GUIAnnotation
-{
-public:
-    GUIMarkupAnnotation(std::shared_ptr<MarkupAnnotation> annotation, BasePage* page,
-                        const PagePlacement& placement, WrapperHost* view);
-
-    // Stores the page and the placement when the document is loaded and has the page.
-    void SetPlacement(const PagePlacement& placement) override;
-    void Paint(Canvas& canvas) override { Draw(canvas); }
-    bool Remove() override;
-    // Opens a closed popup and closes an open one; the page is marked modified.
-    void TogglePopup() override;
-
-    MarkupAnnotation* GetMarkupAnnotation() const;
-    void SetPopupsShown(bool shown) { m_popupsShown = shown; }
-    bool ArePopupsShown() const { return m_popupsShown; }
-
-private:
-    bool m_popupsShown = false;
 };
 
 class GUIMarkupAnnotationsManager : public GUIAnnotationsManager

@@ -28,6 +28,7 @@
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
 #include "tests/support/UndoRoundTrip.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -73,10 +74,13 @@ struct Tool
 {
     explicit Tool(const std::filesystem::path& path) : edited(path)
     {
+        view.recordInDocument = true;
         context.makeAuthor = [] { return CUString::FromUtf8(Login()); };
     }
     EditedDocument edited;
-    AnnotationWrappers manager;
+    FakeWrapperHost view{edited.app};
+    // One manager for every kind: the tools' recipes do not depend on the kind it wraps.
+    GUIMarkupAnnotationsManager manager{Annotation::kText, view};
     AnnotationCreation context{edited.app, 0, manager};
 };
 
@@ -94,8 +98,8 @@ TEST(AnnotationCreation, ANoteGoesBelowRightOfThePointNamedAndSignedWithItsPopup
     EXPECT_TRUE(tool.edited.GetPage().IsModified());
     EXPECT_EQ(tool.edited.History().Count(), 1);
     ASSERT_EQ(tool.manager.GetWrappers().size(), 1u);
-    EXPECT_EQ(tool.manager.HitTest(&tool.edited.GetPage(), {118, 682}), tool.manager.GetWrappers()[0].get());
-    EXPECT_EQ(tool.manager.HitTest(&tool.edited.GetPage(), {118.5f, 682}), nullptr);
+    EXPECT_EQ(tool.manager.HitTest({118, 682}, 0), tool.manager.GetWrappers()[0].get());
+    EXPECT_EQ(tool.manager.HitTest({118.5f, 682}, 0), nullptr);
 
     const std::string listed = SavedMarkup(tool.edited, folder.Path() / "note.pdf");
     const std::regex line("1\tText\t100\\.0 682\\.0 118\\.0 700\\.0\t([0-9A-Fa-f-]{36})\t" + Login() +
@@ -157,8 +161,8 @@ TEST(AnnotationCreation, FailingNamesAndWrappersForEachKind)
             tool.context.makeAuthor = [] { return CUString(); };
             break;
         case Fault::Wrapper:
-            tool.context.makeWrapper = [](std::shared_ptr<Annotation>,
-                                          BasePage*) -> std::unique_ptr<GUIAnnotation> {
+            tool.context.makeWrapper = [](std::shared_ptr<Annotation>, BasePage*,
+                                          const PagePlacement&) -> std::unique_ptr<GUIAnnotation> {
                 throw CAnnotations_Exception(1, "no wrapper");
             };
             break;
@@ -216,8 +220,11 @@ TEST(AnnotationCreation, AHighlightIsSelectedAndNothingIsMadeWithoutText)
     // Deleting the selection hides the highlight (its Rect takes the markup's margin) undoably.
     const std::string both = VisibleMarkup(tool.edited.GetPage());
     ASSERT_NE(both.find("98.000000 478.000000 202.000000 502.000000"), std::string::npos) << both;
-    EXPECT_TRUE(tool.manager.DeleteSelected(&tool.edited.document, 0, &tool.edited.History()));
-    EXPECT_EQ(tool.manager.GetWrappers().size(), 1u);
+    EXPECT_TRUE(tool.manager.DeleteSelectedAnnotation());
+    // The wrapper stays for undo, its annotation flagged deleted and found no more.
+    EXPECT_EQ(tool.manager.GetWrappers().size(), 2u);
+    EXPECT_EQ(tool.manager.GetSelectedAnnotation(), nullptr);
+    EXPECT_EQ(tool.manager.HitTest({150, 490}, 0), nullptr);
     EXPECT_EQ(VisibleMarkup(tool.edited.GetPage()).find("98.000000 478"), std::string::npos);
     tool.edited.History().Undo(&tool.edited.document);
     EXPECT_EQ(VisibleMarkup(tool.edited.GetPage()), both);
@@ -252,7 +259,7 @@ TEST(AnnotationCreation, APencilDrawingIsOneSelectedAnnotationFoundAtOnce)
     ASSERT_EQ(tool.manager.GetWrappers().size(), 2u);
     GUIAnnotation* drawing = tool.manager.GetWrappers()[1].get();
     EXPECT_EQ(tool.manager.GetSelectedAnnotation(), drawing);
-    EXPECT_EQ(tool.manager.HitTest(&tool.edited.GetPage(), {90, 150}), drawing);
+    EXPECT_EQ(tool.manager.HitTest({90, 150}, 0), drawing);
     const auto* ink = dynamic_cast<const InkAnnotation*>(made.get());
     ASSERT_NE(ink, nullptr);
     EXPECT_EQ(ink->GetStrokes().size(), 3u);
@@ -272,10 +279,11 @@ TEST(AnnotationCreation, APencilDrawingIsOneSelectedAnnotationFoundAtOnce)
 
     // Deleted as the drawing's menu and the Delete key delete it, and undone.
     const std::string before = VisibleMarkup(tool.edited.GetPage());
-    ASSERT_TRUE(tool.manager.DeleteAnnotation(&tool.edited.document, drawing, 0, &tool.edited.History()));
-    EXPECT_EQ(tool.manager.HitTest(&tool.edited.GetPage(), {90, 150}), nullptr);
+    ASSERT_TRUE(tool.manager.DeleteAnnotation(drawing));
+    EXPECT_EQ(tool.manager.HitTest({90, 150}, 0), nullptr);
     tool.edited.History().Undo(&tool.edited.document);
     EXPECT_EQ(VisibleMarkup(tool.edited.GetPage()), before);
+    EXPECT_EQ(tool.manager.HitTest({90, 150}, 0), drawing) << "undone, the same wrapper is found again";
 
     // Nothing to draw, or no such page: nothing made, nothing recorded.
     Tool empty(BlankLetterPage(folder.Path()));

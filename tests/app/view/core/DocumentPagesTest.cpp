@@ -110,3 +110,28 @@ TEST(DocumentPages, ShownMarksAndRenderedImages)
     EXPECT_TRUE(manager.HasNoPlacements());
     EXPECT_EQ(ShownPages(document)[7], 'S') << "the document the window no longer shows is left alone";
 }
+
+// Fitting the width leaves room for the vertical bar the fit may bring: its width counts, the
+// horizontal bar's height does not.
+TEST(DocumentPages, FitWidthLeavesRoomForTheVerticalBar)
+{
+    Document document;
+    ASSERT_TRUE(document.Load(WidePath(std::string(ZELK_CORPUS_DIR) + "/qpdf_qpdf/fax-decode-parms.pdf"),
+                              DocumentInfoDefaults{}));
+    Screen screen;
+    CairoCanvas device(screen, 800, 600);
+    for (int32_t i = 0; i < document.GetPageCount(); ++i)
+        document.GetPageList().PageAt(i)->MeasureDevice(device);
+    const auto fitWidthZoom = [&](ClientSize bars) {
+        FakePagesView view(App::kZoomFitWidth, 1,
+                           [](PagesView& owner) { return std::make_unique<PageManager>(owner); });
+        view.document = &document;
+        view.client = {800, 600};
+        view.barSizes = bars;
+        view.Update();
+        return view.GetZoom();
+    };
+    const float thin = fitWidthZoom({10, 10});
+    EXPECT_FLOAT_EQ(fitWidthZoom({10, 60}), thin) << "a taller horizontal bar changes nothing";
+    EXPECT_LT(fitWidthZoom({60, 10}), thin) << "a wider vertical bar leaves less width";
+}

@@ -120,6 +120,8 @@ public:
 
     Zelk::Document* document = nullptr;
     ClientSize client{400, 300};
+    // The vertical bar's width, the horizontal bar's height.
+    ClientSize barSizes{kBarThickness, kBarThickness};
     bool horizontalBar = false;
     bool verticalBar = false;
     int32_t focusPage = 4;
@@ -132,7 +134,7 @@ public:
 
     Zelk::Document* GetDocument() const override { return document; }
     ClientSize GetClientSize() const override { return client; }
-    ClientSize GetScrollBarSizes() const override { return {kBarThickness, kBarThickness}; }
+    ClientSize GetScrollBarSizes() const override { return barSizes; }
     Zelk::WindowRect GetClientRect() const override { return {0, 0, client.width, client.height}; }
     void CheckScrollBars(bool& hasHorizontal, bool& hasVertical) const override
     {

@@ -4,6 +4,7 @@
 // link marks the page and the document modified only when the dialog is accepted.
 #include "app/view/core/LinkCreation.h"
 
+#include "app/interactive/annotations/core/GUILinkAnnotation.h"
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -91,7 +93,9 @@ TEST(LinkCreation, ACancelledLinkChangesNothingAndAnAcceptedOneIsOneUndoableStep
         ScratchFolder folder("link-creation");
         EditedDocument edited(BlankLetterPage(folder.Path()));
         ASSERT_TRUE(edited.opened);
-        AnnotationWrappers links;
+        FakeWrapperHost view(edited.app);
+        view.recordInDocument = true;
+        Gui::GUILinkAnnotationManager links(view);
         AnnotationCreation context(edited.app, 0, links);
         AnsweringDialog dialog(one.accept);
 
@@ -103,7 +107,8 @@ TEST(LinkCreation, ACancelledLinkChangesNothingAndAnAcceptedOneIsOneUndoableStep
         EXPECT_EQ(edited.GetPage().IsModified(), one.accept);
         EXPECT_EQ(edited.History().Count(), one.accept ? 1 : 0);
         if (one.accept) {
-            EXPECT_EQ(edited.GetPage().GetAnnotationsManager().GetLinkAnnotations()[0]->GetHighlightMode(), 2);
+            EXPECT_EQ(edited.GetPage().GetAnnotationsManager().GetLinkAnnotations()[0]->GetHighlightMode(),
+                      2);
             // Undone, the link is gone from the page; redone, it is back.
             edited.History().Undo(&edited.document);
             EXPECT_EQ(VisibleLinks(edited.GetPage()), 0u);
@@ -123,7 +128,8 @@ std::filesystem::path LinkedPage(const std::filesystem::path& folder)
     PdfBuilder pdf;
     pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Annots [4 0 R] >>");
+    pdf.SetObject(3,
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> /Annots [4 0 R] >>");
     pdf.SetObject(4, "<< /Type /Annot /Subtype /Link /Rect [10 10 60 50] /Border [0 0 1] >>");
     const auto path = folder / "linked.pdf";
     WriteFile(path, pdf.Build("/Root 1 0 R"));
@@ -141,7 +147,8 @@ TEST(LinkCreation, AnEditedLinkMarksThePageAndTheDocumentOnlyWhenAccepted)
         page.Load(edited.document.GetAcroForm());
         ASSERT_EQ(page.GetAnnotationsManager().GetLinkAnnotations().size(), 1u);
         ASSERT_FALSE(page.IsModified());
-        AnnotationWrappers links;
+        FakeWrapperHost view(edited.app);
+        Gui::GUILinkAnnotationManager links(view);
         AnnotationCreation context(edited.app, 0, links);
         LinkAnnotation& link = *page.GetAnnotationsManager().GetLinkAnnotations()[0];
 
@@ -162,7 +169,8 @@ TEST(LinkCreation, NothingWithoutALoadedDocumentOrPage)
     ScratchFolder folder("link-nothing");
     EditedDocument edited(BlankLetterPage(folder.Path()));
     ASSERT_TRUE(edited.opened);
-    AnnotationWrappers links;
+    FakeWrapperHost view(edited.app);
+    Gui::GUILinkAnnotationManager links(view);
     AnsweringDialog dialog(true);
     AnnotationCreation noPage(edited.app, 3, links);
     EXPECT_EQ(CreateLink(noPage, dialog, Rectangle::ConstructFromValues(10, 50, 60, 10)), -1);

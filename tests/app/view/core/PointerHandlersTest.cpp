@@ -603,13 +603,14 @@ TEST(PointerHandlers, TheGuidesTheCornerBoxTheSnapshotAndTheHand)
         page.host.modes.SetMode(kModeHand);
         EXPECT_EQ(page.host.Send(K::Move, page.At(280, 110)), kCursorPointHand);
         EXPECT_EQ(page.host.Send(K::Move, page.At(100, 200)), kCursorOpenHand);
-        EXPECT_EQ(page.host.Send(K::LeftPress, page.At(280, 110)), kCursorPointHand);
-        EXPECT_NE(page.host.handlers.GetPressedLink(), nullptr);
+        // The link manager takes the press (the closed hand) and keeps the link pressed.
+        EXPECT_EQ(page.host.Send(K::LeftPress, page.At(280, 110)), kCursorGrabHand);
+        EXPECT_NE(page.host.links.GetPressedLink(), nullptr);
         page.host.Send(K::LeftRelease, {590, 300});
-        EXPECT_EQ(page.host.handlers.GetPressedLink(), nullptr);
-        EXPECT_FALSE(page.host.Logged("follow link"));
+        EXPECT_EQ(page.host.links.GetPressedLink(), nullptr);
+        EXPECT_FALSE(page.host.Logged("link destination 1"));
         page.host.Drag(page.At(280, 110), page.At(280, 110));
-        EXPECT_TRUE(page.host.Logged("follow link"));
+        EXPECT_TRUE(page.host.Logged("link destination 1"));
 
         // Elsewhere the hand drags the pages by the pointer's distance.
         const int32_t before = page.host.view->GetManager().GetState().GetScrollY();
@@ -822,7 +823,7 @@ TEST(PointerHandlers, HiddenCommentsTakeNoPressHoverOrLinkFollow)
     page.host.modes.SetMode(kModeHand);
     EXPECT_EQ(page.host.Send(K::Move, page.At(280, 110)), kCursorOpenHand);
     page.host.Drag(page.At(280, 110), page.At(280, 110));
-    EXPECT_FALSE(page.host.Logged("follow link"));
+    EXPECT_FALSE(page.host.Logged("link destination 1"));
     page.host.modes.SetMode(kModeLink);
     page.host.Send(K::LeftPress, page.At(280, 110));
     EXPECT_NE(page.Kind(), uint32_t(kLinkTransformer));
@@ -836,7 +837,7 @@ TEST(PointerHandlers, HiddenCommentsTakeNoPressHoverOrLinkFollow)
     page.host.Send(K::LeftRelease, page.At(280, 110));
     page.host.modes.SetMode(kModeHand);
     page.host.Drag(page.At(280, 110), page.At(280, 110));
-    EXPECT_TRUE(page.host.Logged("follow link"));
+    EXPECT_TRUE(page.host.Logged("link destination 1"));
     page.host.modes.SetMode(kModeSelect);
     page.host.Send(K::Move, page.At(259, 309));
     EXPECT_TRUE(page.host.Logged("tip Ann: Read me"));

@@ -14,9 +14,9 @@
 #include <map>
 #include <string>
 
+#include "app/interactive/annotations/core/GUIAnnotationsManager.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/view/core/AnnotationCreation.h"
-#include "app/view/core/ContextAnnotations.h"
 #include "app/view/core/ViewEditing.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
@@ -28,6 +28,7 @@
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -273,7 +274,8 @@ TEST_F(SignatureMenuTest, TheComparisonTellsWhatChangedSinceTheSigning)
         const auto widget = WidgetOf(edited);
         ASSERT_NE(widget, nullptr);
         if (c.addNote) {
-            AnnotationWrappers notes;
+            FakeWrapperHost view(edited.app);
+            Gui::GUITextAnnotationsManager notes(view);
             ASSERT_NE(CreateNote(AnnotationCreation(edited.app, 0, notes), {100, 150}), nullptr);
         }
         edited.app.modified = c.unsaved;
@@ -427,19 +429,17 @@ TEST(InkContextEntries, ThePopupOpensAndTheDrawingIsDeletedThroughTheRecord)
     EditedDocument edited(folder / "ink.pdf");
     ASSERT_TRUE(edited.opened);
     Page& page = edited.GetPage(0);
-    AnnotationWrappers inks;
-    for (const auto& markup : page.GetAnnotationsManager().GetMarkupAnnotations())
-        if (markup->GetType() == Annotation::kInk)
-            inks.AddAnnotation(WrapAnnotation(markup, &page, nullptr), 0, nullptr);
-    UndoHistory history;
-    ContextAnnotations<App::GUIInkAnnotationsManager> manager(
-        inks, [&](AnnotationWrappers& wrappers, GUIAnnotation& wrapper) {
-            return DeleteWrapperOnItsPage(wrappers, wrapper, edited.document, &history);
-        });
+    ASSERT_TRUE(page.GetAnnotationsManager().IsLoaded());
+    FakeWrapperHost view(edited.app);
+    view.LayOut({0});
+    Gui::GUIInkAnnotationsManager inks(view);
+    ASSERT_TRUE(inks.BuildWrappers());
+    UndoHistory& history = view.record;
+    App::GUIInkAnnotationsManager& manager = inks;
     EXPECT_FALSE(manager.HasContextAnnotation());
     EXPECT_FALSE(manager.DeleteContextAnnotation()) << "no menu was opened on a drawing";
 
-    GUIAnnotation* drawing = inks.HitTest(&page, {100, 660});
+    GUIAnnotation* drawing = inks.HitTest({100, 660}, 0);
     ASSERT_NE(drawing, nullptr);
     inks.SetContextAnnotation(drawing);
     EXPECT_TRUE(manager.HasContextAnnotation());
@@ -454,7 +454,7 @@ TEST(InkContextEntries, ThePopupOpensAndTheDrawingIsDeletedThroughTheRecord)
     ASSERT_TRUE(manager.DeleteContextAnnotation());
     EXPECT_FALSE(manager.HasContextAnnotation());
     EXPECT_EQ(history.Count(), 1);
-    EXPECT_EQ(inks.HitTest(&page, {100, 660}), nullptr);
+    EXPECT_EQ(inks.HitTest({100, 660}, 0), nullptr);
     const auto annots = [&](const char* name) {
         EXPECT_EQ(edited.document.Save(WidePath(folder / name), DocumentInfoDefaults{}), Document::kSaved);
         Peer({"qpdf", "--check", (folder / name).string()});
@@ -476,17 +476,12 @@ TEST(InkContextEntries, ThePopupOpensAndTheDrawingIsDeletedThroughTheRecord)
     EXPECT_EQ(drawings, 1);
 
     // Deleted in the file read again: written without the drawing, the note beside it kept.
-    AnnotationWrappers again;
-    Page& rereadPage = reread.GetPage(0);
-    for (const auto& markup : rereadPage.GetAnnotationsManager().GetMarkupAnnotations())
-        if (markup->GetType() == Annotation::kInk)
-            again.AddAnnotation(WrapAnnotation(markup, &rereadPage, nullptr), 0, nullptr);
-    again.SetContextAnnotation(again.HitTest(&rereadPage, {100, 660}));
-    ContextAnnotations<App::GUIInkAnnotationsManager> rereadManager(
-        again, [&](AnnotationWrappers& wrappers, GUIAnnotation& wrapper) {
-            return DeleteWrapperOnItsPage(wrappers, wrapper, reread.document, nullptr);
-        });
-    ASSERT_TRUE(rereadManager.DeleteContextAnnotation());
+    FakeWrapperHost rereadView(reread.app);
+    rereadView.LayOut({0});
+    Gui::GUIInkAnnotationsManager again(rereadView);
+    ASSERT_TRUE(again.BuildWrappers());
+    again.SetContextAnnotation(again.HitTest({100, 660}, 0));
+    ASSERT_TRUE(again.DeleteContextAnnotation());
     ASSERT_EQ(reread.document.Save(WidePath(folder / "deleted.pdf"), DocumentInfoDefaults{}),
               Document::kSaved);
     Peer({"qpdf", "--check", (folder / "deleted.pdf").string()});

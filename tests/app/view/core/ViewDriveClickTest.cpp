@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
@@ -147,5 +148,55 @@ TEST(ViewDriveClick, APressWithoutATargetChangesNothingAndWrongArgumentsAreRefus
         command.insert(command.end(), one.arguments.begin(), one.arguments.end());
         EXPECT_EQ(RunProcess(command, 60).exitCode, one.exitCode) << testing::PrintToString(one.arguments);
         EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+// The hand on links of a generated two-page file (612 x 792): a link to page 2 shows that page, a
+// link with an action hands its chain to the view (the action before a destination it also has),
+// and a press that leaves its link before the release does nothing.
+TEST(ViewDriveClick, TheHandFollowsTheLinkReleasedOnItsActionFirst)
+{
+    ScratchFolder folder("view-drive-click-links");
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> "
+                     "/Annots [5 0 R 6 0 R] >>");
+    pdf.SetObject(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << >> >>");
+    // From the top: y 92-112 and 192-212.
+    pdf.SetObject(5, "<< /Type /Annot /Subtype /Link /Rect [100 680 200 700] /Border [0 0 1] "
+                     "/Dest [4 0 R /XYZ null null null] >>");
+    pdf.SetObject(6, "<< /Type /Annot /Subtype /Link /Rect [100 580 200 600] /Border [0 0 1] "
+                     "/Dest [4 0 R /Fit] /A << /S /URI /URI (https://example.org/) >> >>");
+    const fs::path in = folder.Path() / "links.pdf";
+    WriteFile(in, pdf.Build("/Root 1 0 R"));
+
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> pointer;
+        const char* followed; // null: nothing
+    } cases[] = {
+        {"destination", {"--press", "150,100"}, "link destination 2\n"},
+        {"action before destination", {"--press", "150,200"}, "link actions 1\n"},
+        {"released off the link", {"--press", "150,100", "--to", "150,300"}, nullptr},
+        {"beside every link", {"--press", "300,100"}, nullptr},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const fs::path out = folder.Path() / "out.pdf";
+        std::vector<std::string> command = {
+            ZELK_VIEW_DRIVE_PATH, "click", in.string(), out.string(), "--page", "1", "--mode", "1"};
+        command.insert(command.end(), one.pointer.begin(), one.pointer.end());
+        const ProcessResult clicked = RunProcess(command, 120);
+        ASSERT_EQ(clicked.exitCode, 0) << clicked.output << clicked.errorOutput;
+        if (one.followed) {
+            EXPECT_NE(clicked.output.find(one.followed), std::string::npos) << clicked.output;
+        }
+        EXPECT_EQ(clicked.output.find("link "),
+                  one.followed ? clicked.output.find(one.followed) : std::string::npos)
+            << "one link outcome at most: " << clicked.output;
+        EXPECT_NE(clicked.output.find("recorded 0\nmodified 0\n"), std::string::npos) << clicked.output;
+        fs::remove(out);
     }
 }
