@@ -367,6 +367,9 @@ bool PDFDocument::SaveTo(const std::string& path)
 {
     if (!IsLoaded())
         return false;
+    // What is being typed into a field is part of what is saved.
+    if (DocumentView* view = GetFirstDocumentView())
+        view->CommitFocusedField();
     SaveWindow window(*this);
     return m_saves.Save(window, path, App::MakeDocumentInfoDefaults());
 }

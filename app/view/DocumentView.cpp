@@ -47,6 +47,7 @@
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/interactive/forms/AcroForm.h"
 
 namespace Zelk::Gui {
 
@@ -243,6 +244,8 @@ void DocumentView::Detach()
     // document owns: they go while the document is still there.
     m_contextSignature = {};
     m_history.Clear();
+    // The fields' wrappers hold widgets of the document: they go with it, committing nothing.
+    m_widgets.DropAll();
     m_document = nullptr;
 }
 
@@ -282,6 +285,8 @@ void DocumentView::PageEdits::BeginPageEdit(bool resetTextCaret)
 
 void DocumentView::InvalidateAnnotations(bool drop)
 {
+    // The fields' wrappers follow the pages.
+    m_widgets.ResetWrappers(drop);
     // Dropped, the wrappers are made afresh by the next build (the pages' stores changed under
     // them); otherwise they are placed again.
     for (GUIAnnotationsManager* manager : Managers())
@@ -383,6 +388,10 @@ void DocumentView::OnDocumentLoaded()
         LendEditRecord(true);
     }
     m_glyphWarning = App::MissingGlyphWarning();
+    // A form opens ready to fill: a click on a field puts the caret there.
+    if (Zelk::Document* engine = EngineDocument())
+        if (const Zelk::AcroForm* form = engine->GetAcroForm(); form && HasFillableFields(*form))
+            SetMode(App::kModeHand);
     m_core.InitialUpdate();
     Refresh(false);
     // Every command sees the loaded document (the find field among them).
@@ -835,7 +844,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
         PaintPressedLink(canvas);
-        m_fieldHighlight.Paint(canvas, m_core);
+        PaintWidgets(canvas);
         if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
             band->Draw(canvas, GetPlacements());
         DrawClipping(canvas);
@@ -851,6 +860,29 @@ void DocumentView::OnPaint(wxPaintEvent&)
         CallAfter([this] { wxMessageBox("Rendering error", "Zelk PDF", wxOK | wxICON_ERROR, this); });
 }
 
+void DocumentView::PaintWidgets(Canvas& canvas)
+{
+    Zelk::Document* engine = EngineDocument();
+    if (!engine || m_core.AreCommentsHidden())
+        return;
+    // The fields are painted here, over page images drawn without them.
+    if (engine->GetScreenAnnotations() == AnnotationsManager::DrawRule::View)
+        engine->SetScreenAnnotations(AnnotationsManager::DrawRule::ViewWithoutWidgets);
+    m_widgets.BuildWrappers();
+    m_widgets.ResetWrappers(false);
+    m_widgets.UpdatePlacements();
+    m_widgets.ForEachVisible(canvas);
+    // Format scripts never run inside a paint: the fields still to be formatted get it after.
+    if (m_widgets.HasPendingFormat() && !m_formatPosted) {
+        m_formatPosted = true;
+        CallAfter([this] {
+            m_formatPosted = false;
+            m_widgets.FormatPending();
+            Refresh(false);
+        });
+    }
+}
+
 void DocumentView::WriteReadyFile()
 {
     std::ostringstream text;
@@ -859,6 +891,16 @@ void DocumentView::WriteReadyFile()
         text << "page " << placement.pageIndex + 1 << " " << origin.x << " " << origin.y << " "
              << placement.pageRect.right - placement.pageRect.left << " "
              << placement.pageRect.bottom - placement.pageRect.top << "\n";
+    }
+    // Each visible form field's rectangle, so that tests and checks click fields by name.
+    for (const auto& wrapper : m_widgets.GetWrappers()) {
+        const auto* widget = static_cast<const GUIWidgetAnnotation*>(wrapper.get());
+        if (!widget->IsVisible() || !widget->IsShown() || widget->GetFieldName().empty())
+            continue;
+        const WindowRect rect = widget->GetViewRect();
+        const wxPoint origin = ClientToScreen(wxPoint(rect.left, rect.top));
+        text << "field " << Zelk::CUString(widget->GetFieldName()).ToUtf8() << " " << origin.x << " "
+             << origin.y << " " << rect.right - rect.left << " " << rect.bottom - rect.top << "\n";
     }
     App::PublishUiReadySection(App::UiReadySection::Pages, text.str());
 }

@@ -20,6 +20,8 @@
 #include "app/commands/core/services/PermissionGate.h"
 #include "app/interactive/annotations/core/GUILinkAnnotation.h"
 #include "app/interactive/annotations/core/WrapperHost.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
+#include "app/interactive/widgets/core/WidgetHost.h"
 #include "app/operations/core/MissingGlyphWarning.h"
 #include "app/panes/ViewBookmarks.h"
 #include "app/view/WindowRenderTarget.h"
@@ -28,7 +30,6 @@
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/DoubleClick.h"
 #include "app/view/core/FieldCreation.h"
-#include "app/view/core/FieldHighlight.h"
 #include "app/view/core/InteractionModes.h"
 #include "app/view/core/SignatureMenuCommands.h"
 #include "app/view/core/ViewEditing.h"
@@ -89,13 +90,15 @@ public:
     App::PermissionGate& GetPermissionGate() override { return m_gate; }
     App::BookmarkManager& GetBookmarkManager() override { return m_bookmarks.GetManager(); }
     BookmarkManager& GetBookmarks() { return m_bookmarks.GetManager(); }
-    App::GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return m_fieldHighlight; }
+    App::GUIWidgetAnnotationsManager& GetWidgetAnnotationsManager() override { return m_widgets; }
     bool AreCommentsHidden() const override { return m_core.AreCommentsHidden(); }
     // Hidden comments leave the pages' renderings as well as the view's own drawing.
     void SetCommentsHidden(bool hidden) override;
     void UpdateCaret() override { m_core.UpdateCaret(); }
     // Every selection dropped: the transformer, the caret's text and the annotations' frames.
     void ClearSelection() override;
+    // The focused form field gives up the focus, which commits what was typed (before a save).
+    void CommitFocusedField() { m_widgets.SetFocusedWidget(nullptr); }
     // Scrolls the caret inside the window with a margin; true when it scrolled.
     bool ScrollCaretIntoView() override;
     // Selects the next occurrence of the text after the caret (wrapping once), scrolls it into
@@ -347,8 +350,9 @@ private:
     };
 
     // What the annotation wrappers reach of the view: its document, layout, page matrices, tip,
-    // actions, link dialog and edit record.
-    class AnnotationHost final : public WrapperHost
+    // actions, link dialog and edit record; and for the form fields its scripts, modifier keys,
+    // clipboard and scrolling.
+    class AnnotationHost final : public WidgetHost
     {
     public:
         explicit AnnotationHost(DocumentView& view) : m_view(view) {}
@@ -356,7 +360,14 @@ private:
         std::vector<PagePlacement> GetPlacements() const override { return m_view.GetPlacements(); }
         bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const override
         {
-            return m_view.m_core.GetPageDeviceMatrix(pageIndex, matrix);
+            const PagePlacement* placement = m_view.m_core.GetManager().FindPlacement(pageIndex);
+            if (!placement || !m_view.m_core.GetPageDeviceMatrix(pageIndex, matrix))
+                return false;
+            // The core's matrix places the page in the window; the wrappers add that corner
+            // themselves.
+            matrix.Translate(static_cast<float>(-placement->pageRect.left),
+                             static_cast<float>(-placement->pageRect.top), false);
+            return true;
         }
         int32_t GetMode() const override { return m_view.GetMode(); }
         bool AreCommentsHidden() const override { return m_view.AreCommentsHidden(); }
@@ -385,6 +396,12 @@ private:
             return m_view.EditLink(placement.pageIndex, link);
         }
         UndoHistory* GetEditRecord() override { return &m_view.m_history; }
+        App::DocumentCore* GetScriptDocument() const override;
+        bool IsControlDown() const override;
+        bool IsShiftDown() const override;
+        std::u16string GetClipboardText() override;
+        void SetClipboardText(const std::u16string& text) override;
+        void ScrollToPagePoint(int32_t pageIndex, const Point& point) override;
 
     private:
         DocumentView& m_view;
@@ -407,8 +424,8 @@ private:
         void UpdateLayout() override { m_view.m_core.Update(); }
         Transformer* GetTransformer() const override { return m_view.m_core.GetTransformer(); }
         void DeleteTransformer() override { m_view.m_core.DeleteTransformer(); }
-        void DropWidgetFocus() override { m_view.m_widgets.SetFocusWidget(nullptr); }
-        void StartNewRadioGroup() override { m_view.m_widgets.StartNewRadioGroup(); }
+        void DropWidgetFocus() override { m_view.m_widgets.SetFocusedWidget(nullptr); }
+        void StartNewRadioGroup() override { m_view.m_widgets.EndRadioGroup(); }
         void DeselectAnnotations() override;
         void ForgetPressedLink() override;
         bool ClearHeaderFooterSelection() override { return false; }
@@ -513,6 +530,10 @@ private:
     // After a paint whose visible pages all came from current images: their rectangles in screen
     // pixels into the ready file, one line "page N X Y W H" each (tests and scripts wait for it).
     void WriteReadyFile();
+    // The form fields over the painted pages (their wrappers built and placed first).
+    void PaintWidgets(Canvas& canvas);
+    // A pass of the fields' Format scripts is posted to run after the paint.
+    bool m_formatPosted = false;
 
     // ---- Keys, double click and context menu (DocumentViewKeys.cpp) ----
     class InputHost;
@@ -538,14 +559,14 @@ private:
     ModeHost m_modeHost{*this};
     AnnotationHost m_annotationHost{*this};
     InteractionModes m_modes{m_modeHost};
-    // The on-page managers of the annotations (the form fields keep their wrappers below).
+    // The on-page managers of the annotations (the form fields' manager below).
     GUITextAnnotationsManager m_noteManager{m_annotationHost};
     GUITextMarkupAnnotationsManager m_markupManager{m_annotationHost};
     GUILinkAnnotationManager m_linkManager{m_annotationHost};
     GUIStampAnnotationsManager m_stampManager{m_annotationHost};
     GUIInkAnnotationsManager m_inkManager{m_annotationHost};
-    WidgetWrappers m_widgets;
-    FieldHighlight m_fieldHighlight{[this] { Refresh(false); }};
+    // The form fields: filled with the hand tool, painted over the page images.
+    GUIWidgetAnnotationsManager m_widgets{m_annotationHost};
     bool m_paintCurrent = false;
     SnapshotTool m_snapshotTool{*this};
     std::unique_ptr<Pencil> m_pencil;

@@ -207,6 +207,8 @@ void DocumentView::LendEditRecord(bool lend)
 void DocumentView::EndUndoChain()
 {
     m_core.DeleteTransformer();
+    // The save rewrote the pages: the fields are wrapped afresh at the next paint.
+    m_widgets.ResetWrappers(true);
     m_history.Clear();
     Editing().Operations().ForgetEditsOutsideRecord();
     Refresh(false);
@@ -240,12 +242,12 @@ bool DocumentView::IsClipboardKind(int32_t kind) const
 
 bool DocumentView::CanCopy() const
 {
-    return Editing().Operations().CanCopy();
+    return m_widgets.HasFocusedSelection() || Editing().Operations().CanCopy();
 }
 
 bool DocumentView::CanCut() const
 {
-    return Editing().Operations().CanCut();
+    return m_widgets.HasFocusedSelection() || Editing().Operations().CanCut();
 }
 
 bool DocumentView::CanPaste() const
@@ -265,11 +267,20 @@ bool DocumentView::CanChangeObjectOrder(bool front) const
 
 void DocumentView::Undo()
 {
+    // The focused form field's own typing history first.
+    if (m_widgets.Undo()) {
+        Refresh(false);
+        return;
+    }
     Editing().Operations().Undo();
 }
 
 void DocumentView::Redo()
 {
+    if (m_widgets.Redo()) {
+        Refresh(false);
+        return;
+    }
     Editing().Operations().Redo();
 }
 
@@ -317,7 +328,7 @@ void DocumentView::CopySelectedText(bool asTable)
 
 void DocumentView::Copy()
 {
-    if (!EngineDocument())
+    if (!EngineDocument() || m_widgets.Copy())
         return;
     if (HasSelectedText())
         CopySelectedText(false);
@@ -349,7 +360,7 @@ void DocumentView::CopySelectedImage(bool ownPixels)
 void DocumentView::Cut()
 {
     Zelk::Document* engine = EngineDocument();
-    if (!engine)
+    if (!engine || m_widgets.Cut())
         return;
     const bool text = HasSelectedText();
     if (text)
@@ -395,6 +406,8 @@ void DocumentView::Cut()
 
 bool DocumentView::Paste(bool fromContextMenu)
 {
+    if (m_widgets.Paste())
+        return true;
     switch (GetClipboardKind()) {
     case App::kClipboardBitmap:
         return PasteImage(fromContextMenu);

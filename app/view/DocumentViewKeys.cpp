@@ -91,9 +91,18 @@ public:
     }
 
     // ---- The keys ----
-    bool WidgetKeyDown(const KeyRecord&) override { return false; }
-    bool WidgetKeyUp(const KeyRecord&) override { return false; }
-    bool WidgetChar(const CharRecord&) override { return false; }
+    bool WidgetKeyDown(const KeyRecord& key) override
+    {
+        return m_view.m_widgets.OnKeyDown({key.key, key.ctrl, key.shift});
+    }
+    bool WidgetKeyUp(const KeyRecord& key) override
+    {
+        return m_view.m_widgets.OnKeyUp({key.key, key.ctrl, key.shift});
+    }
+    bool WidgetChar(const CharRecord& character) override
+    {
+        return !character.alt && m_view.m_widgets.OnChar(character.code, character.ctrl);
+    }
     bool DeleteSelectedWidget() override { return false; }
     bool DeleteSelectedHighlight() override { return DeleteSelectedOf(m_view.m_markupManager); }
     bool DeleteSelectedClip() override
@@ -119,7 +128,7 @@ public:
         m_view.Refresh(false);
         return deleted;
     }
-    void RebuildWidgets() override {}
+    void RebuildWidgets() override { m_view.m_widgets.BuildWrappers(); }
     void InvalidateAnnotations(bool drop) override { m_view.InvalidateAnnotations(drop); }
     void DeleteTransformer() override { m_view.m_core.DeleteTransformer(); }
     bool IsCaretShown() const override { return m_view.m_core.GetCaret().IsVisible(); }

@@ -88,6 +88,8 @@ void DocumentView::OnLeftDown(wxMouseEvent& event)
 void DocumentView::OnMotion(wxMouseEvent& event)
 {
     event.Skip();
+    if (m_pointer)
+        m_pointer->HideToolTipOutside({event.GetX(), event.GetY()});
     DispatchPointer(InputOf(PointerEventKind::Move, event));
 }
 
@@ -244,6 +246,7 @@ void DocumentView::PointerSide::ShowToolTip(const WindowRect& rect, const Client
         return;
     if (!m_tip)
         m_tip = new ViewTipWindow(&m_view);
+    m_tipRect = rect;
     m_tip->ShowTip(WxOf(title), WxOf(text),
                    wxRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
 }
@@ -332,6 +335,44 @@ void DocumentView::AnnotationHost::ShowToolTip(const WindowRect& rect, const Cli
 {
     if (m_view.m_pointer)
         m_view.m_pointer->ShowToolTip(rect, point, title, text);
+}
+
+} // namespace Zelk::Gui
+
+namespace Zelk::Gui {
+
+App::DocumentCore* DocumentView::AnnotationHost::GetScriptDocument() const
+{
+    return m_view.m_document ? &m_view.m_document->Core() : nullptr;
+}
+
+bool DocumentView::AnnotationHost::IsControlDown() const
+{
+    return wxGetKeyState(WXK_CONTROL);
+}
+
+bool DocumentView::AnnotationHost::IsShiftDown() const
+{
+    return wxGetKeyState(WXK_SHIFT);
+}
+
+std::u16string DocumentView::AnnotationHost::GetClipboardText()
+{
+    return Zelk::Gui::GetClipboardText();
+}
+
+void DocumentView::AnnotationHost::SetClipboardText(const std::u16string& text)
+{
+    Zelk::Gui::SetClipboardText(text, std::u16string_view());
+}
+
+void DocumentView::AnnotationHost::ScrollToPagePoint(int32_t pageIndex, const Point& point)
+{
+    const ClientPoint at = m_view.m_core.PagePointToClientByIndex(pageIndex, point);
+    const wxSize client = m_view.wxWindow::GetClientSize();
+    if (!m_view.m_core.GetManager().IsPagePlaced(pageIndex) || at.x < 0 || at.y < 0 || at.x >= client.x ||
+        at.y >= client.y)
+        m_view.m_core.ScrollToPagePoint(pageIndex, point, false);
 }
 
 } // namespace Zelk::Gui

@@ -32,7 +32,7 @@ public:
     GUIAnnotationsManager* GetManager(WrapperKind kind) override;
     GUILinkAnnotationManager* GetLinkManager() override { return &m_view.m_linkManager; }
     void BuildWrappers() override { m_view.BuildWrappers(); }
-    WidgetWrappers* GetWidgets() override { return &m_view.m_widgets; }
+    GUIWidgetAnnotationsManager* GetWidgets() override { return &m_view.m_widgets; }
     WrapperHost* GetWrapperView() override { return &m_view.m_annotationHost; }
     void ShowWidgetProperties(GUIWidgetAnnotation*) override {}
     void BuildTextBlocks(Page& page) override { m_view.BuildTextBlocks(page); }
@@ -90,6 +90,13 @@ public:
         if (m_tip && m_tip->IsShown())
             m_tip->Hide();
     }
+    // The tip goes when the pointer leaves what it tells of (it would lie over what is below).
+    void HideToolTipOutside(const ClientPoint& point)
+    {
+        if (point.x < m_tipRect.left || point.x >= m_tipRect.right || point.y < m_tipRect.top ||
+            point.y >= m_tipRect.bottom)
+            HideToolTip();
+    }
 
 private:
     DocumentView& m_view;
@@ -97,6 +104,8 @@ private:
     PointerHandlers m_handlers{*this};
     // A child of the view, which destroys it; made at the first tip.
     ViewTipWindow* m_tip = nullptr;
+    // The client rectangle the shown tip tells of.
+    WindowRect m_tipRect{};
 };
 
 } // namespace Zelk::Gui

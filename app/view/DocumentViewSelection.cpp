@@ -18,7 +18,7 @@ void DocumentView::SetCommentsHidden(bool hidden)
         m_modeHost.DeselectAnnotations();
     if (Document* document = EngineDocument())
         document->SetScreenAnnotations(hidden ? AnnotationsManager::DrawRule::None
-                                              : AnnotationsManager::DrawRule::View);
+                                              : AnnotationsManager::DrawRule::ViewWithoutWidgets);
     Refresh(false);
 }
 

@@ -22,6 +22,15 @@ five-hundred
           500 text fields with values on five pages: 200 AFNumber, 100 AFDate, 100 AFRange, 50 SUM totals
           over four fields each (in the calculation order) and 50 AFSpecial fields; with --no-scripts
           (before OUTDIR) the same file without any field action, as five-hundred-plain.pdf
+fill      a form to fill in: text fields "name" (tip "Your name"; its Enter, Exit, Down, Up, Focus, Blur,
+          Keystroke, Validate and Format scripts push "EVENT NAME" onto the document array "log"),
+          "notes" (multiline), "pin" (password), "code" (at most 5 characters), "upper" (its Keystroke
+          script upper-cases the change), "nox" (its Validate script refuses "x"), "weight" (its Format
+          script appends " kg"), "double" (calculated: twice the weight), "locked" (read-only), "probe"
+          (value "abc"; its Keystroke script logs value/change/selStart/selEnd/willCommit); a check
+          box "agree" (Off, Yes); radio buttons "size" (S, M, L); a combo box "color" (r Red, g Green,
+          b Blue); a list box "fruit" (Apple, Banana, Cherry); a push button "go" whose activation
+          counts its runs in the document variable "presses"
 
 Standard library only; the tests run it at test time."""
 
@@ -256,6 +265,66 @@ def fields_form(path):
     form_file(path, fields)
 
 
+def fill_form(path):
+    def fields(b, page):
+        made = []
+        logged = {}
+        for key, event in ((b"E", b"Mouse Enter"), (b"X", b"Mouse Exit"), (b"D", b"Mouse Down"),
+                           (b"U", b"Mouse Up"), (b"Fo", b"Focus"), (b"Bl", b"Blur"), (b"K", b"Keystroke"),
+                           (b"V", b"Validate"), (b"F", b"Format")):
+            logged[key] = js_action(b, b'log.push(event.name + " " + event.target.name)')
+        widget_events = b" ".join(b"/%s %d 0 R" % (k, logged[k]) for k in (b"E", b"X", b"D", b"U", b"Fo", b"Bl"))
+        field_events = b" ".join(b"/%s %d 0 R" % (k, logged[k]) for k in (b"K", b"V", b"F"))
+        made.append(text_field(b, page, b"name", b"", 700, extra=b"/TU (Your name) /AA << %s %s >>" % (
+            widget_events, field_events)))
+        made.append(b.add(b"<< /FT /Tx /T (notes) /V () /Ff 4096 /DA (/Helv 10 Tf 0 g) /Type /Annot /Subtype /Widget "
+                          b"/P %d 0 R /Rect [300 640 500 720] /F 4 /MK << /BC [0] >> >>" % page))
+        made.append(text_field(b, page, b"pin", b"", 670, extra=b"/Ff 8192"))
+        made.append(text_field(b, page, b"code", b"", 640, extra=b"/MaxLen 5"))
+        made.append(text_field(b, page, b"upper", b"", 610, extra=b"/AA << /K %d 0 R >>" % js_action(
+            b, b"event.change = event.change.toUpperCase()")))
+        made.append(text_field(b, page, b"nox", b"", 580, extra=b"/AA << /V %d 0 R >>" % js_action(
+            b, b'if (event.value == "x") event.rc = false')))
+        made.append(text_field(b, page, b"weight", b"", 550, extra=b"/AA << /F %d 0 R >>" % js_action(
+            b, b'if (event.value != "") event.value = event.value + " kg"')))
+        double = text_field(b, page, b"double", b"", 520, calculate=(
+            b'var w = this.getField("weight").value; event.value = w === "" ? "" : String(Number(w) * 2)'))
+        made.append(double)
+        made.append(text_field(b, page, b"locked", b"fixed", 490, extra=b"/Ff 1"))
+        made.append(b.add(b"<< /FT /Tx /T (probe) /V (abc) /DA (/Helv 12 Tf 0 g) /Type /Annot /Subtype /Widget "
+                          b"/P %d 0 R /Rect [300 450 500 470] /F 4 /AA << /K %d 0 R >> >>" % (page, js_action(
+                              b, b'log.push([event.value, event.change, event.selStart, event.selEnd, '
+                                 b'event.willCommit].join("/"))'))))
+        on = b.add(b"<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 18 >>\nstream\n0 g 3 3 14 14 re f\nendstream")
+        off = b.add(b"<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length 0 >>\nstream\n\nendstream")
+        made.append(b.add(b"<< /FT /Btn /T (agree) /V /Off /AS /Off /Type /Annot /Subtype /Widget /P %d 0 R "
+                          b"/Rect [72 450 92 470] /F 4 /MK << /BC [0] /BG [1] /CA (4) >> /DA (/ZaDb 0 Tf 0 g) "
+                          b"/AP << /N << /Yes %d 0 R /Off %d 0 R >> >> >>" % (page, on, off)))
+        size = b.reserve()
+        kids = []
+        for i, state in enumerate((b"S", b"M", b"L")):
+            kids.append(b.add(b"<< /Type /Annot /Subtype /Widget /Parent %d 0 R /P %d 0 R /Rect [%d 410 %d 430] /F 4 "
+                              b"/AS /Off /MK << /BC [0] /BG [1] /CA (l) >> /DA (/ZaDb 0 Tf 0 g) "
+                              b"/AP << /N << /%s %d 0 R /Off %d 0 R >> >> >>" % (
+                                  size, page, 72 + 40 * i, 92 + 40 * i, state, on, off)))
+        b.set(size, b"<< /FT /Btn /T (size) /Ff 49152 /V /Off /Kids [%s] >>" % b" ".join(b"%d 0 R" % k for k in kids))
+        made.append(size)
+        made.append(b.add(b"<< /FT /Ch /Ff 131072 /T (color) /V () /Opt [[(r) (Red)] [(g) (Green)] [(b) (Blue)]] "
+                          b"/Type /Annot /Subtype /Widget /P %d 0 R /Rect [72 370 192 390] /F 4 "
+                          b"/DA (/Helv 12 Tf 0 g) /MK << /BC [0] /BG [1] >> >>" % page))
+        made.append(b.add(b"<< /FT /Ch /T (fruit) /V () /Opt [(Apple) (Banana) (Cherry)] /Type /Annot /Subtype /Widget "
+                          b"/P %d 0 R /Rect [300 320 420 390] /F 4 /DA (/Helv 12 Tf 0 g) /MK << /BC [0] /BG [1] >> >>"
+                          % page))
+        made.append(b.add(b"<< /FT /Btn /Ff 65536 /T (go) /Type /Annot /Subtype /Widget /P %d 0 R /Rect [72 320 152 345] "
+                          b"/F 4 /DA (/Helv 12 Tf 0 g) /MK << /BC [0] /BG [0.75] /CA (Go) >> /A %d 0 R >>" % (
+                              page, js_action(b, b'presses = (typeof presses == "number" ? presses : 0) + 1'))))
+        widgets = [f for f in made if f != size] + kids
+        return made, widgets
+
+    form_file(path, fields, named=[(b"0log", b"var log = []; var presses = 0;")],
+              order_of=lambda made: [made[7]])
+
+
 def pages_file(path):
     b = Builder()
     catalog = b.reserve()
@@ -400,7 +469,7 @@ def storm_sum(path):
 
 
 FORMS = {"calc": calc, "pages": pages_file, "runaway": runaway, "hog": hog, "storm": storm, "fields": fields_form,
-         "storm-sum": storm_sum}
+         "storm-sum": storm_sum, "fill": fill_form}
 FORMS.update({name: af_form(name) for name in AF_FORMS})
 FORMS["five-hundred"] = five_hundred
 

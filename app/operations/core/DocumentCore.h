@@ -93,6 +93,9 @@ public:
     // its scripts left in the event.
     ScriptEventResult DispatchFieldEvent(const FormEvent& event, const PDFActionTree& actions);
 
+    // The script engine the document's context lives in (the form events of its views run there).
+    ScriptHost& GetScriptHost() const { return m_scripts; }
+
     // The document's first view; null without one. The framework document answers its own.
     virtual DocumentView* GetFirstView() const { return nullptr; }
 

@@ -1,8 +1,10 @@
 #include "app/view/core/FieldCreation.h"
 
 #include <algorithm>
+#include <string>
 
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/FieldPresenceAction.h"
 #include "app/view/core/InteractionModes.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -40,8 +42,8 @@ std::shared_ptr<WidgetAnnotation> MakeWidget(FieldKind kind, Document& document,
 
 } // namespace
 
-bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, FieldKind kind,
-                                 const Rectangle& rect, UndoHistory* history)
+bool CreateField(GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document, int32_t pageIndex,
+                 FieldKind kind, const Rectangle& rect, UndoHistory* history)
 {
     Document* engine = document.IsLoaded() ? document.GetEngineDocument() : nullptr;
     Page* page = engine ? engine->GetPage(pageIndex) : nullptr;
@@ -63,13 +65,15 @@ bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, 
         field = form->CreateButtonField(nullptr, 0);
         break;
     case FieldKind::RadioButton:
-        if (m_radioGroup && std::find(form->GetRootFields().begin(), form->GetRootFields().end(),
-                                      m_radioGroup) != form->GetRootFields().end()) {
-            field = m_radioGroup;
+        if (std::shared_ptr<FormField> group = widgets.GetRadioGroup();
+            group && std::find(form->GetRootFields().begin(), form->GetRootFields().end(), group) !=
+                         form->GetRootFields().end()) {
+            field = std::move(group);
             newRoot = false;
         } else {
             field = form->CreateButtonField(nullptr, FieldFlags::kRadio | FieldFlags::kNoToggleToOff);
-            m_radioGroup = field;
+            widgets.EndRadioGroup();
+            widgets.SetRadioGroup(field);
         }
         break;
     case FieldKind::ListBox:
@@ -86,6 +90,26 @@ bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, 
     // without the Print flag.
     widget->SetFlags(widget->GetFlags() | AnnotationsManager::kFlagPrint);
     widget->SetField(field);
+    // The buttons' captions and states: a push button shows the field's name, a check box turns
+    // "Yes", each radio button of a group gets an on-state of its own ("1", "2", ...), so that a
+    // click switches the group from one to the other.
+    if (auto* button = dynamic_cast<ButtonWidgetAnnotation*>(widget.get())) {
+        switch (kind) {
+        case FieldKind::PushButton:
+            button->SetCaption(CUString::ConstructFromAString(field->GetPartialName()));
+            break;
+        case FieldKind::CheckBox:
+            button->SetCaption(CUString(u"6"));
+            button->SetStates(CAString("Yes"));
+            break;
+        case FieldKind::RadioButton:
+            button->SetCaption(CUString(u"l"));
+            button->SetStates(CAString(std::to_string(widgets.NextRadioState()).c_str()));
+            break;
+        default:
+            break;
+        }
+    }
     widget->BuildAppearance();
     field->AddWidget(widget);
     page->GetAnnotationsManager().AddWidgetAnnotation(widget);
@@ -96,15 +120,8 @@ bool WidgetWrappers::CreateField(App::PDFDocument& document, int32_t pageIndex, 
         history->Push(std::make_unique<FieldPresenceAction>(
             *form, field, std::vector<FieldPresenceAction::PlacedWidget>{{widget, pageIndex}},
             newRoot ? FieldPresenceAction::Place::Root : FieldPresenceAction::Place::Kept, true));
-    m_wrappers.push_back(std::make_unique<GUIWidgetAnnotation>(widget, page, nullptr));
+    widgets.AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()), pageIndex);
     return true;
-}
-
-void WidgetWrappers::RemoveWrapper(const GUIWidgetAnnotation* wrapper)
-{
-    if (m_focus == wrapper)
-        m_focus = nullptr;
-    std::erase_if(m_wrappers, [wrapper](const auto& held) { return held.get() == wrapper; });
 }
 
 uint32_t FieldToolCommand(FieldKind kind)
@@ -126,13 +143,14 @@ uint32_t FieldToolCommand(FieldKind kind)
     return 0;
 }
 
-int32_t CreateFormField(InteractionHost& host, WidgetWrappers& widgets, App::PDFDocument& document,
-                        int32_t pageIndex, FieldKind kind, const Rectangle& rect, UndoHistory* history)
+int32_t CreateFormField(InteractionHost& host, GUIWidgetAnnotationsManager& widgets,
+                        App::PDFDocument& document, int32_t pageIndex, FieldKind kind, const Rectangle& rect,
+                        UndoHistory* history)
 {
     ZelkColontitleMng* colontitles = document.GetColontitleMng();
     if (!history && colontitles)
         history = colontitles->GetUndoHistory();
-    if (!widgets.CreateField(document, pageIndex, kind, rect, history))
+    if (!CreateField(widgets, document, pageIndex, kind, rect, history))
         return -1;
     host.UpdateHierarchyPane();
     host.UpdateLayout();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/interactive/annotations/core/GUILinkAnnotation.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/AnnotationTransformer.h"
@@ -57,19 +58,11 @@ Point PointOf(const ClientPoint& point)
 
 } // namespace
 
-void WrapPageWidgets(PointerHost& host, BasePage& page)
+void WrapPageWidgets(PointerHost& host, BasePage&)
 {
-    WidgetWrappers* widgets = host.GetWidgets();
-    if (!widgets)
-        return;
-    for (const std::shared_ptr<WidgetAnnotation>& widget :
-         page.GetAnnotationsManager().GetWidgetAnnotations()) {
-        const bool wrapped =
-            std::any_of(widgets->GetWrappers().begin(), widgets->GetWrappers().end(),
-                        [&](const auto& wrapper) { return wrapper->GetAnnotation() == widget.get(); });
-        if (!wrapped)
-            widgets->AddWrapper(std::make_unique<GUIWidgetAnnotation>(widget, &page, host.GetWrapperView()));
-    }
+    // The fields' manager wraps the laid-out pages by their index.
+    if (GUIWidgetAnnotationsManager* widgets = host.GetWidgets())
+        widgets->BuildWrappers();
 }
 
 void AppendPickedDestination(PDFActionTree& tree, const PDFObjectReference* page, int32_t pageIndex,
@@ -352,14 +345,15 @@ int32_t PointerHandlers::PressAnnotation(int32_t pageIndex, Page& page, const Po
         }
         return core.BeginTransform(point);
     }
-    WidgetWrappers* widgets = m_host.GetWidgets();
+    GUIWidgetAnnotationsManager* widgets = m_host.GetWidgets();
     if (!widgets)
         return -2;
     GUIWidgetAnnotation* widget = nullptr;
     for (const auto& wrapper : widgets->GetWrappers()) {
         const Annotation* annotation = wrapper->GetAnnotation();
-        if (annotation && wrapper->GetPage() == &page && annotation->GetRect().ContainsPoint(point))
-            widget = wrapper.get();
+        if (annotation && !annotation->IsDeleted() && wrapper->GetPage() == &page &&
+            annotation->GetRect().ContainsPoint(point))
+            widget = static_cast<GUIWidgetAnnotation*>(wrapper.get());
     }
     m_host.ShowWidgetProperties(widget);
     if (!widget)
@@ -770,16 +764,44 @@ int32_t PointerHandlers::HighlightRelease(const PointerInput& input)
 int32_t PointerHandlers::Hand(const PointerInput& input)
 {
     DocumentViewCore& core = m_host.GetCore();
-    // Hidden links take nothing: the hand drags the pages over them. (The form widgets' manager
-    // is offered the pointer before the links once the view keeps one.)
+    // Hidden links take nothing: the hand drags the pages over them.
     GUILinkAnnotationManager* links =
         m_host.GetModes().AreCommentsHidden() ? nullptr : m_host.GetLinkManager();
     const PagePlacement placement = PlacementAt(input.point);
     Page* page = PageOf(placement);
     const Point at = page ? core.ClientPointToPage(placement, input.point) : Point{};
+    // The form fields are asked first: a field under the pointer takes it before links and
+    // the page drag.
+    GUIWidgetAnnotationsManager* widgets = m_host.GetWidgets();
+    if (widgets && !(links && links->GetPressedLink()) && !m_handDragging) {
+        const int32_t index = page ? placement.pageIndex : -1;
+        int32_t cursor = -1;
+        switch (input.kind) {
+        case PointerEventKind::LeftPress:
+            cursor = widgets->OnLButtonDown(at, index);
+            if (cursor != -1)
+                m_host.CaptureMouse();
+            break;
+        case PointerEventKind::Move:
+            cursor = widgets->OnMouseMove(at, index, input.leftHeld);
+            break;
+        case PointerEventKind::LeftRelease:
+            cursor = widgets->OnLButtonUp(at, index);
+            if (cursor != -1)
+                m_host.ReleaseMouse();
+            break;
+        default:
+            break;
+        }
+        if (cursor != -1) {
+            m_host.RefreshCommand(kSaveCommand);
+            return cursor;
+        }
+    }
     switch (input.kind) {
     case PointerEventKind::LeftPress:
         m_host.CaptureMouse();
+        m_handDragging = true;
         if (links && page)
             if (const int32_t code = links->OnLButtonDown(at, placement.pageIndex); code != -1) {
                 // The pressed link is drawn pressed.
@@ -804,6 +826,7 @@ int32_t PointerHandlers::Hand(const PointerInput& input)
         return kCursorGrabHand;
     case PointerEventKind::LeftRelease: {
         m_host.ReleaseMouse();
+        m_handDragging = false;
         core.GetManager().EndDrag();
         m_host.RefreshGroup(kPagesNavigationGroup);
         if (!links || !links->GetPressedLink())

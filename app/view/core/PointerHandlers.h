@@ -49,7 +49,8 @@ class GUIWidgetAnnotation;
 class Pencil;
 class Snapshot;
 class ViewSelection;
-class WidgetWrappers;
+class GUIWidgetAnnotationsManager;
+class WrapperHost;
 
 // Commands the pointer refreshes besides the editing and images groups.
 inline constexpr uint32_t kLineWidthCommand = 2419;
@@ -103,7 +104,8 @@ public:
     virtual GUILinkAnnotationManager* GetLinkManager() = 0;
     // The managers wrap what the laid-out pages brought along and is not wrapped yet.
     virtual void BuildWrappers() = 0;
-    virtual WidgetWrappers* GetWidgets() = 0;
+    // The form fields' manager; null when the view keeps none.
+    virtual GUIWidgetAnnotationsManager* GetWidgets() = 0;
     // The view that the wrappers of a page's own annotations name; null for none.
     virtual WrapperHost* GetWrapperView() { return nullptr; }
     // The form properties pane shows the widget (null: none).
@@ -151,7 +153,8 @@ public:
     virtual ClippingView* GetClippingView() { return nullptr; }
 };
 
-// Wraps the form widgets of the page that have no wrapper yet (none recorded as an edit).
+// The fields' manager wraps the laid-out pages whose widgets it has not wrapped yet (none
+// recorded as an edit).
 void WrapPageWidgets(PointerHost& host, BasePage& page);
 
 // The destination picked at a page point for an action chain: a go-to action to the page object
@@ -243,6 +246,8 @@ private:
 
     PointerHost& m_host;
     std::unique_ptr<ViewSelection> m_band;
+    // The hand's press went to the page (a drag) or a link, not to a form field.
+    bool m_handDragging = false;
     ClientPoint m_lastPoint{-1, -1};
     // Where the dragged selection was last put, snapped (the press point at first).
     ClientPoint m_dragPoint{-1, -1};

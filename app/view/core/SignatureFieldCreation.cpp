@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/InteractionModes.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -24,7 +25,7 @@ constexpr uint32_t kCannotWriteText = 503;
 constexpr uint32_t kSaveFailedText = 504;
 
 // Makes and signs the new field over the rectangle; whether the signed copy was saved.
-bool SignNewField(InteractionHost& host, SignatureFieldHost& dialogs, WidgetWrappers& widgets,
+bool SignNewField(InteractionHost& host, SignatureFieldHost& dialogs, GUIWidgetAnnotationsManager& widgets,
                   App::PDFDocument& document, int32_t pageIndex, const Rectangle& rect)
 {
     Document* engine = document.IsLoaded() ? document.GetEngineDocument() : nullptr;
@@ -76,7 +77,8 @@ bool SignNewField(InteractionHost& host, SignatureFieldHost& dialogs, WidgetWrap
     // edit record: the new field is no step that could be undone.
     if (std::shared_ptr<FormField> field = form->FindShownField(result.fieldName))
         for (const std::shared_ptr<WidgetAnnotation>& widget : field->GetWidgets())
-            widgets.AddWrapper(std::make_unique<GUIWidgetAnnotation>(widget, page, nullptr));
+            widgets.AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()),
+                               pageIndex);
     dialogs.TakeSignedCopyPath(*path);
     document.SetModifiedFlag(false);
     page->Invalidate();
@@ -99,14 +101,16 @@ std::string WithPdfExtension(std::string_view chosen)
     return path;
 }
 
-bool CreateSignatureFieldInRect(InteractionHost& host, SignatureFieldHost& dialogs, WidgetWrappers& widgets,
-                                App::PDFDocument& document, int32_t pageIndex, const Rectangle& rect)
+bool CreateSignatureFieldInRect(InteractionHost& host, SignatureFieldHost& dialogs,
+                                GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
+                                int32_t pageIndex, const Rectangle& rect)
 {
     return SignNewField(host, dialogs, widgets, document, pageIndex, rect);
 }
 
-bool CreateSignatureFieldAtPoint(InteractionHost& host, SignatureFieldHost& dialogs, WidgetWrappers& widgets,
-                                 App::PDFDocument& document, int32_t pageIndex, const Point& point)
+bool CreateSignatureFieldAtPoint(InteractionHost& host, SignatureFieldHost& dialogs,
+                                 GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
+                                 int32_t pageIndex, const Point& point)
 {
     constexpr float size = SignatureWidgetAnnotation::kPlacedSize;
     return SignNewField(host, dialogs, widgets, document, pageIndex,

@@ -58,9 +58,11 @@ std::string WithPdfExtension(std::string_view chosen);
 // Signs a new signature field over the rectangle of the loaded document's page, or whose top-left
 // corner is the point. Whether the signed copy was saved; the requirements not met (no loaded
 // document, catalog, form, page or default resources) or a dialog cancelled end it quietly.
-bool CreateSignatureFieldInRect(InteractionHost& host, SignatureFieldHost& dialogs, WidgetWrappers& widgets,
-                                App::PDFDocument& document, int32_t pageIndex, const Rectangle& rect);
-bool CreateSignatureFieldAtPoint(InteractionHost& host, SignatureFieldHost& dialogs, WidgetWrappers& widgets,
-                                 App::PDFDocument& document, int32_t pageIndex, const Point& point);
+bool CreateSignatureFieldInRect(InteractionHost& host, SignatureFieldHost& dialogs,
+                                GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
+                                int32_t pageIndex, const Rectangle& rect);
+bool CreateSignatureFieldAtPoint(InteractionHost& host, SignatureFieldHost& dialogs,
+                                 GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document,
+                                 int32_t pageIndex, const Point& point);
 
 } // namespace Zelk::Gui

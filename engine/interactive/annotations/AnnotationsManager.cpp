@@ -87,6 +87,10 @@ bool Shown(const Annotation& annotation, AnnotationsManager::DrawRule rule)
     if (annotation.IsOffByOptionalContent())
         return false;
     switch (rule) {
+    case AnnotationsManager::DrawRule::ViewWithoutWidgets:
+        if (annotation.GetType() == Annotation::kWidget)
+            return false;
+        return (flags & (Annotation::kFlagHidden | Annotation::kFlagNoView)) == 0;
     case AnnotationsManager::DrawRule::View:
         return (flags & (Annotation::kFlagHidden | Annotation::kFlagNoView)) == 0;
     case AnnotationsManager::DrawRule::Print:

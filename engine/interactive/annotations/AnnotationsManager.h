@@ -38,11 +38,13 @@ class AnnotationsManager
 public:
     // Which annotations a drawing of the page shows. View (the screen, pictures): neither hidden
     // nor NoView ones. Print: no hidden ones, and only those flagged for printing. None: none.
+    // ViewWithoutWidgets: as View, but no form widgets (a view that draws its fields itself).
     enum class DrawRule
     {
         View,
         Print,
         None,
+        ViewWithoutWidgets,
     };
     // The Print bit of F.
     static constexpr int32_t kFlagPrint = 0x4;

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "app/commands/core/ActionStore.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotation.h"
 #include "app/shell/core/PdfAssociation.h"
 #include "app/shell/dialogs/AssociationDialog.h"
-#include "app/view/core/FieldHighlight.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/forms/FormField.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
@@ -79,7 +80,7 @@ bool IsTintOf(uint32_t tinted, uint32_t base)
 {
     for (const int shift : {0, 8, 16}) {
         const int under = static_cast<int>((base >> shift) & 0xFF);
-        const int tint = static_cast<int>((FieldHighlight::kTint >> shift) & 0xFF);
+        const int tint = static_cast<int>((Zelk::Gui::GUIWidgetAnnotation::kTint >> shift) & 0xFF);
         const int expected = (tint * 100 + under * 155) / 255;
         if (std::abs(static_cast<int>((tinted >> shift) & 0xFF) - expected) > 3)
             return false;
@@ -159,8 +160,10 @@ TEST_F(FormCommandsWindow, HighlightFormFieldsTintsTheFieldsAndTakesTheTintAway)
     bool found = false;
     for (const auto& widget : page->GetAnnotationsManager().GetWidgetAnnotations()) {
         Zelk::WindowRect rect;
-        if (!widget || !FieldHighlight::IsTinted(*widget) ||
-            !view.GetCore().PageRectToClientByIndex(widget->GetRect(), 0, rect))
+        const std::shared_ptr<Zelk::FormField> field = widget ? widget->GetField() : nullptr;
+        const bool tinted =
+            field && (field->GetFlags() & Zelk::FieldFlags::kReadOnly) == 0 && widget->IsVisible();
+        if (!tinted || !view.GetCore().PageRectToClientByIndex(widget->GetRect(), 0, rect))
             continue;
         if (rect.left < 0 || rect.top < 8 || rect.right >= client.x || rect.bottom >= client.y ||
             rect.right - rect.left < 6 || rect.bottom - rect.top < 6)

@@ -15,7 +15,8 @@
 
 namespace ZelkTest {
 
-class FakeWrapperHost final : public Zelk::Gui::WrapperHost
+// Base: the host interface answered (WrapperHost, or one that extends it).
+template <class Base> class FakeWrapperHostOf : public Base
 {
 public:
     struct Tip
@@ -26,7 +27,7 @@ public:
         std::u16string text;
     };
 
-    explicit FakeWrapperHost(FakePDFDocument& document) : m_document(document) {}
+    explicit FakeWrapperHostOf(FakePDFDocument& document) : m_document(document) {}
 
     // Lays out the pages of the indices one below the other, 10 pixels apart.
     void LayOut(const std::vector<int32_t>& pages)
@@ -116,5 +117,7 @@ public:
 private:
     FakePDFDocument& m_document;
 };
+
+using FakeWrapperHost = FakeWrapperHostOf<Zelk::Gui::WrapperHost>;
 
 } // namespace ZelkTest

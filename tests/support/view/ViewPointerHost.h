@@ -17,6 +17,7 @@
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/interactive/annotations/core/GUILinkAnnotation.h"
 #include "app/interactive/annotations/core/WrapperHost.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/ClippingMng.h"
 #include "app/view/core/DocumentViewCore.h"
@@ -239,7 +240,7 @@ public:
             manager->UpdatePlacements();
         }
     }
-    Zelk::Gui::WidgetWrappers* GetWidgets() override { return &widgets; }
+    Zelk::Gui::GUIWidgetAnnotationsManager* GetWidgets() override { return &widgets; }
     void ShowWidgetProperties(Zelk::Gui::GUIWidgetAnnotation* widget) override
     {
         log.push_back(widget ? "properties widget" : "properties none");
@@ -348,8 +349,8 @@ public:
     void SetCursor(int32_t code) override { cursor = code; }
     Transformer* GetTransformer() const override { return view->GetTransformer(); }
     void DeleteTransformer() override { view->DeleteTransformer(); }
-    void DropWidgetFocus() override { widgets.SetFocusWidget(nullptr); }
-    void StartNewRadioGroup() override { widgets.StartNewRadioGroup(); }
+    void DropWidgetFocus() override { widgets.SetFocusedWidget(nullptr); }
+    void StartNewRadioGroup() override { widgets.EndRadioGroup(); }
     void DeselectAnnotations() override
     {
         for (Zelk::Gui::GUIAnnotationsManager* manager :
@@ -409,7 +410,46 @@ public:
     }
     void Invalidate(const Zelk::WindowRect&) override {}
 
-    Zelk::Gui::WidgetWrappers widgets;
+    // The view the field wrappers see: this host's document, layout and record.
+    class FieldView final : public Zelk::Gui::WrapperHost
+    {
+    public:
+        explicit FieldView(ViewPointerHost& host) : m_host(host) {}
+        Zelk::App::PDFDocument* GetDocument() const override { return &m_host.m_app; }
+        std::vector<PagePlacement> GetPlacements() const override
+        {
+            return m_host.view->GetManager().GetPlacements();
+        }
+        bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
+        {
+            return m_host.view->GetPageDeviceMatrix(pageIndex, matrix);
+        }
+        int32_t GetMode() const override { return m_host.modes.GetMode(); }
+        bool AreCommentsHidden() const override { return false; }
+        Zelk::WindowRect GetClientRect() const override { return m_host.view->GetClientRect(); }
+        void Invalidate() override {}
+        void InvalidateRect(const Zelk::WindowRect&) override {}
+        void Update() override {}
+        bool IsToolTipVisible() const override { return false; }
+        void ShowToolTip(const Zelk::WindowRect&, const ClientPoint&, const std::u16string&,
+                         const std::u16string&) override
+        {
+        }
+        ClientPoint PagePointToClient(const Zelk::Point& point, const PagePlacement& placement) const override
+        {
+            return m_host.view->PagePointToClientByIndex(placement.pageIndex, point);
+        }
+        void ExecuteAction(const Zelk::PDFActionTree&, bool) override {}
+        void GoToDestination(const Zelk::CPDF_Destination&) override {}
+        void DeleteTransformer() override {}
+        int32_t EditLink(const PagePlacement&, Zelk::LinkAnnotation&) override { return 0; }
+        Zelk::UndoHistory* GetEditRecord() override { return &m_host.history; }
+
+    private:
+        ViewPointerHost& m_host;
+    };
+    FieldView fieldView{*this};
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets{fieldView};
     InputWindow window;
     std::unique_ptr<DocumentViewCore> view;
     Zelk::UndoHistory history;

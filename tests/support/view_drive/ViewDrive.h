@@ -30,6 +30,8 @@ int RunType(int argc, char** argv);
 int RunMake(int argc, char** argv);
 int RunClick(int argc, char** argv);
 int RunScript(int argc, char** argv);
+// Fills a form through the widget manager and saves (ViewDriveFill.cpp).
+int RunFill(int argc, char** argv);
 
 // "X,Y" as two numbers; false for anything else.
 bool ParsePoint(const std::string& text, Zelk::Point& point);

@@ -20,5 +20,7 @@ int main(int argc, char** argv)
         return RunClick(argc, argv);
     if (argc > 1 && std::string(argv[1]) == "script")
         return RunScript(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "fill")
+        return RunFill(argc, argv);
     return RunDrag(argc, argv);
 }

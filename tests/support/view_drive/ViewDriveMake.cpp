@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/view/core/AnnotationCreation.h"
 #include "app/view/core/FieldCreation.h"
 #include "app/view/core/InteractionModes.h"
@@ -162,7 +163,8 @@ int Make(const Arguments& args)
     Gui::GUIMarkupAnnotationsManager wrappers(type, view);
     Gui::AnnotationCreation context(app, pageIndex, wrappers);
     context.makeAuthor = [] { return CUString(u"view_drive"); };
-    Gui::WidgetWrappers widgets;
+    ZelkTest::FakeWrapperHost fieldView(app);
+    Gui::GUIWidgetAnnotationsManager widgets(fieldView);
     if (args.what == "note") {
         made = Gui::CreateNote(context, Point{n[0], n[1]}).get();
     } else if (args.what == "stamp") {
@@ -178,7 +180,7 @@ int Make(const Arguments& args)
         Gui::CreateFormField(host, widgets, app, pageIndex, kinds.at(args.kind),
                              Rectangle::ConstructFromValues(n[0], n[1], n[2], n[3]));
         if (!widgets.GetWrappers().empty())
-            made = &widgets.GetWrappers().back()->GetWidget();
+            made = widgets.GetWrappers().back()->GetAnnotation();
     }
     if (!made || !app.modified) {
         std::cerr << "error: nothing was made\n";

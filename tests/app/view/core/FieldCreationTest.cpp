@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/AcroForm.h"
+#include "engine/interactive/widgets/ButtonWidgetAnnotation.h"
 #include "tests/app/view/core/EditedDocument.h"
 #include "tests/app/view/core/RecordingInteractionHost.h"
 #include "tests/support/OpenedFiles.h"
@@ -19,6 +21,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -67,11 +70,12 @@ TEST(FieldCreation, EachKindIsSavedWithItsTypeFlagsAndRectangle)
     ScratchFolder folder("field-creation");
     EditedDocument edited(BlankLetterPage(folder.Path()));
     ASSERT_TRUE(edited.opened);
-    WidgetWrappers widgets;
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
     std::string expected;
     float bottom = 700;
     for (const Case& c : cases) {
-        EXPECT_TRUE(widgets.CreateField(edited.app, 0, c.kind, Band(50, bottom), &edited.History()));
+        EXPECT_TRUE(CreateField(widgets, edited.app, 0, c.kind, Band(50, bottom), &edited.History()));
         expected += std::string(c.listed) + "\n";
         bottom -= 100;
     }
@@ -89,15 +93,16 @@ TEST(FieldCreation, RadioButtonsShareAGroupUntilANewOneStartsAndUndoTakesFieldAn
     const auto made = [&](int undos, int redos, const char* name) {
         EditedDocument edited(BlankLetterPage(folder.Path()));
         EXPECT_TRUE(edited.opened);
-        WidgetWrappers widgets;
+        ZelkTest::FakeWrapperHost fieldView(edited.app);
+        Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         EXPECT_TRUE(
-            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 700), &edited.History()));
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 700), &edited.History()));
         EXPECT_TRUE(
-            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 600), &edited.History()));
-        widgets.StartNewRadioGroup();
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 600), &edited.History()));
+        widgets.EndRadioGroup();
         EXPECT_TRUE(
-            widgets.CreateField(edited.app, 0, FieldKind::RadioButton, Band(50, 500), &edited.History()));
-        EXPECT_TRUE(widgets.CreateField(edited.app, 0, FieldKind::Text, Band(300, 500), &edited.History()));
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 500), &edited.History()));
+        EXPECT_TRUE(CreateField(widgets, edited.app, 0, FieldKind::Text, Band(300, 500), &edited.History()));
         for (int step = 0; step < undos; ++step)
             edited.History().Undo(&edited.document);
         for (int step = 0; step < redos; ++step)
@@ -121,7 +126,8 @@ TEST(FieldCreation, TheToolTellsThePaneLaysOutMarksTheDocumentAndRefreshesItsCom
     ScratchFolder folder("field-creation-tool");
     EditedDocument edited(BlankLetterPage(folder.Path()));
     ASSERT_TRUE(edited.opened);
-    WidgetWrappers widgets;
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
     const std::pair<FieldKind, const char*> tools[] = {
         {FieldKind::Text, "command 2566"},     {FieldKind::PushButton, "command 2564"},
         {FieldKind::CheckBox, "command 2560"}, {FieldKind::RadioButton, "command 2561"},
@@ -143,4 +149,48 @@ TEST(FieldCreation, TheToolTellsThePaneLaysOutMarksTheDocumentAndRefreshesItsCom
     EXPECT_TRUE(host.log.empty());
     EXPECT_FALSE(edited.app.modified);
     EXPECT_EQ(widgets.GetWrappers().size(), 6u);
+}
+
+// The radio buttons of one use of the tool: one field whose buttons have on-states "1", "2", "3"
+// and switch from one to the other when clicked; a check box drawn turns "Yes" and back.
+TEST(FieldCreation, DrawnButtonsAreFilledByClicks)
+{
+    ScratchFolder folder("field-creation-states");
+    EditedDocument edited(BlankLetterPage(folder.Path()));
+    ASSERT_TRUE(edited.opened);
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    fieldView.LayOut({0});
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
+    for (float bottom : {700.0f, 650.0f, 600.0f})
+        ASSERT_TRUE(
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, bottom), &edited.History()));
+    ASSERT_TRUE(CreateField(widgets, edited.app, 0, FieldKind::CheckBox, Band(50, 500), &edited.History()));
+    widgets.UpdatePlacements();
+    ASSERT_EQ(widgets.GetWrappers().size(), 4u);
+    const auto button = [&](size_t i) -> Zelk::ButtonWidgetAnnotation& {
+        return static_cast<Zelk::ButtonWidgetAnnotation&>(*widgets.GetWrappers()[i]->GetAnnotation());
+    };
+    EXPECT_EQ(button(0).GetField(), button(2).GetField());
+    std::vector<std::string> states;
+    for (size_t i = 0; i < 3; ++i)
+        states.push_back(button(i).GetOnStateName().GetData());
+    EXPECT_EQ(states, (std::vector<std::string>{"1", "2", "3"}));
+
+    const auto click = [&](size_t i) {
+        Zelk::Rectangle rect = button(i).GetRect();
+        rect.Normalize();
+        const Zelk::Point centre{(rect.x1 + rect.x2) / 2, (rect.y1 + rect.y2) / 2};
+        widgets.OnMouseMove(centre, 0, false);
+        widgets.OnLButtonDown(centre, 0);
+        widgets.OnLButtonUp(centre, 0);
+    };
+    click(1);
+    EXPECT_EQ(button(1).GetField()->GetValue().ToUtf8(), "2");
+    click(2);
+    EXPECT_EQ(button(1).GetField()->GetValue().ToUtf8(), "3");
+    EXPECT_EQ(std::string(button(1).GetAppearanceState().GetData()), "Off");
+    click(3);
+    EXPECT_EQ(button(3).GetField()->GetValue().ToUtf8(), "Yes");
+    click(3);
+    EXPECT_EQ(button(3).GetField()->GetValue().ToUtf8(), "Off");
 }

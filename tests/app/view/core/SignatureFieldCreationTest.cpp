@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/operations/core/CertificateStore.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
@@ -25,6 +26,7 @@
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/view/FakeWrapperHost.h"
 
 using namespace Zelk;
 using namespace Zelk::Gui;
@@ -140,7 +142,8 @@ TEST_F(SignatureFieldCreationTest, TheSignedCopyIsValidUnderTheSignersNameAndThe
         edited.app.pathName = (folder / "letter.pdf").string();
         edited.app.modified = true;
         RecordingHost host;
-        WidgetWrappers widgets;
+        ZelkTest::FakeWrapperHost fieldView(edited.app);
+        Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         AnsweringDialogs dialogs(edited.app, Signer());
         dialogs.name = CUString(u"Jane Roe");
         dialogs.reason = CUString::FromUtf8(one.reason);
@@ -190,7 +193,8 @@ TEST_F(SignatureFieldCreationTest, ATargetThatCannotBeWrittenLeavesNeitherFieldN
     edited.app.modified = true;
     Page& page = edited.GetPage();
     RecordingHost host;
-    WidgetWrappers widgets;
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
     AnsweringDialogs dialogs(edited.app, Signer());
     dialogs.name = CUString(u"Jane Roe");
     // A folder that is a file: nobody can write there.
@@ -236,7 +240,8 @@ TEST_F(SignatureFieldCreationTest, ACancelledDialogOrAMissingPageMakesNothing)
         EditedDocument edited(BlankLetterPage(m_files.Path()));
         ASSERT_TRUE(edited.opened);
         RecordingHost host;
-        WidgetWrappers widgets;
+        ZelkTest::FakeWrapperHost fieldView(edited.app);
+        Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
         AnsweringDialogs dialogs(edited.app, Signer());
         dialogs.signs = one.signs;
         if (one.path)
