@@ -82,6 +82,11 @@ private:
 
 } // namespace
 
+std::unique_ptr<ViewTimer> DocumentView::AnnotationHost::MakeTimer(std::function<void()> tick)
+{
+    return std::make_unique<WindowTimer>(std::move(tick));
+}
+
 // ---- The window operations ----
 
 Document* DocumentView::Window::GetDocument() const

@@ -402,6 +402,7 @@ private:
         std::u16string GetClipboardText() override;
         void SetClipboardText(const std::u16string& text) override;
         void ScrollToPagePoint(int32_t pageIndex, const Point& point) override;
+        std::unique_ptr<ViewTimer> MakeTimer(std::function<void()> tick) override;
 
     private:
         DocumentView& m_view;

@@ -31,6 +31,11 @@ fill      a form to fill in: text fields "name" (tip "Your name"; its Enter, Exi
           box "agree" (Off, Yes); radio buttons "size" (S, M, L); a combo box "color" (r Red, g Green,
           b Blue); a list box "fruit" (Apple, Banana, Cherry); a push button "go" whose activation
           counts its runs in the document variable "presses"
+choices   choice fields: a list box "basket" of 8 fruits showing 4, a combo box "fruit" whose export
+          values (a, b, c, d) differ from its display texts (Apple, Banana, Cherry, Date), an editable
+          combo box "other" (Apple, Banana), a combo box "picky" whose Keystroke script refuses the
+          change "Banana", a list box "strict" whose Validate script refuses "Cherry", a list box
+          "short" of 3 options that all fit
 
 Standard library only; the tests run it at test time."""
 
@@ -325,6 +330,33 @@ def fill_form(path):
               order_of=lambda made: [made[7]])
 
 
+def choices_form(path):
+    def choice(b, page, name, rect, options, flags=0, extra=b""):
+        opts = b" ".join(b"[%s %s]" % (pdf_string(o[0]), pdf_string(o[1])) if isinstance(o, tuple) else pdf_string(o)
+                         for o in options)
+        return b.add(b"<< /FT /Ch /T %s /Ff %d /V () /Opt [%s] /Type /Annot /Subtype /Widget /P %d 0 R "
+                     b"/Rect [%d %d %d %d] /F 4 /DA (/Helv 10 Tf 0 g) /MK << /BC [0] /BG [1] >> %s >>" % (
+                         pdf_string(name), flags, opts, page, rect[0], rect[1], rect[2], rect[3], extra))
+
+    def fields(b, page):
+        fruits = [b"Apple", b"Banana", b"Cherry", b"Date", b"Elderberry", b"Fig", b"Grape", b"Honeydew"]
+        made = [
+            choice(b, page, b"basket", (72, 600, 200, 650), fruits),
+            choice(b, page, b"fruit", (300, 680, 420, 700),
+                   [(b"a", b"Apple"), (b"b", b"Banana"), (b"c", b"Cherry"), (b"d", b"Date")], 0x20000),
+            choice(b, page, b"other", (300, 520, 420, 540), [b"Apple", b"Banana"], 0x60000),
+            choice(b, page, b"picky", (300, 440, 420, 460), [b"Apple", b"Banana", b"Cherry"], 0x20000,
+                   b"/AA << /K %d 0 R >>" % js_action(
+                       b, b'if (!event.willCommit && event.change == "Banana") event.rc = false')),
+            choice(b, page, b"strict", (72, 440, 200, 500), [b"Apple", b"Banana", b"Cherry"], 0,
+                   b"/AA << /V %d 0 R >>" % js_action(b, b'if (event.value == "Cherry") event.rc = false')),
+            choice(b, page, b"short", (72, 300, 200, 360), [b"Apple", b"Banana", b"Cherry"]),
+        ]
+        return made, made
+
+    form_file(path, fields)
+
+
 def pages_file(path):
     b = Builder()
     catalog = b.reserve()
@@ -469,7 +501,7 @@ def storm_sum(path):
 
 
 FORMS = {"calc": calc, "pages": pages_file, "runaway": runaway, "hog": hog, "storm": storm, "fields": fields_form,
-         "storm-sum": storm_sum, "fill": fill_form}
+         "storm-sum": storm_sum, "fill": fill_form, "choices": choices_form}
 FORMS.update({name: af_form(name) for name in AF_FORMS})
 FORMS["five-hundred"] = five_hundred
 

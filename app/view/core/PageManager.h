@@ -17,39 +17,11 @@
 #include "app/view/core/PageManagerInterface.h"
 #include "app/view/core/PageSource.h"
 #include "app/view/core/PagesWindow.h"
+#include "app/view/core/ViewTimer.h"
 
 namespace Zelk::Gui {
 
 class PagesView;
-
-// A repeating timer the window provides; its owner's OnTimer is called at each tick.
-class ViewTimer
-{
-public:
-    virtual ~ViewTimer() = default;
-    virtual void Start(uint32_t milliseconds) = 0;
-    virtual void Stop() = 0;
-    virtual bool IsRunning() const = 0;
-};
-
-// A timer that only notes whether it runs and its period: ticks come by hand (tests, and views
-// that do not scroll by themselves).
-class ManualTimer final : public ViewTimer
-{
-public:
-    void Start(uint32_t milliseconds) override
-    {
-        m_period = milliseconds;
-        m_running = true;
-    }
-    void Stop() override { m_running = false; }
-    bool IsRunning() const override { return m_running; }
-    uint32_t GetPeriod() const { return m_period; }
-
-private:
-    uint32_t m_period = 0;
-    bool m_running = false;
-};
 
 class PageManager final : public PageManagerInterface
 {

@@ -4,6 +4,7 @@
 // view's layout and counts (FakeWrapperHost), the document's scripts, modifier keys and a
 // clipboard of its own. Actions are recorded, then run by the document's headless view.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ public:
     void ScrollToPagePoint(int32_t pageIndex, const Zelk::Point&) override
     {
         scrolledTo.push_back(pageIndex);
+    }
+    // Ticked by hand: the tests call the owner's OnTimer.
+    std::unique_ptr<Zelk::Gui::ViewTimer> MakeTimer(std::function<void()>) override
+    {
+        return std::make_unique<Zelk::Gui::ManualTimer>();
     }
     // Recorded, then run by the document's view (its scripts in the document's context).
     void ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated) override

@@ -6,9 +6,12 @@
 // tests give a fake. A wrapper shown by a view that is no WidgetHost runs no scripts: every event
 // is accepted as it came.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "app/interactive/annotations/core/WrapperHost.h"
+#include "app/view/core/ViewTimer.h"
 
 namespace Zelk::App {
 class DocumentCore;
@@ -29,6 +32,9 @@ public:
     virtual void SetClipboardText(const std::u16string& text) = 0;
     // Scrolls the view, when needed, so that the page point is inside the client area.
     virtual void ScrollToPagePoint(int32_t pageIndex, const Point& point) = 0;
+    // A timer of the window whose ticks call the function on the window thread (a held press on a
+    // widget's scroll bar repeats on it).
+    virtual std::unique_ptr<ViewTimer> MakeTimer(std::function<void()> tick) = 0;
 };
 
 } // namespace Zelk::Gui

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/interactive/widgets/core/GUIButtonWidgetAnnotation.h"
-#include "app/interactive/widgets/core/GUIChoiceWidgetAnnotation.h"
 #include "app/interactive/widgets/core/GUITextWidgetAnnotation.h"
 #include "engine/editing/undo/UndoHistory.h"
 #include "engine/interactive/widgets/ButtonWidgetAnnotation.h"
@@ -22,7 +21,6 @@ constexpr int32_t kTab = 9;
 constexpr int32_t kEnter = 13;
 constexpr int32_t kEnd = 35;
 constexpr int32_t kHome = 36;
-constexpr int32_t kDown = 40;
 
 } // namespace
 
@@ -215,24 +213,4 @@ TEST(WidgetEvents, ButtonsTickSwitchAndActivate)
     // A check box's history is no typing history.
     form.Click("agree");
     EXPECT_FALSE(form.widgets.Undo());
-}
-
-TEST(WidgetEvents, ChoicesAreChosenByClickAndByKeys)
-{
-    FilledForm form("fill");
-    // A list line under the pointer.
-    form.ClickAt({360, 369});
-    EXPECT_EQ(form.Value("fruit"), "Banana");
-    form.Key(kDown);
-    EXPECT_EQ(form.Value("fruit"), "Cherry");
-    // The combo box opens its list below it, a line chosen closes it; its export value is stored.
-    form.Click("color");
-    auto& combo = static_cast<Zelk::Gui::GUIChoiceWidgetAnnotation&>(form.Widget("color"));
-    ASSERT_NE(combo.GetDropDown(), nullptr);
-    form.ClickAt({132, 350});
-    EXPECT_EQ(combo.GetDropDown(), nullptr);
-    EXPECT_EQ(form.Value("color"), "g");
-    EXPECT_EQ(form.Shown("color"), "Green");
-    form.Key(kDown);
-    EXPECT_EQ(form.Value("color"), "b");
 }

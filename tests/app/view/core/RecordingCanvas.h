@@ -14,7 +14,7 @@
 
 namespace ZelkTest {
 
-class RecordingCanvas final : public Zelk::Canvas
+class RecordingCanvas : public Zelk::Canvas
 {
 public:
     struct Text
