@@ -1,12 +1,17 @@
 // The caret's text search: the document search on the caret's thread and the incremental find.
+#include <algorithm>
+#include <string>
 #include <vector>
 
+#include "engine/content/images/ReducedDecode.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/copy/RtfWriter.h"
 #include "engine/editing/headers/Colontitle.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/text/SymbolRef.h"
+#include "engine/editing/text/Word.h"
+#include "engine/editing/text/WordPart.h"
 #include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
@@ -138,16 +143,91 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
 {
     const int32_t page = at.GetPageIndex();
     PageList& list = at.GetPageList();
-    for (; !at.IsAtEnd() && at.GetPageIndex() == page; at.NextSymbol()) {
-        // Read once per position, before the match is tried.
+    std::u16string wanted = m_searchText;
+    if (!m_caseSensitive)
+        for (char16_t& unit : wanted)
+            unit = LowerCaseUnit(unit);
+    if (wanted.empty())
+        return;
+
+    // The page's text read once: each position's units one after another (lowered unless the
+    // case counts), where each position's units start and the position itself. A position
+    // without a symbol parts the text with a unit no wanted text holds; a ligature gives all its
+    // letters.
+    constexpr char16_t kParting = u'\uFFFF';
+    std::u16string text;
+    std::vector<size_t> starts;
+    std::vector<TextIndices> positions;
+    std::u16string units;
+    const auto takeSymbol = [&](const TextIndices& where, const SymbolRef* symbol) {
+        positions.push_back(where);
+        starts.push_back(text.size());
+        if (!symbol) {
+            text += kParting;
+            return;
+        }
+        units.clear();
+        symbol->AppendText(units);
+        for (const char16_t unit : units)
+            text += m_caseSensitive ? unit : LowerCaseUnit(unit);
+    };
+    const auto take = [&](const TextIterator& where) {
+        takeSymbol(where.GetIndices(), HasSymbolAt(where) ? &where.GetSymbol() : nullptr);
+    };
+    while (!at.IsAtEnd() && at.GetPageIndex() == page) {
         if (IsStopRequested())
             return;
-        TextIterator end = at;
-        if (!MatchesAt(at, m_searchText, m_caseSensitive, end))
+        if (at.GetPartIndex() != 0 || at.GetSymbolIndex() != 0 || at.GetWordIndex() >= at.GetWordCount()) {
+            take(at);
+            at.NextSymbol();
             continue;
-        auto result = std::make_shared<SearchResult>(at, end);
+        }
+        // A whole word read from the word itself, in the order the iterator walks it: each
+        // part's symbols (a part without any is one position without a symbol), then the
+        // trailing symbol.
+        Word& word = at.GetWord();
+        TextIndices where = at.GetIndices();
+        for (where.part = 0; where.part < word.GetPartCount(); ++where.part) {
+            WordPart& part = word.GetPart(where.part);
+            where.symbol = 0;
+            if (part.Size() == 0)
+                takeSymbol(where, nullptr);
+            for (; where.symbol < part.Size(); ++where.symbol)
+                takeSymbol(where, &part.GetSymbolRef(where.symbol));
+        }
+        where.symbol = 0;
+        takeSymbol(where, &word.GetTrailingSymbol());
+        at.NextWord();
+    }
+    const size_t pageEnd = text.size();
+    const size_t pagePositions = positions.size();
+    // A hit that starts on the page may run on into the next one.
+    for (size_t extra = 0;
+         extra < wanted.size() + 8 && !at.IsAtEnd() && text.size() - pageEnd < wanted.size();
+         ++extra, at.NextSymbol())
+        take(at);
+    const TextIterator afterAll = at;
+
+    for (size_t found = text.find(wanted); found != std::u16string::npos && found < pageEnd;
+         found = text.find(wanted, found + 1)) {
+        if (IsStopRequested())
+            return;
+        // A hit starts where a symbol's text starts and ends after the symbol holding its last
+        // unit (a ligature whose letters run past the wanted text's end is taken whole).
+        const auto first = std::lower_bound(starts.begin(), starts.end(), found);
+        if (first == starts.end() || *first != found)
+            continue;
+        const auto startIndex = static_cast<size_t>(first - starts.begin());
+        if (startIndex >= pagePositions)
+            break;
+        const auto endIndex = static_cast<size_t>(
+            std::upper_bound(starts.begin(), starts.end(), found + wanted.size() - 1) - starts.begin());
+        const TextIterator start(list, positions[startIndex]);
+        const TextIterator end =
+            endIndex < positions.size() ? TextIterator(list, positions[endIndex]) : afterAll;
+        auto result = std::make_shared<SearchResult>(start, end);
         result->page = shownOn;
-        result->context = SearchContext(list, at, end);
+        result->context = SearchContext(list, start, end);
         result->marked = 1;
         AddMarkedResult(result);
         progress.ResultFound(result);
@@ -163,6 +243,9 @@ uint32_t CCaret::Run()
     }
     progress->Begun();
     uint32_t code = 0;
+    // The pages this thread loads are read for their text: their pictures are not decoded
+    // unless something draws them.
+    const DecodeWhenDrawnScope pictures(true);
     try {
         if (m_document) {
             PageList& list = m_document->GetPageList();
