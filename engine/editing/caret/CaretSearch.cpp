@@ -1,5 +1,6 @@
 // The caret's text search: the document search on the caret's thread and the incremental find.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,8 @@ public:
         if (!m_loadedBefore)
             m_document.UnloadPageIfUnused(m_index);
     }
+    // The page stays loaded once let go.
+    void Keep() { m_loadedBefore = true; }
     PageHeldForSearch(const PageHeldForSearch&) = delete;
     PageHeldForSearch& operator=(const PageHeldForSearch&) = delete;
 
@@ -147,8 +150,6 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
     if (!m_caseSensitive)
         for (char16_t& unit : wanted)
             unit = LowerCaseUnit(unit);
-    if (wanted.empty())
-        return;
 
     // The page's text read once: each position's units one after another (lowered unless the
     // case counts), where each position's units start and the position itself. A position
@@ -207,6 +208,20 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
          ++extra, at.NextSymbol())
         take(at);
     const TextIterator afterAll = at;
+    const auto report = [&](const TextIterator& start, const TextIterator& end) {
+        auto result = std::make_shared<SearchResult>(start, end);
+        result->page = shownOn;
+        result->context = SearchContext(list, start, end);
+        result->marked = 1;
+        AddMarkedResult(result);
+        progress.ResultFound(result);
+    };
+    // An empty text stands at every position.
+    if (wanted.empty()) {
+        for (size_t index = 0; index < pagePositions && !IsStopRequested(); ++index)
+            report(TextIterator(list, positions[index]), TextIterator(list, positions[index]));
+        return;
+    }
 
     for (size_t found = text.find(wanted); found != std::u16string::npos && found < pageEnd;
          found = text.find(wanted, found + 1)) {
@@ -225,12 +240,7 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
         const TextIterator start(list, positions[startIndex]);
         const TextIterator end =
             endIndex < positions.size() ? TextIterator(list, positions[endIndex]) : afterAll;
-        auto result = std::make_shared<SearchResult>(start, end);
-        result->page = shownOn;
-        result->context = SearchContext(list, start, end);
-        result->marked = 1;
-        AddMarkedResult(result);
-        progress.ResultFound(result);
+        report(start, end);
     }
 }
 
@@ -298,9 +308,15 @@ void CCaret::SelectSearchResult(const std::shared_ptr<SearchResult>& result)
 
 bool CCaret::FindNext(const CUString& text)
 {
+    PrepareFind(text);
+    return FinishFind(LookForNext(text, {}));
+}
+
+void CCaret::PrepareFind(const CUString& text)
+{
     if (!IsAttached()) {
         if (!m_document)
-            return false;
+            return;
         SetPageList(&m_document->GetPageList());
         m_anchor = m_caret = m_findCursor = m_findLimit = EndIndices();
     }
@@ -308,6 +324,14 @@ bool CCaret::FindNext(const CUString& text)
         m_findText = std::u16string(text.View());
         m_findCursor = m_findLimit = m_caret;
     }
+}
+
+CCaret::FindStep CCaret::LookForNext(const CUString& text,
+                                     const std::function<bool(int32_t page)>& keepGoing) const
+{
+    FindStep step;
+    if (!IsAttached())
+        return step;
     const TextIterator cursor = At(m_findCursor);
     const TextIterator limit = At(m_findLimit);
     TextIterator found = limit;
@@ -316,43 +340,85 @@ bool CCaret::FindNext(const CUString& text)
     // stop there for good.
     bool hit = false;
     if (cursor < limit) {
-        found = FindTextInRange(text, cursor, limit);
+        found = FindTextInRange(text, cursor, limit, keepGoing, &step.stopped);
     } else {
         const TextIterator end(*m_pageList, TextIterator::Where::End);
-        found = FindTextInRange(text, cursor, end);
+        found = FindTextInRange(text, cursor, end, keepGoing, &step.stopped);
         hit = found != end;
-        if (!hit)
-            found = FindTextInRange(text, TextIterator(*m_pageList, TextIterator::Where::First), limit);
+        if (!hit && !step.stopped)
+            found = FindTextInRange(text, TextIterator(*m_pageList, TextIterator::Where::First), limit,
+                                    keepGoing, &step.stopped);
     }
-    if (!hit && found == limit) {
-        m_findCursor = m_findLimit;
-        return false;
-    }
-    MarkSelection(false);
-    m_anchor = found.GetIndices();
+    if (step.stopped || (!hit && found == limit))
+        return step;
     // A ligature holds several of the text's letters: the hit's end is found by its symbols.
     TextIterator end = found;
     if (!MatchesAt(found, text.View(), false, end))
         end = found.Advanced(static_cast<uint32_t>(text.GetLength()));
-    m_caret = end.GetIndices();
-    TextIterator next = found;
+    step.found = true;
+    step.start = found.GetIndices();
+    step.end = end.GetIndices();
+    return step;
+}
+
+bool CCaret::FinishFind(const FindStep& step)
+{
+    if (step.stopped || !IsAttached())
+        return false;
+    if (!step.found) {
+        m_findCursor = m_findLimit;
+        return false;
+    }
+    MarkSelection(false);
+    m_anchor = step.start;
+    m_caret = step.end;
+    TextIterator next = At(step.start);
     next.NextSymbol();
     m_findCursor = next.GetIndices();
     MarkSelection(true);
     return true;
 }
 
-TextIterator CCaret::FindTextInRange(const CUString& text, const TextIterator& from,
-                                     const TextIterator& to) const
+TextIterator CCaret::FindTextInRange(const CUString& text, const TextIterator& from, const TextIterator& to,
+                                     const std::function<bool(int32_t page)>& keepGoing, bool* stopped) const
 {
     const std::u16string_view units = text.View();
     if (units.empty())
         return to;
-    for (TextIterator at = from; at < to && !at.IsAtEnd(); at.NextSymbol()) {
-        // An occurrence that ends right at the limit does not count.
-        TextIterator end = at;
-        if (MatchesAt(at, units, false, end) && end < to)
-            return at;
+    // The document's pages are held while walked, and those the look loaded let go once passed,
+    // so that a find through a long document keeps a page's text at a time.
+    PageList& list = from.GetPageList();
+    const bool documentPages = m_document && &list == &m_document->GetPageList();
+    std::vector<bool> loadedBefore;
+    if (documentPages) {
+        loadedBefore.resize(static_cast<size_t>(list.Count()));
+        for (int32_t index = 0; index < list.Count(); ++index) {
+            const Page* made = list.MadePageAt(index);
+            loadedBefore[static_cast<size_t>(index)] = made && made->IsLoaded();
+        }
+    }
+    for (int32_t page = from.GetPageIndex(); page < list.Count() && page <= to.GetPageIndex(); ++page) {
+        if (keepGoing && !keepGoing(page)) {
+            if (stopped)
+                *stopped = true;
+            return to;
+        }
+        std::optional<PageHeldForSearch> held;
+        if (documentPages)
+            held.emplace(*m_document, page, loadedBefore[static_cast<size_t>(page)]);
+        TextIterator at = page == from.GetPageIndex() ? from : TextIterator::AtPageStart(list, page);
+        if (at.GetBlockCount() == 0)
+            continue;
+        for (; at < to && !at.IsAtEnd() && at.GetPageIndex() == page; at.NextSymbol()) {
+            // An occurrence that ends right at the limit does not count.
+            TextIterator end = at;
+            if (MatchesAt(at, units, false, end) && end < to) {
+                // The page of the hit stays: the selection is made on it.
+                if (held)
+                    held->Keep();
+                return at;
+            }
+        }
     }
     return to;
 }
