@@ -665,6 +665,10 @@ TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
          "S\xC3\xA9same",
          "O",
          "encrypted: R5 V5\n"},
+        {{"--encrypt", "6", "--user-password", "S\xC3\xA9same", "--owner-password", "O"},
+         "S\xC3\xA9same",
+         "O",
+         "encrypted: R6 V5\n"},
     };
     for (const Case& c : cases) {
         const std::string input = c.options[0] == "--password" ? r5 : plain;
@@ -686,7 +690,7 @@ TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
 
     // Wrong options are usage errors; a password that cannot be a password is refused.
     std::string output = (folder / "refused.pdf").string();
-    EXPECT_EQ(Tool({"resave", plain, output, "--encrypt", "6", "--user-password", "u"}).exitCode, 2);
+    EXPECT_EQ(Tool({"resave", plain, output, "--encrypt", "7", "--user-password", "u"}).exitCode, 2);
     EXPECT_EQ(Tool({"resave", plain, output, "--encrypt", "4"}).exitCode, 2);
     EXPECT_EQ(Tool({"resave", plain, output, "--decrypt", "--encrypt", "4", "--user-password", "u"}).exitCode,
               2);
