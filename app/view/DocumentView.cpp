@@ -25,6 +25,7 @@
 #include "app/commands/core/services/ShellServices.h"
 #include "app/operations/AbsentProperSysFontDlg.h"
 #include "app/operations/ActionEditors.h"
+#include "app/operations/FindWorker.h"
 #include "app/operations/HeaderWorkers.h"
 #include "app/operations/PDFDocument.h"
 #include "app/operations/PermissionPromptDialog.h"
@@ -652,7 +653,12 @@ bool DocumentView::QuickFind(std::u16string_view text)
     Zelk::Document* engine = EngineDocument();
     if (!engine || !m_textCaret || text.empty())
         return false;
-    if (!m_textCaret->FindNext(Zelk::CUString(text))) {
+    // Looked for on a worker: a long look shows its progress, and Escape or Stop ends it.
+    const Gui::FindOutcome outcome =
+        Gui::FindNextWithProgress(*m_textCaret, Zelk::CUString(text), engine->GetPageList().Count(), this);
+    if (outcome == Gui::FindOutcome::Stopped)
+        return false;
+    if (outcome == Gui::FindOutcome::NotFound) {
         wxMessageBox(wxString::FromUTF8(Zelk::CUString(App::LoadLocalizedString(kNotFoundText)).ToUtf8()),
                      "Zelk PDF", wxOK | wxICON_INFORMATION, this);
         return false;

@@ -51,7 +51,7 @@ inline std::unique_ptr<Zelk::PDFObjectDictionary> EncryptDictionary(const Encryp
         SetName(*encrypt, "StrF", values.stringFilter);
     if (!values.streamFilter.empty())
         SetName(*encrypt, "StmF", values.streamFilter);
-    if (values.r == 5) {
+    if (values.r >= 5) {
         SetHex(*encrypt, "UE", values.ue);
         SetHex(*encrypt, "OE", values.oe);
         SetHex(*encrypt, "Perms", values.perms);

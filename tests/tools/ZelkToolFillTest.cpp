@@ -324,6 +324,37 @@ TEST(ZelkToolFill, EveryCharacterOfAValueIsDrawn)
     }
 }
 
+// A form whose font is a Chinese font the file names without carrying it (Adobe-GB1 through a
+// Unicode CMap): characters that CMap does not map stand at no glyph of the font, whatever glyph
+// has the code's number; they are drawn in a font that has them, and the value reads back whole.
+TEST(ZelkToolFill, CharactersACompositeFontsCMapLacksAreDrawnInAnotherFont)
+{
+    ScratchFolder folder("zelktool-fill-cmap");
+    const auto blank = folder / "form.pdf";
+    PdfBuilder form;
+    form.SetObject(1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /DA (/Song 0 Tf 0 g) "
+                      "/DR << /Font << /Song 5 0 R >> >> >> >>");
+    form.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    form.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 120] /Annots [4 0 R] >>");
+    form.SetObject(4, "<< /Type /Annot /Subtype /Widget /P 3 0 R /F 4 /Rect [10 40 290 70] /FT /Tx "
+                      "/T (name) /DA (/Song 14 Tf 0 g) >>");
+    form.SetObject(5, "<< /Type /Font /Subtype /Type0 /BaseFont /STSong-Light /Encoding /UniGB-UCS2-H "
+                      "/DescendantFonts [6 0 R] >>");
+    form.SetObject(6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /STSong-Light /CIDSystemInfo "
+                      "<< /Registry (Adobe) /Ordering (GB1) /Supplement 4 >> /FontDescriptor 7 0 R >>");
+    form.SetObject(7, "<< /Type /FontDescriptor /FontName /STSong-Light /Flags 6 /FontBBox [0 -200 1000 900] "
+                      "/ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 700 /StemV 80 >>");
+    std::ofstream(blank, std::ios::binary) << form.Build("/Root 1 0 R");
+
+    // U+0141 and U+017B are not in UniGB-UCS2-H; the Chinese letters and plain Latin are.
+    const std::string value = "\u4e2d\u6587 \u0141ukasz \u017b";
+    const auto out = folder / "filled.pdf";
+    const ProcessResult filled = RunTool({"fill", blank.string(), out.string(), "name=" + value});
+    ASSERT_EQ(filled.exitCode, 0) << filled.errorOutput;
+    const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", out.string()}, 120);
+    EXPECT_EQ(TextLines(text.output), std::vector<std::string>{value});
+}
+
 // An encrypted form: opened with its password, filled, written encrypted.
 TEST(ZelkToolFill, FillsAnEncryptedForm)
 {

@@ -238,9 +238,7 @@ TEST(ZelkTool, ExitCodes)
         {{"resave", kSample, "/sys/zelk-out.pdf", "--through-document"},
          1,
          "error: cannot write /sys/zelk-out.pdf: the folder of /sys/zelk-out.pdf is not writable (result 6)"},
-        {{"resave", "/nonexistent/file.pdf", "/nonexistent/out.pdf"},
-         1,
-         "error: no such file (code 7)"},
+        {{"resave", "/nonexistent/file.pdf", "/nonexistent/out.pdf"}, 1, "error: no such file (code 7)"},
         {{"resave", kSample, "/nonexistent/out.pdf"},
          1,
          "error: cannot replace /nonexistent/out.pdf: no file can be made beside it: "
@@ -265,8 +263,7 @@ TEST(ZelkTool, ExitCodes)
 TEST(ZelkTool, EncryptedFiles)
 {
     // The sample encrypted by qpdf with each revision: the user or the owner password opens
-    // it, strings and streams read decrypted; another password is refused. Revision 6 is not
-    // read.
+    // it, strings and streams read decrypted; another password is refused.
     struct Case
     {
         std::vector<std::string> encryption;
@@ -277,8 +274,7 @@ TEST(ZelkTool, EncryptedFiles)
         {{"128", "--use-aes=n"}, "R3 V2"},
         {{"128", "--use-aes=y"}, "R4 V4"},
         {{"256", "--force-R5"}, "R5 V5"},
-        {{"256"},
-         "error: Unsupported encryption: the Standard security handler (R6 V5) is not supported (code 9)\n"},
+        {{"256"}, "R6 V5"},
     };
     ZelkTest::ScratchFolder folder("encrypted");
     int made = 0;
@@ -329,13 +325,12 @@ TEST(ZelkTool, EncryptedFiles)
             << what;
     }
 
-    // Handlers other than the standard one are refused by name.
+    // A file of another writer with the revision 6 handler opens with its password.
     ProcessResult aes256 =
         Tool({"info", ZelkTest::CorpusFolder() + "/MatthiasValvekens_pyHanko/minimal-aes256.pdf",
               "--password", "usersecret"});
-    EXPECT_EQ(
-        aes256.errorOutput,
-        "error: Unsupported encryption: the Standard security handler (R6 V5) is not supported (code 9)\n");
+    EXPECT_EQ(aes256.exitCode, 0) << aes256.errorOutput;
+    EXPECT_NE(aes256.output.find("\nencrypted: R6 V5\n"), std::string::npos) << aes256.output;
 }
 
 TEST(ZelkTool, ObjectCountsAgreeWithQpdf)
@@ -670,6 +665,10 @@ TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
          "S\xC3\xA9same",
          "O",
          "encrypted: R5 V5\n"},
+        {{"--encrypt", "6", "--user-password", "S\xC3\xA9same", "--owner-password", "O"},
+         "S\xC3\xA9same",
+         "O",
+         "encrypted: R6 V5\n"},
     };
     for (const Case& c : cases) {
         const std::string input = c.options[0] == "--password" ? r5 : plain;
@@ -691,7 +690,7 @@ TEST(ZelkTool, ResaveWritesTheEncryptionAskedFor)
 
     // Wrong options are usage errors; a password that cannot be a password is refused.
     std::string output = (folder / "refused.pdf").string();
-    EXPECT_EQ(Tool({"resave", plain, output, "--encrypt", "6", "--user-password", "u"}).exitCode, 2);
+    EXPECT_EQ(Tool({"resave", plain, output, "--encrypt", "7", "--user-password", "u"}).exitCode, 2);
     EXPECT_EQ(Tool({"resave", plain, output, "--encrypt", "4"}).exitCode, 2);
     EXPECT_EQ(Tool({"resave", plain, output, "--decrypt", "--encrypt", "4", "--user-password", "u"}).exitCode,
               2);

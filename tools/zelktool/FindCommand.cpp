@@ -1,12 +1,13 @@
 // zelktool find FILE TEXT [--whole-words] [--match-case] [--password PW]
 //
 // Searches the whole document for TEXT (UTF-8) on the caret's own thread, as the search pane
-// does, without regard to case unless --match-case is given, and prints one line per hit in
-// document order: the page number (from 1), then for each matched symbol its quadrangle in user
+// does, without regard to case unless --match-case is given, and prints one line per hit as it is
+// found, in document order: the page number (from 1), then for each matched symbol its quadrangle in user
 // space (four corners, eight numbers with two decimals). Header and footer blocks are searched on
 // every page they show on. --whole-words keeps only the hits with no letter or digit right before
 // or after them, as words are told apart in the page's text.
-// Exit status: 0 success, also without hits; 1 "error: ..." (the file or password refused);
+// Exit status: 0 success, also without hits; 1 "error: ..." (the file or password refused, or a
+// page that cannot be read, after the hits found before it);
 // 2 wrong arguments or an empty TEXT.
 #include <condition_variable>
 #include <cstdio>
@@ -80,37 +81,6 @@ bool Parse(int argc, char** argv, FindArguments& args)
     return true;
 }
 
-// Keeps the hits the search reports and wakes the waiting thread when it has finished.
-class CollectingProgress final : public SearchTextProgress
-{
-public:
-    void Begun() override {}
-    void PageReached(int32_t) override {}
-    void ResultFound(std::shared_ptr<SearchResult> result) override
-    {
-        std::lock_guard lock(m_lock);
-        m_results.push_back(std::move(result));
-    }
-    void Finished() override
-    {
-        std::lock_guard lock(m_lock);
-        m_finished = true;
-        m_done.notify_all();
-    }
-    std::vector<std::shared_ptr<SearchResult>> WaitForResults()
-    {
-        std::unique_lock lock(m_lock);
-        m_done.wait(lock, [this] { return m_finished; });
-        return m_results;
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::vector<std::shared_ptr<SearchResult>> m_results;
-};
-
 // Whether the unit belongs to a word: a letter, a mark or a digit (half of a surrogate pair, a
 // character beyond the basic plane, counts as a letter).
 bool IsWordUnit(char16_t unit)
@@ -144,6 +114,54 @@ bool IsWholeWords(const SearchResult& result)
     return after.empty() || !IsWordUnit(after.front());
 }
 
+// The line printed for a hit: the page number, then each matched symbol's quadrangle.
+std::string HitLine(const SearchResult& result)
+{
+    std::string line = std::to_string(result.page + 1);
+    for (TextIterator at = result.start; at < result.end && !at.IsAtEnd(); at.NextSymbol()) {
+        if (at.GetSymbolIndex() < 0 || at.GetSymbolIndex() >= at.GetSymbolCount())
+            continue;
+        const Quadrangle quad = at.GetBlock().LocalToPage(at.GetSymbol().GetRect());
+        for (const Point& corner : quad.points)
+            line += " " + FormatCoordinate(corner.x) + " " + FormatCoordinate(corner.y);
+    }
+    return line;
+}
+
+// Prints each hit as the search reports it, while the search still holds its page: the text of
+// a page is read once and let go once searched, however many hits the document has. Wakes the
+// waiting thread when the search has finished.
+class PrintingProgress final : public SearchTextProgress
+{
+public:
+    explicit PrintingProgress(bool wholeWords) : m_wholeWords(wholeWords) {}
+    void Begun() override {}
+    void PageReached(int32_t) override {}
+    void ResultFound(std::shared_ptr<SearchResult> result) override
+    {
+        if (m_wholeWords && !IsWholeWords(*result))
+            return;
+        std::cout << HitLine(*result) << "\n";
+    }
+    void Finished() override
+    {
+        std::lock_guard lock(m_lock);
+        m_finished = true;
+        m_done.notify_all();
+    }
+    void WaitUntilFinished()
+    {
+        std::unique_lock lock(m_lock);
+        m_done.wait(lock, [this] { return m_finished; });
+    }
+
+private:
+    const bool m_wholeWords;
+    std::mutex m_lock;
+    std::condition_variable m_done;
+    bool m_finished = false;
+};
+
 } // namespace
 
 int RunFind(int argc, char** argv)
@@ -159,29 +177,17 @@ int RunFind(int argc, char** argv)
         return kToolExitRefused;
     DocumentEditing editing(document);
     CCaret& caret = editing.GetCaret();
-    CollectingProgress progress;
+    PrintingProgress progress(args.wholeWords);
     if (!caret.StartSearch(CUString::FromUtf8(args.text), args.matchCase, &progress)) {
         std::cerr << "error: the search could not be started\n";
         return kToolExitRefused;
     }
-    const std::vector<std::shared_ptr<SearchResult>> results = progress.WaitForResults();
+    progress.WaitUntilFinished();
     caret.StopSearch();
+    std::cout.flush();
     if (caret.GetExitCode() != 0) {
         std::cerr << "error: the search ended on a page that cannot be read\n";
         return kToolExitRefused;
-    }
-    for (const auto& result : results) {
-        if (args.wholeWords && !IsWholeWords(*result))
-            continue;
-        std::string line = std::to_string(result->page + 1);
-        for (TextIterator at = result->start; at < result->end && !at.IsAtEnd(); at.NextSymbol()) {
-            if (at.GetSymbolIndex() < 0 || at.GetSymbolIndex() >= at.GetSymbolCount())
-                continue;
-            const Quadrangle quad = at.GetBlock().LocalToPage(at.GetSymbol().GetRect());
-            for (const Point& corner : quad.points)
-                line += " " + FormatCoordinate(corner.x) + " " + FormatCoordinate(corner.y);
-        }
-        std::cout << line << "\n";
     }
     caret.ClearMarks();
     return 0;

@@ -24,7 +24,7 @@
 //   zelktool export-word IN OUT [--pages LIST] [--password PW] (ExportWordCommand.cpp)
 //
 // resave keeps the file's encryption unless told otherwise: --decrypt writes it without,
-// --encrypt writes it encrypted anew with the revision (2 to 5) and passwords given.
+// --encrypt writes it encrypted anew with the revision (2 to 6) and passwords given.
 // --through-document opens the file as the program does, loads every page's content and saves
 // through the document (pages, attachments, form, catalog and information written back), its
 // header and footer artifacts regrouped into blocks on load and written back into the pages
@@ -314,9 +314,9 @@ bool ParseArguments(int argc, char** argv, Arguments& args)
             args.textBlocks = true;
         } else if (arg.substr(0, 9) == "--encrypt" && args.command == "resave") {
             std::string revision;
-            auto value = takeValue("--encrypt", revision) ? ParseNumber(revision, 5) : std::nullopt;
+            auto value = takeValue("--encrypt", revision) ? ParseNumber(revision, 6) : std::nullopt;
             if (!value || *value < 2)
-                return fail("--encrypt takes a revision from 2 to 5");
+                return fail("--encrypt takes a revision from 2 to 6");
             args.encryptRevision = static_cast<int32_t>(*value);
         } else if (arg.substr(0, 15) == "--user-password" && args.command == "resave") {
             if (!takeValue("--user-password", args.userPassword))

@@ -25,7 +25,8 @@ std::atomic<size_t> g_imagePixels{kBudgetImagePixels};
 // smaller shrink samples some and skips others).
 constexpr float kSamplesPerDrawnPixel = 2.0f;
 thread_local DrawnSize t_drawnSize;
-thread_local bool t_decodeWhenDrawn = false;
+// 0: no scope; 1: pictures wait; 2: stencil masks wait too.
+thread_local uint8_t t_decodeWhenDrawn = 0;
 
 // The 1 bits of each byte value.
 constexpr std::array<uint8_t, 256> kOnes = [] {
@@ -99,7 +100,10 @@ DrawnSize TakeDrawnSize()
     return std::exchange(t_drawnSize, DrawnSize{});
 }
 
-DecodeWhenDrawnScope::DecodeWhenDrawnScope() : m_previous(std::exchange(t_decodeWhenDrawn, true)) {}
+DecodeWhenDrawnScope::DecodeWhenDrawnScope(bool stencilsToo)
+    : m_previous(std::exchange(t_decodeWhenDrawn, stencilsToo ? 2 : 1))
+{
+}
 
 DecodeWhenDrawnScope::~DecodeWhenDrawnScope()
 {
@@ -108,7 +112,12 @@ DecodeWhenDrawnScope::~DecodeWhenDrawnScope()
 
 bool DecodeWhenDrawnScope::IsActive()
 {
-    return t_decodeWhenDrawn;
+    return t_decodeWhenDrawn != 0;
+}
+
+bool DecodeWhenDrawnScope::StencilsWait()
+{
+    return t_decodeWhenDrawn == 2;
 }
 
 ReducingRowReader::ReducingRowReader(std::unique_ptr<SampleRowReader> source, int32_t width, int32_t height,

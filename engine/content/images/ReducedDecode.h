@@ -72,16 +72,21 @@ DrawnSize TakeDrawnSize();
 class DecodeWhenDrawnScope
 {
 public:
-    DecodeWhenDrawnScope();
+    // With stencilsToo, stencil masks (ImageMask pictures) wait as well: for a reading of the
+    // page's text, which draws nothing, they would be decoded for nothing; a drawing decodes them
+    // when it comes.
+    explicit DecodeWhenDrawnScope(bool stencilsToo = false);
     ~DecodeWhenDrawnScope();
     DecodeWhenDrawnScope(const DecodeWhenDrawnScope&) = delete;
     DecodeWhenDrawnScope& operator=(const DecodeWhenDrawnScope&) = delete;
 
     // Whether a scope lives on this thread.
     static bool IsActive();
+    // Whether the innermost scope on this thread lets stencil masks wait too.
+    static bool StencilsWait();
 
 private:
-    bool m_previous;
+    uint8_t m_previous;
 };
 
 // The rows of the source (width × height samples of components bytes each) reduced by the factor

@@ -712,8 +712,8 @@ bool XObjectImage::MayWaitToBeDrawn(const PDFObjectStream& stream, bool asMask) 
 {
     // An object of the file: the repository that reads it gives it its reference, which the
     // decoding reads it again from.
-    if (asMask || m_isMask || m_imageMask || !m_colorSpace || m_sMaskInData != 0 ||
-        stream.GetObjectNumber() == 0)
+    if (asMask || m_isMask || (m_imageMask && !DecodeWhenDrawnScope::StencilsWait()) || !m_colorSpace ||
+        m_sMaskInData != 0 || stream.GetObjectNumber() == 0)
         return false;
     const auto isJpx = [](const PDFObject* filter) {
         const auto* name = ObjectCast<PDFObjectName>(filter);

@@ -15,8 +15,9 @@ void CPhrase::GetVerticalExtent(float& bottom, float& top) const
     if (!font)
         return;
     const float size = GetTextState().GetFont().GetSize();
-    top = font->GetBBoxTop() * size;
-    bottom = font->GetBBoxBottom() * size;
+    font->GetVerticalBounds(bottom, top);
+    top *= size;
+    bottom *= size;
 }
 
 void CPhrase::GetColumnExtent(float& left, float& right) const
@@ -68,6 +69,11 @@ Matrix CPhrase::GetTextSpaceMatrix() const
 
 Matrix CPhrase::GetNormalizedMatrix() const
 {
+    // Upright, unturned and unmirrored, as most text is: the steps below would leave it as it is.
+    float a, b, c, d, e, f;
+    GetCtm().GetValues(a, b, c, d, e, f);
+    if (b == 0.0f && c == 0.0f && a > 0.0f && d > 0.0f)
+        return GetCtm();
     Matrix normalized(GetCtm());
     const MatrixDecomposition parts = normalized.Decompose();
     if (parts.mirrored)

@@ -276,10 +276,28 @@ public:
     // Selects the next occurrence of the text after the last one found (a new text starts at the
     // caret), wrapping once around the end; false when the cycle came back to where it began.
     bool FindNext(const CUString& text);
+    // FindNext in three steps, for a find that runs on a worker while the window stays live:
+    // PrepareFind (the caller's thread: attaches the caret, and a new text starts at the caret),
+    // LookForNext (reads only, so a worker may run it while nothing else moves the caret; asks
+    // keepGoing at each page it comes to, and gives up when it answers false) and FinishFind
+    // (the caller's thread: selects what was found; false when nothing was, or the look gave up,
+    // which leaves everything as it was).
+    struct FindStep
+    {
+        bool stopped = false;
+        bool found = false;
+        TextIndices start;
+        TextIndices end;
+    };
+    void PrepareFind(const CUString& text);
+    FindStep LookForNext(const CUString& text, const std::function<bool(int32_t page)>& keepGoing) const;
+    bool FinishFind(const FindStep& step);
     // The first position in [from, to) where the text occurs ending before to, compared without
-    // case; to itself when there is none.
-    TextIterator FindTextInRange(const CUString& text, const TextIterator& from,
-                                 const TextIterator& to) const;
+    // case; to itself when there is none, or when keepGoing (asked at each page the look comes to)
+    // answers false, which sets stopped. The document's pages it loads are let go once passed.
+    TextIterator FindTextInRange(const CUString& text, const TextIterator& from, const TextIterator& to,
+                                 const std::function<bool(int32_t page)>& keepGoing = {},
+                                 bool* stopped = nullptr) const;
     // A copy of the marked results, taken under their lock.
     std::vector<std::shared_ptr<SearchResult>> GetMarkedResults() const;
 

@@ -1,12 +1,18 @@
 // The caret's text search: the document search on the caret's thread and the incremental find.
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "engine/content/images/ReducedDecode.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/copy/RtfWriter.h"
 #include "engine/editing/headers/Colontitle.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/text/SymbolRef.h"
+#include "engine/editing/text/Word.h"
+#include "engine/editing/text/WordPart.h"
 #include "engine/objects/base/Exceptions.h"
 
 namespace Zelk {
@@ -96,6 +102,8 @@ public:
         if (!m_loadedBefore)
             m_document.UnloadPageIfUnused(m_index);
     }
+    // The page stays loaded once let go.
+    void Keep() { m_loadedBefore = true; }
     PageHeldForSearch(const PageHeldForSearch&) = delete;
     PageHeldForSearch& operator=(const PageHeldForSearch&) = delete;
 
@@ -138,19 +146,101 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
 {
     const int32_t page = at.GetPageIndex();
     PageList& list = at.GetPageList();
-    for (; !at.IsAtEnd() && at.GetPageIndex() == page; at.NextSymbol()) {
-        // Read once per position, before the match is tried.
+    std::u16string wanted = m_searchText;
+    if (!m_caseSensitive)
+        for (char16_t& unit : wanted)
+            unit = LowerCaseUnit(unit);
+
+    // The page's text read once: each position's units one after another (lowered unless the
+    // case counts), where each position's units start and the position itself. A position
+    // without a symbol parts the text with a unit no wanted text holds; a ligature gives all its
+    // letters.
+    constexpr char16_t kParting = u'\uFFFF';
+    std::u16string text;
+    std::vector<size_t> starts;
+    std::vector<TextIndices> positions;
+    std::u16string units;
+    const auto takeSymbol = [&](const TextIndices& where, const SymbolRef* symbol) {
+        positions.push_back(where);
+        starts.push_back(text.size());
+        if (!symbol) {
+            text += kParting;
+            return;
+        }
+        units.clear();
+        symbol->AppendText(units);
+        for (const char16_t unit : units)
+            text += m_caseSensitive ? unit : LowerCaseUnit(unit);
+    };
+    const auto take = [&](const TextIterator& where) {
+        takeSymbol(where.GetIndices(), HasSymbolAt(where) ? &where.GetSymbol() : nullptr);
+    };
+    while (!at.IsAtEnd() && at.GetPageIndex() == page) {
         if (IsStopRequested())
             return;
-        TextIterator end = at;
-        if (!MatchesAt(at, m_searchText, m_caseSensitive, end))
+        if (at.GetPartIndex() != 0 || at.GetSymbolIndex() != 0 || at.GetWordIndex() >= at.GetWordCount()) {
+            take(at);
+            at.NextSymbol();
             continue;
-        auto result = std::make_shared<SearchResult>(at, end);
+        }
+        // A whole word read from the word itself, in the order the iterator walks it: each
+        // part's symbols (a part without any is one position without a symbol), then the
+        // trailing symbol.
+        Word& word = at.GetWord();
+        TextIndices where = at.GetIndices();
+        for (where.part = 0; where.part < word.GetPartCount(); ++where.part) {
+            WordPart& part = word.GetPart(where.part);
+            where.symbol = 0;
+            if (part.Size() == 0)
+                takeSymbol(where, nullptr);
+            for (; where.symbol < part.Size(); ++where.symbol)
+                takeSymbol(where, &part.GetSymbolRef(where.symbol));
+        }
+        where.symbol = 0;
+        takeSymbol(where, &word.GetTrailingSymbol());
+        at.NextWord();
+    }
+    const size_t pageEnd = text.size();
+    const size_t pagePositions = positions.size();
+    // A hit that starts on the page may run on into the next one.
+    for (size_t extra = 0;
+         extra < wanted.size() + 8 && !at.IsAtEnd() && text.size() - pageEnd < wanted.size();
+         ++extra, at.NextSymbol())
+        take(at);
+    const TextIterator afterAll = at;
+    const auto report = [&](const TextIterator& start, const TextIterator& end) {
+        auto result = std::make_shared<SearchResult>(start, end);
         result->page = shownOn;
-        result->context = SearchContext(list, at, end);
+        result->context = SearchContext(list, start, end);
         result->marked = 1;
         AddMarkedResult(result);
         progress.ResultFound(result);
+    };
+    // An empty text stands at every position.
+    if (wanted.empty()) {
+        for (size_t index = 0; index < pagePositions && !IsStopRequested(); ++index)
+            report(TextIterator(list, positions[index]), TextIterator(list, positions[index]));
+        return;
+    }
+
+    for (size_t found = text.find(wanted); found != std::u16string::npos && found < pageEnd;
+         found = text.find(wanted, found + 1)) {
+        if (IsStopRequested())
+            return;
+        // A hit starts where a symbol's text starts and ends after the symbol holding its last
+        // unit (a ligature whose letters run past the wanted text's end is taken whole).
+        const auto first = std::lower_bound(starts.begin(), starts.end(), found);
+        if (first == starts.end() || *first != found)
+            continue;
+        const auto startIndex = static_cast<size_t>(first - starts.begin());
+        if (startIndex >= pagePositions)
+            break;
+        const auto endIndex = static_cast<size_t>(
+            std::upper_bound(starts.begin(), starts.end(), found + wanted.size() - 1) - starts.begin());
+        const TextIterator start(list, positions[startIndex]);
+        const TextIterator end =
+            endIndex < positions.size() ? TextIterator(list, positions[endIndex]) : afterAll;
+        report(start, end);
     }
 }
 
@@ -163,6 +253,9 @@ uint32_t CCaret::Run()
     }
     progress->Begun();
     uint32_t code = 0;
+    // The pages this thread loads are read for their text: their pictures are not decoded
+    // unless something draws them.
+    const DecodeWhenDrawnScope pictures(true);
     try {
         if (m_document) {
             PageList& list = m_document->GetPageList();
@@ -215,9 +308,15 @@ void CCaret::SelectSearchResult(const std::shared_ptr<SearchResult>& result)
 
 bool CCaret::FindNext(const CUString& text)
 {
+    PrepareFind(text);
+    return FinishFind(LookForNext(text, {}));
+}
+
+void CCaret::PrepareFind(const CUString& text)
+{
     if (!IsAttached()) {
         if (!m_document)
-            return false;
+            return;
         SetPageList(&m_document->GetPageList());
         m_anchor = m_caret = m_findCursor = m_findLimit = EndIndices();
     }
@@ -225,6 +324,14 @@ bool CCaret::FindNext(const CUString& text)
         m_findText = std::u16string(text.View());
         m_findCursor = m_findLimit = m_caret;
     }
+}
+
+CCaret::FindStep CCaret::LookForNext(const CUString& text,
+                                     const std::function<bool(int32_t page)>& keepGoing) const
+{
+    FindStep step;
+    if (!IsAttached())
+        return step;
     const TextIterator cursor = At(m_findCursor);
     const TextIterator limit = At(m_findLimit);
     TextIterator found = limit;
@@ -233,43 +340,85 @@ bool CCaret::FindNext(const CUString& text)
     // stop there for good.
     bool hit = false;
     if (cursor < limit) {
-        found = FindTextInRange(text, cursor, limit);
+        found = FindTextInRange(text, cursor, limit, keepGoing, &step.stopped);
     } else {
         const TextIterator end(*m_pageList, TextIterator::Where::End);
-        found = FindTextInRange(text, cursor, end);
+        found = FindTextInRange(text, cursor, end, keepGoing, &step.stopped);
         hit = found != end;
-        if (!hit)
-            found = FindTextInRange(text, TextIterator(*m_pageList, TextIterator::Where::First), limit);
+        if (!hit && !step.stopped)
+            found = FindTextInRange(text, TextIterator(*m_pageList, TextIterator::Where::First), limit,
+                                    keepGoing, &step.stopped);
     }
-    if (!hit && found == limit) {
-        m_findCursor = m_findLimit;
-        return false;
-    }
-    MarkSelection(false);
-    m_anchor = found.GetIndices();
+    if (step.stopped || (!hit && found == limit))
+        return step;
     // A ligature holds several of the text's letters: the hit's end is found by its symbols.
     TextIterator end = found;
     if (!MatchesAt(found, text.View(), false, end))
         end = found.Advanced(static_cast<uint32_t>(text.GetLength()));
-    m_caret = end.GetIndices();
-    TextIterator next = found;
+    step.found = true;
+    step.start = found.GetIndices();
+    step.end = end.GetIndices();
+    return step;
+}
+
+bool CCaret::FinishFind(const FindStep& step)
+{
+    if (step.stopped || !IsAttached())
+        return false;
+    if (!step.found) {
+        m_findCursor = m_findLimit;
+        return false;
+    }
+    MarkSelection(false);
+    m_anchor = step.start;
+    m_caret = step.end;
+    TextIterator next = At(step.start);
     next.NextSymbol();
     m_findCursor = next.GetIndices();
     MarkSelection(true);
     return true;
 }
 
-TextIterator CCaret::FindTextInRange(const CUString& text, const TextIterator& from,
-                                     const TextIterator& to) const
+TextIterator CCaret::FindTextInRange(const CUString& text, const TextIterator& from, const TextIterator& to,
+                                     const std::function<bool(int32_t page)>& keepGoing, bool* stopped) const
 {
     const std::u16string_view units = text.View();
     if (units.empty())
         return to;
-    for (TextIterator at = from; at < to && !at.IsAtEnd(); at.NextSymbol()) {
-        // An occurrence that ends right at the limit does not count.
-        TextIterator end = at;
-        if (MatchesAt(at, units, false, end) && end < to)
-            return at;
+    // The document's pages are held while walked, and those the look loaded let go once passed,
+    // so that a find through a long document keeps a page's text at a time.
+    PageList& list = from.GetPageList();
+    const bool documentPages = m_document && &list == &m_document->GetPageList();
+    std::vector<bool> loadedBefore;
+    if (documentPages) {
+        loadedBefore.resize(static_cast<size_t>(list.Count()));
+        for (int32_t index = 0; index < list.Count(); ++index) {
+            const Page* made = list.MadePageAt(index);
+            loadedBefore[static_cast<size_t>(index)] = made && made->IsLoaded();
+        }
+    }
+    for (int32_t page = from.GetPageIndex(); page < list.Count() && page <= to.GetPageIndex(); ++page) {
+        if (keepGoing && !keepGoing(page)) {
+            if (stopped)
+                *stopped = true;
+            return to;
+        }
+        std::optional<PageHeldForSearch> held;
+        if (documentPages)
+            held.emplace(*m_document, page, loadedBefore[static_cast<size_t>(page)]);
+        TextIterator at = page == from.GetPageIndex() ? from : TextIterator::AtPageStart(list, page);
+        if (at.GetBlockCount() == 0)
+            continue;
+        for (; at < to && !at.IsAtEnd() && at.GetPageIndex() == page; at.NextSymbol()) {
+            // An occurrence that ends right at the limit does not count.
+            TextIterator end = at;
+            if (MatchesAt(at, units, false, end) && end < to) {
+                // The page of the hit stays: the selection is made on it.
+                if (held)
+                    held->Keep();
+                return at;
+            }
+        }
     }
     return to;
 }

@@ -266,6 +266,7 @@ void FontResource::ForgetCodeMetrics()
     m_keptMetrics = {};
     m_keptPlace.fill(0);
     m_keptCodes = {};
+    m_boundsKept.store(false, std::memory_order_release);
 }
 
 std::optional<uint32_t> FontResource::FindKeptCodeForUnicode(uint32_t unicode) const
@@ -432,6 +433,21 @@ float FontResource::GetBBoxBottom() const
 {
     const ResourceStateLock lock = LockLoaded();
     return m_descriptor ? m_descriptor->GetBBoxBottom() : 0.0f;
+}
+
+void FontResource::GetVerticalBounds(float& bottom, float& top) const
+{
+    if (m_boundsKept.load(std::memory_order_acquire)) {
+        bottom = m_keptBottom.load(std::memory_order_relaxed);
+        top = m_keptTop.load(std::memory_order_relaxed);
+        return;
+    }
+    const ResourceStateLock lock = LockLoaded();
+    bottom = GetBBoxBottom();
+    top = GetBBoxTop();
+    m_keptBottom.store(bottom, std::memory_order_relaxed);
+    m_keptTop.store(top, std::memory_order_relaxed);
+    m_boundsKept.store(true, std::memory_order_release);
 }
 
 float FontResource::GetBBoxHeight() const

@@ -121,6 +121,9 @@ public:
     virtual float GetBBoxBottom() const;
     virtual float GetBBoxHeight() const;
     virtual float GetBBoxWidth() const;
+    // GetBBoxBottom and GetBBoxTop, worked out once while the font stays loaded: text layout
+    // asks for them for every run it measures.
+    void GetVerticalBounds(float& bottom, float& top) const;
     // Whether the font draws with its own program (the document's or its font file's); false
     // without a descriptor.
     virtual bool GetDescriptorFlag() const;
@@ -236,6 +239,10 @@ private:
     // (a page shows a few dozen of the 256), with each code's place among them plus one (0 for a
     // code not met); read and written under the state lock, dropped by Load and Unload.
     std::vector<CodeMetrics> m_keptMetrics;
+    // What GetVerticalBounds worked out; dropped with the kept metrics.
+    mutable std::atomic<bool> m_boundsKept{false};
+    mutable std::atomic<float> m_keptBottom{0.0f};
+    mutable std::atomic<float> m_keptTop{0.0f};
     std::array<uint8_t, 256> m_keptPlace{};
     // What KeepCodeForUnicode kept, as (value, code) pairs; a few values at most, under the state
     // lock, dropped with the metrics.

@@ -449,6 +449,11 @@ uint32_t CFont_Resource_Type0::GetCodeForUnicode(uint32_t unicode)
 bool CFont_Resource_Type0::ShowsUnicode(uint32_t code, uint32_t unicode)
 {
     const ResourceStateLock lock = LockLoaded();
+    // A code its CMap does not map shows the font's notdef glyph, whatever glyph stands at the
+    // code's own number.
+    if (uint32_t cid = 0; m_encodingCMap && !m_encodingCMap->IsIdentity() &&
+                          (!m_encodingCMap->GetFirstValue(code, cid) || cid == 0))
+        return false;
     const uint32_t glyph = GetGlyphId(code);
     const CFont_Descriptor* descriptor = m_descendant ? m_descendant->GetDescriptor().get() : nullptr;
     FT_Face face = descriptor ? descriptor->GetFace() : nullptr;

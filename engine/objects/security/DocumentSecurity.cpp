@@ -47,9 +47,13 @@ bool IntegerEntry(const PDFObjectDictionary& dictionary, const char* key, int64_
     return true;
 }
 
+// A crypt filter entry that is absent or names Identity: that kind of data is not ciphered.
 bool IsIdentityFilter(const PDFObjectDictionary& encrypt, const char* key)
 {
-    const auto* name = ObjectCast<PDFObjectName>(encrypt.Get(key));
+    const PDFObject* entry = encrypt.Get(key);
+    if (!entry)
+        return true;
+    const auto* name = ObjectCast<PDFObjectName>(entry);
     return name && name->GetName().EqualsText("Identity");
 }
 
@@ -69,6 +73,10 @@ std::vector<CAString> Revision5Candidates(const CAString& text)
         candidates.push_back(sasl.bytes);
     if (name.accepted && !(sasl.accepted && name.bytes == sasl.bytes))
         candidates.push_back(name.bytes);
+    // Some writers hash the text as typed, unprepared (cut as a prepared one is).
+    const CAString typed(text.View().substr(0, std::min(text.View().size(), kMaxPreparedPasswordSize)));
+    if (std::find(candidates.begin(), candidates.end(), typed) == candidates.end())
+        candidates.push_back(typed);
     return candidates;
 }
 
@@ -109,15 +117,15 @@ bool DocumentSecurity::LoadFromEncrypt(const PDFObjectDictionary& encrypt, const
         m_values.encryptMetadata = boolean->GetValue();
     }
     int64_t r = 0;
-    if (!IntegerEntry(encrypt, "R", r) || r < 2 || r > 5)
+    if (!IntegerEntry(encrypt, "R", r) || r < 2 || r > 6)
         return false;
     m_values.r = static_cast<int32_t>(r);
 
-    // U and O hold a 32-byte hash (revisions 2 to 4) or a hash and two salts (revision 5).
-    const size_t hashedSize = r == 5 ? CEncoder_Revision_5::kHashedValueSize : kPasswordPadSize;
+    // U and O hold a 32-byte hash (revisions 2 to 4) or a hash and two salts (revisions 5, 6).
+    const size_t hashedSize = r >= 5 ? CEncoder_Revision_5::kHashedValueSize : kPasswordPadSize;
     if (m_values.u.View().size() < hashedSize || m_values.o.View().size() < hashedSize)
         return false;
-    if (r == 5) {
+    if (r >= 5) {
         m_values.ue = StringEntry(encrypt, "UE");
         m_values.oe = StringEntry(encrypt, "OE");
         m_values.perms = StringEntry(encrypt, "Perms");
@@ -134,6 +142,8 @@ bool DocumentSecurity::LoadFromEncrypt(const PDFObjectDictionary& encrypt, const
     if (r >= 4) {
         m_values.plainStrings = IsIdentityFilter(encrypt, "StrF");
         m_values.plainStreams = IsIdentityFilter(encrypt, "StmF");
+        m_values.plainEmbeddedFiles =
+            encrypt.Get("EFF") ? IsIdentityFilter(encrypt, "EFF") : m_values.plainStreams;
     }
 
     if (const PDFObject* length = encrypt.Get("Length")) {
@@ -144,7 +154,7 @@ bool DocumentSecurity::LoadFromEncrypt(const PDFObjectDictionary& encrypt, const
         m_values.keyLength = static_cast<int32_t>(std::clamp<int64_t>(
             bytes, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     } else {
-        m_values.keyLength = r == 2 ? 5 : r == 5 ? CEncoder_Revision_5::kFileKeyLength : kMaxDerivedKeyLength;
+        m_values.keyLength = r == 2 ? 5 : r >= 5 ? CEncoder_Revision_5::kFileKeyLength : kMaxDerivedKeyLength;
     }
 
     m_handler = MakeSecurityHandler(m_values.r, m_values.cryptFilterMethod.View());
@@ -197,8 +207,8 @@ bool DocumentSecurity::CheckOwnerPassword(const CAString& password)
         // Opened with the owner password, the user password is learnt from O: a later save can
         // then keep the open password.
         if (found && m_values.userPassword.IsEmpty())
-            m_values.userPassword = m_handler->User_Password_From_O(m_values.userPassword.View(), password.View(),
-                                                                    m_values.o.View(), m_values.keyLength);
+            m_values.userPassword = m_handler->User_Password_From_O(
+                m_values.userPassword.View(), password.View(), m_values.o.View(), m_values.keyLength);
     }
     if (!found)
         return false;
@@ -238,7 +248,7 @@ bool DocumentSecurity::DecryptStreamData(PDFObjectStream& stream)
 {
     if (!m_handler)
         return true;
-    if (m_values.plainStreams || IsClearMetadata(stream, m_values)) {
+    if (IsStoredInClear(stream, m_values)) {
         if (stream.GetDataState() == StreamDataState::NotRead)
             return false;
         if (stream.GetDataState() == StreamDataState::Source)

@@ -1,5 +1,7 @@
 #include "engine/objects/security/Encoder_Revision_5.h"
 
+#include <cryptopp/aes.h>
+#include <cryptopp/modes.h>
 #include <cryptopp/sha.h>
 
 #include <array>
@@ -14,9 +16,73 @@ namespace {
 
 using Digest = std::array<uint8_t, CEncoder_Revision_5::kHashSize>;
 
-// SHA-256 of the password, then the salt, then the extra bytes (U for the owner's values).
-Digest HashPassword(std::string_view password, std::string_view salt, std::string_view extra = {})
+// Revision 6's hash: SHA-256 of the password, the salt and the extra bytes, then rounds of
+// AES-128 (keyed and chained by the hash's two halves) over 64 copies of the password, the hash
+// and the extra bytes, each round's result hashed by SHA-256, -384 or -512 as the sum of its first
+// 16 bytes modulo 3 chooses; at least 64 rounds, until the last byte of a round's result is at
+// most the number of rounds less 32. The first 32 bytes are the hash.
+Digest HardenedHash(std::string_view password, std::string_view salt, std::string_view extra)
 {
+    std::string input(password);
+    input.append(salt);
+    input.append(extra);
+    std::string hash(CryptoPP::SHA256::DIGESTSIZE, '\0');
+    CryptoPP::SHA256().CalculateDigest(reinterpret_cast<uint8_t*>(hash.data()), AsBytes(input).data(),
+                                       input.size());
+    explicit_bzero(input.data(), input.size());
+    std::string block;
+    std::string encrypted;
+    for (uint32_t round = 0;; ++round) {
+        block.clear();
+        for (int copy = 0; copy < 64; ++copy) {
+            block.append(password);
+            block.append(hash);
+            block.append(extra);
+        }
+        encrypted.resize(block.size());
+        CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption aes(reinterpret_cast<const uint8_t*>(hash.data()), 16,
+                                                          reinterpret_cast<const uint8_t*>(hash.data()) + 16);
+        aes.ProcessData(reinterpret_cast<uint8_t*>(encrypted.data()),
+                        reinterpret_cast<const uint8_t*>(block.data()), block.size());
+        unsigned sum = 0;
+        for (size_t i = 0; i < 16; ++i)
+            sum += static_cast<uint8_t>(encrypted[i]);
+        const auto* data = reinterpret_cast<const uint8_t*>(encrypted.data());
+        switch (sum % 3) {
+        case 0:
+            hash.resize(CryptoPP::SHA256::DIGESTSIZE);
+            CryptoPP::SHA256().CalculateDigest(reinterpret_cast<uint8_t*>(hash.data()), data,
+                                               encrypted.size());
+            break;
+        case 1:
+            hash.resize(CryptoPP::SHA384::DIGESTSIZE);
+            CryptoPP::SHA384().CalculateDigest(reinterpret_cast<uint8_t*>(hash.data()), data,
+                                               encrypted.size());
+            break;
+        default:
+            hash.resize(CryptoPP::SHA512::DIGESTSIZE);
+            CryptoPP::SHA512().CalculateDigest(reinterpret_cast<uint8_t*>(hash.data()), data,
+                                               encrypted.size());
+            break;
+        }
+        if (round + 1 >= 64 && static_cast<uint8_t>(encrypted.back()) <= round + 1 - 32)
+            break;
+    }
+    Digest digest{};
+    std::memcpy(digest.data(), hash.data(), digest.size());
+    explicit_bzero(block.data(), block.size());
+    explicit_bzero(encrypted.data(), encrypted.size());
+    explicit_bzero(hash.data(), hash.size());
+    return digest;
+}
+
+// SHA-256 of the password, then the salt, then the extra bytes (U for the owner's values); the
+// hardened hash of revision 6 when asked.
+Digest HashPassword(std::string_view password, std::string_view salt, std::string_view extra = {},
+                    bool hardened = false)
+{
+    if (hardened)
+        return HardenedHash(password, salt, extra);
     std::string input(password);
     input.append(salt);
     input.append(extra);
@@ -79,7 +145,7 @@ CAString UnwrapKey(AES_Context& aes, const Digest& wrappingKey, std::string_view
 
 } // namespace
 
-CEncoder_Revision_5::CEncoder_Revision_5()
+CEncoder_Revision_5::CEncoder_Revision_5(bool revision6) : m_revision6(revision6)
 {
     m_revision5 = 1;
     AES_Set_Key_Size(256, m_aes);
@@ -89,7 +155,7 @@ CAString CEncoder_Revision_5::Decrypt_UE(std::string_view ue, std::string_view p
 {
     if (u.size() < kHashedValueSize)
         return {};
-    return UnwrapKey(m_aes, HashPassword(password, KeySalt(u)), ue);
+    return UnwrapKey(m_aes, HashPassword(password, KeySalt(u), {}, m_revision6), ue);
 }
 
 bool CEncoder_Revision_5::Authenticate_User_R5(std::string_view password, std::string_view u,
@@ -97,7 +163,7 @@ bool CEncoder_Revision_5::Authenticate_User_R5(std::string_view password, std::s
 {
     if (u.size() < kHashedValueSize || ue.size() < kWrappedKeySize)
         return false;
-    if (!SameHash(HashPassword(password, ValidationSalt(u)), u))
+    if (!SameHash(HashPassword(password, ValidationSalt(u), {}, m_revision6), u))
         return false;
     CAString key = Decrypt_UE(ue, password, u);
     if (key.View().size() != kWrappedKeySize)
@@ -112,12 +178,12 @@ bool CEncoder_Revision_5::Authenticate_Owner_R5(std::string_view password, std::
     if (o.size() < kHashedValueSize || u.size() < kHashedValueSize)
         return false;
     const std::string_view u48 = u.substr(0, kHashedValueSize);
-    if (!SameHash(HashPassword(password, ValidationSalt(o), u48), o))
+    if (!SameHash(HashPassword(password, ValidationSalt(o), u48, m_revision6), o))
         return false;
     if (oe.size() != kWrappedKeySize)
         return true;
     // OE holds the file key wrapped under the owner's key: the owner password opens the file.
-    CAString key = UnwrapKey(m_aes, HashPassword(password, KeySalt(o), u48), oe);
+    CAString key = UnwrapKey(m_aes, HashPassword(password, KeySalt(o), u48, m_revision6), oe);
     if (key.View().size() != kWrappedKeySize)
         return false;
     Set_Key(key.View());
@@ -134,10 +200,10 @@ bool CEncoder_Revision_5::Make_U_And_UE(std::string_view userPassword, CAString&
         return false;
     const std::string_view validationSalt = std::string_view(salts).substr(0, kSaltSize);
     const std::string_view keySalt = std::string_view(salts).substr(kSaltSize);
-    std::string newU(AsChars(HashPassword(userPassword, validationSalt)));
+    std::string newU(AsChars(HashPassword(userPassword, validationSalt, {}, m_revision6)));
     newU.append(salts);
     CAString newUE;
-    if (!WrapKey(m_aes, HashPassword(userPassword, keySalt), AsChars(key), newUE))
+    if (!WrapKey(m_aes, HashPassword(userPassword, keySalt, {}, m_revision6), AsChars(key), newUE))
         return false;
     Set_Key(AsChars(key));
     explicit_bzero(key.data(), key.size());
@@ -155,10 +221,10 @@ bool CEncoder_Revision_5::Make_O_And_OE(std::string_view ownerPassword, std::str
     const std::string_view u48 = u.substr(0, kHashedValueSize);
     const std::string_view validationSalt = std::string_view(salts).substr(0, kSaltSize);
     const std::string_view keySalt = std::string_view(salts).substr(kSaltSize);
-    std::string newO(AsChars(HashPassword(ownerPassword, validationSalt, u48)));
+    std::string newO(AsChars(HashPassword(ownerPassword, validationSalt, u48, m_revision6)));
     newO.append(salts);
     CAString newOE;
-    if (!WrapKey(m_aes, HashPassword(ownerPassword, keySalt, u48), Get_Key(), newOE))
+    if (!WrapKey(m_aes, HashPassword(ownerPassword, keySalt, u48, m_revision6), Get_Key(), newOE))
         return false;
     o = CAString(std::move(newO));
     oe = std::move(newOE);

@@ -1,6 +1,6 @@
 #pragma once
 
-// The standard security handler of revision 5 (AESV3): a 32-byte file key used directly with
+// The standard security handler of revisions 5 and 6 (AESV3): a 32-byte file key used directly with
 // AES-256 in CBC mode, passwords verified through SHA-256 hashes with 8-byte salts. The
 // callers that check passwords and make new ones ask Is_Revision_5 and use the routines of
 // this class; the data ciphers Encrypt and Decrypt run AES-256 whatever object they are given.
@@ -26,8 +26,10 @@ public:
     static constexpr size_t kPermsSize = 16;
     static constexpr int32_t kFileKeyLength = 32;
 
-    // Makes sure the AES tables exist (std::runtime_error "Tables failed to initialize").
-    CEncoder_Revision_5();
+    // Makes sure the AES tables exist (std::runtime_error "Tables failed to initialize"). Revision 6
+    // (PDF 2.0) is the same handler with a hardened password hash.
+    explicit CEncoder_Revision_5(bool revision6 = false);
+    bool Is_Revision_6() const { return m_revision6; }
 
     // True when the password is the user password; the file key is then taken from UE. A
     // wrong password or U, UE too short: false, the key unchanged.
@@ -67,6 +69,8 @@ public:
 
 private:
     bool HasFileKey() const { return m_keyLength == kFileKeyLength; }
+
+    const bool m_revision6;
 };
 
 } // namespace Zelk

@@ -39,6 +39,7 @@ const char* NewCryptFilterMethod(int32_t revision)
     case 4:
         return "AESV2";
     case 5:
+    case 6:
         return "AESV3";
     default:
         return "";
@@ -91,7 +92,7 @@ void SecuritySettings::SetPasswords(const CAString& userPassword, const CAString
         m_state = SecurityState::Remove_Encryption;
         return;
     }
-    if (revision < 2 || revision > 5)
+    if (revision < 2 || revision > 6)
         RefuseEncryption("revision " + std::to_string(revision) + " is not supported");
     const std::string method = NewCryptFilterMethod(revision);
     auto handler = MakeSecurityHandler(revision, method);
@@ -102,7 +103,7 @@ void SecuritySettings::SetPasswords(const CAString& userPassword, const CAString
     values.encryptMetadata = encryptMetadata;
     values.r = revision;
     values.cryptFilterMethod = CAString(method);
-    if (revision == 5) {
+    if (revision >= 5) {
         values.userPassword = PrepareNewPassword(userPassword);
         values.ownerPassword = PrepareNewPassword(ownerPassword);
         auto& r5 = static_cast<CEncoder_Revision_5&>(*handler);
@@ -155,13 +156,16 @@ std::unique_ptr<PDFObjectDictionary> SecuritySettings::MakeEncryptDictionary() c
         auto filters = std::make_unique<PDFObjectDictionary>();
         filters->Set(CAString("StdCF"), std::move(standard));
         encrypt->Set(CAString("CF"), std::move(filters));
-        SetName(*encrypt, "StmF", "StdCF");
-        SetName(*encrypt, "StrF", "StdCF");
+        // A kept encryption keeps the data it stored in the clear so.
+        SetName(*encrypt, "StmF", v.plainStreams ? "Identity" : "StdCF");
+        SetName(*encrypt, "StrF", v.plainStrings ? "Identity" : "StdCF");
+        if (v.plainEmbeddedFiles != v.plainStreams)
+            SetName(*encrypt, "EFF", v.plainEmbeddedFiles ? "Identity" : "StdCF");
     }
     // False enters the key (revisions 3 and up) and Perms: a reader must be told.
     if (!v.encryptMetadata)
         encrypt->Set(CAString("EncryptMetadata"), std::make_unique<PDFObjectBool>(false));
-    if (v.r == 5) {
+    if (v.r >= 5) {
         SetString(*encrypt, "OE", v.oe);
         SetString(*encrypt, "UE", v.ue);
         SetString(*encrypt, "Perms", v.perms);
@@ -182,7 +186,7 @@ bool SecuritySettings::EncryptForSave(PDFObject& copy, uint32_t number, uint32_t
         done = ForEachCipheredString(
             copy, [&](PDFObject& string) { return string.Encrypt(m_handler.get(), number, generation); });
     auto* stream = ObjectCast<PDFObjectStream>(&copy);
-    if (!stream || m_values.plainStreams || IsClearMetadata(*stream, m_values))
+    if (!stream || IsStoredInClear(*stream, m_values))
         return done;
     // Bytes read from the file of a kept encryption are stored encrypted already.
     const bool asStored = stream->GetDataState() == StreamDataState::Source &&

@@ -14,6 +14,16 @@ bool IsClearMetadata(const PDFObjectStream& stream, const SecurityValues& values
     return type && type->GetName().EqualsText("Metadata");
 }
 
+bool IsStoredInClear(const PDFObjectStream& stream, const SecurityValues& values)
+{
+    if (IsClearMetadata(stream, values))
+        return true;
+    const auto* type = ObjectCast<PDFObjectName>(stream.Get("Type"));
+    if (type && type->GetName().EqualsText("EmbeddedFile"))
+        return values.plainEmbeddedFiles;
+    return values.plainStreams;
+}
+
 std::unique_ptr<CEncoder_Revision_2> MakeSecurityHandler(int32_t revision, std::string_view method)
 {
     switch (revision) {
@@ -30,6 +40,8 @@ std::unique_ptr<CEncoder_Revision_2> MakeSecurityHandler(int32_t revision, std::
         return nullptr;
     case 5:
         return std::make_unique<CEncoder_Revision_5>();
+    case 6:
+        return std::make_unique<CEncoder_Revision_5>(true);
     default:
         return nullptr;
     }

@@ -36,6 +36,8 @@ struct SecurityValues
     // StrF or StmF /Identity: that kind of data is stored in the clear.
     bool plainStrings = false;
     bool plainStreams = false;
+    // EFF /Identity (or, without EFF, StmF /Identity): embedded files are stored in the clear.
+    bool plainEmbeddedFiles = false;
     // The number of the indirect Encrypt dictionary (0 when direct or new): its strings are
     // never ciphered.
     uint32_t encryptObjectNumber = 0;
@@ -44,6 +46,9 @@ struct SecurityValues
 // True for a metadata stream (Type Metadata) of a file whose EncryptMetadata is false: its
 // data is stored in the clear.
 bool IsClearMetadata(const PDFObjectStream& stream, const SecurityValues& values);
+// True for a stream whose data is stored in the clear: clear metadata, an embedded file (Type
+// EmbeddedFile) under an identity EFF, any other stream under an identity StmF.
+bool IsStoredInClear(const PDFObjectStream& stream, const SecurityValues& values);
 
 // The handler class of a revision and crypt filter method: 2 revision 2; 3, and 4 with V2,
 // revision 3 (RC4); 4 with AESV2 revision 4 (AES-128); 5 revision 5 (AES-256, any method).

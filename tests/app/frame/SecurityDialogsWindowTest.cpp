@@ -475,7 +475,7 @@ private:
 };
 
 // Files protected by qpdf: an open password "user" and a permissions password "owner", with 128-bit
-// AES (revision 4) and 256-bit AES (revision 5; the engine reads no revision 6).
+// AES (revision 4) and 256-bit AES (revision 5).
 class SecurityCommandsWindow : public FrameTest
 {
 protected:

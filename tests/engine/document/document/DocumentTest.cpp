@@ -98,20 +98,27 @@ TEST(DocumentOpen, AWrongPasswordDeclinesAndAnAnswerWithoutAPasswordIsRefused)
 
 // An encryption the engine cannot read is refused before anything is asked or decrypted, never
 // read as if the file were plain; a file without ID is keyed with an empty one, as readers do.
-TEST(DocumentOpen, UnsupportedEncryptionIsRefusedAndAMissingIdIsKeyedEmpty)
+// Revision 6 (PDF 2.0's 256-bit AES) opens with its password as the earlier revisions do; a
+// wrong one is asked for again.
+TEST(DocumentOpen, RevisionSixOpensAndAMissingIdIsKeyedEmpty)
 {
     if (CorpusFiles().empty())
         GTEST_SKIP() << "no corpus";
-    for (const char* file : {"MatthiasValvekens_pyHanko/minimal-aes256.pdf", "qpdf_qpdf/nontrivial-crypt-filter.pdf"}) {
-        SCOPED_TRACE(file);
-        CountingDocument document("");
-        const RaisedError error = CatchEngineError([&] { document.Open(CorpusFolder() + "/" + file); });
-        EXPECT_EQ(error.code, 9);
-        EXPECT_NE(error.text.find("Unsupported encryption: the Standard security handler (R6 V5)"),
-                  std::string::npos)
-            << error.text;
-        EXPECT_EQ(document.requests, 0);
-        EXPECT_EQ(document.GetPageCount(), 0);
+    struct Case
+    {
+        const char* file;
+        const char* password;
+    };
+    for (const Case& c : {Case{"MatthiasValvekens_pyHanko/minimal-aes256.pdf", "usersecret"},
+                          Case{"qpdf_qpdf/nontrivial-crypt-filter.pdf", "asdfqwer"}}) {
+        SCOPED_TRACE(c.file);
+        CountingDocument document(c.password);
+        ASSERT_TRUE(document.Open(CorpusFolder() + "/" + c.file));
+        EXPECT_EQ(document.requests, 1);
+        EXPECT_EQ(document.GetPageCount(), 1);
+        CountingDocument wrong(std::string(c.password) + "x");
+        EXPECT_NE(CatchEngineError([&] { wrong.Open(CorpusFolder() + "/" + c.file); }).code, 0);
+        EXPECT_GE(wrong.requests, 1);
     }
 
     CountingDocument noId("");

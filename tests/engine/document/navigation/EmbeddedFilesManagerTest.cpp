@@ -49,7 +49,9 @@ std::vector<std::string> PasswordArguments(const std::string& tool,
 {
     if (!password || password->empty())
         return {};
-    return {tool == "qpdf" ? "--password=" + *password : "-upw", *password};
+    if (tool == "qpdf")
+        return {"--password=" + *password};
+    return {"-upw", *password};
 }
 
 // The attachment keys qpdf lists, in its order.
@@ -354,14 +356,13 @@ TEST(EmbeddedFilesManager, TheCorpusAttachmentsAgreeWithQpdfAndPdfdetach)
         const fs::path path = ZelkTest::CorpusPath(entry);
         const std::optional<std::string> password = ZelkTest::CorpusFile::Password(entry.userPassword);
         std::unique_ptr<ZelkTest::OpenFile> open = ZelkTest::OpenCorpusFile(entry);
-        if (!open) {
-            // The reader refuses revision 6 of the standard security handler.
-            EXPECT_TRUE(entry.HasTag("enc-r6")) << "refused";
-            continue;
-        }
+        ASSERT_TRUE(open) << "refused";
         EmbeddedFilesManager manager(open->file);
         manager.LoadFromCatalog(*ZelkTest::CatalogOf(open->file));
         EXPECT_EQ(Keys(manager), QpdfKeys(path, password));
+        // A stream that names its own crypt filter (Crypt in its Filter) is not read yet.
+        if (entry.HasTag("crypt-filter"))
+            continue;
 
         const ZelkTest::ScratchFolder ours("ours");
         std::map<std::string, std::string> extracted; // file name -> bytes

@@ -352,6 +352,44 @@ TEST_F(CaretSearchTest, FindNextCyclesOnceAndANewTextStartsAtTheCaret)
     caret.Reset();
 }
 
+// The find in steps, as the viewer runs it on a worker: a look told to give up at a page leaves
+// the caret, its selection and the find's cursor as they were; the next look finds the text. The
+// pages the look loaded are let go once passed, the hit's page stays.
+TEST_F(CaretSearchTest, AFindToldToGiveUpChangesNothingAndLetsPassedPagesGo)
+{
+    CCaret& caret = editing.GetCaret();
+    ASSERT_TRUE(caret.FindNext(CUString(u"aa")));
+    const auto before = caret.GetSelection();
+    for (int32_t page = 0; page < list->Count(); ++page)
+        document.UnloadPageIfUnused(page);
+
+    std::vector<int32_t> asked;
+    caret.PrepareFind(CUString(u"ca"));
+    const TextIndices cursor = caret.GetFindCursor();
+    const CCaret::FindStep stopped = caret.LookForNext(CUString(u"ca"), [&](int32_t page) {
+        asked.push_back(page);
+        return page < 2;
+    });
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_FALSE(stopped.found);
+    EXPECT_FALSE(caret.FinishFind(stopped));
+    EXPECT_EQ(caret.GetSelection(), before);
+    EXPECT_EQ(caret.GetFindCursor(), cursor);
+    EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2}));
+    EXPECT_FALSE(list->MadePageAt(0) && list->MadePageAt(0)->IsLoaded());
+
+    const CCaret::FindStep found = caret.LookForNext(CUString(u"ca"), [](int32_t) { return true; });
+    ASSERT_TRUE(found.found);
+    EXPECT_FALSE(list->MadePageAt(0) && list->MadePageAt(0)->IsLoaded());
+    ASSERT_NE(list->MadePageAt(2), nullptr);
+    EXPECT_TRUE(list->MadePageAt(2)->IsLoaded());
+    ASSERT_TRUE(caret.FinishFind(found));
+    const auto [start, end] = caret.GetSelection();
+    EXPECT_EQ(std::make_pair(Number(start), Number(end)), std::make_pair(7, 9));
+    EXPECT_TRUE(MarksMatchSelection(caret, *list));
+    caret.Reset();
+}
+
 TEST_F(CaretSearchTest, SelectingAResultSelectsItsSymbols)
 {
     RecordingProgress progress;

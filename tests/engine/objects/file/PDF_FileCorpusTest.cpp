@@ -125,7 +125,7 @@ TEST_P(CorpusReading, OpensOrIsRefusedAndEveryObjectLoads)
         SettleFileSecurity(file, CAString(password.value_or("")));
     } catch (const CZelk_Exception& error) {
         // Files that qpdf reads without a complaint open here, unless refused by design or
-        // encrypted in a way this engine does not read (revision 6, an unknown password).
+        // encrypted with a password the corpus does not know.
         std::string text = error.GetText().Str();
         auto reason = kRefusedByDesign.find(entry.file);
         bool byDesign = reason != kRefusedByDesign.end() && text.find(reason->second) != std::string::npos;

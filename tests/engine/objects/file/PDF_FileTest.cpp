@@ -885,8 +885,8 @@ TEST(PDF_File, EncryptionThatCannotBeReadIsRefused)
          "9 Unsupported encryption: the unnamed security handler (R0 V0) is not supported"},
         // The standard handler with a revision this engine does not read, and with U and O too
         // short to be checked.
-        {"<</Filter/Standard/R 6/V 5/Length 256/P -4/O<00>/U<00>/OE<00>/UE<00>/Perms<00>>>", "",
-         "9 Unsupported encryption: the Standard security handler (R6 V5) is not supported"},
+        {"<</Filter/Standard/R 7/V 5/Length 256/P -4/O<00>/U<00>/OE<00>/UE<00>/Perms<00>>>", "",
+         "9 Unsupported encryption: the Standard security handler (R7 V5) is not supported"},
         {"<</Filter/Standard/R 3/V 2/Length 128/P -4/O<00>/U<00>>>", "",
          "9 Unsupported encryption: the Standard security handler (R3 V2) is not supported"},
     };

@@ -43,6 +43,8 @@ std::unique_ptr<PDFObjectDictionary> BaseEncrypt(int32_t revision)
         EncryptValues methodOnly;
         methodOnly.cryptFilterMethod = revision == 4 ? "AESV2" : "AESV3";
         encrypt->Set(CAString("CF"), CloneAs(*EncryptDictionary(methodOnly)->Get("CF")));
+        SetName(*encrypt, "StmF", "StdCF");
+        SetName(*encrypt, "StrF", "StdCF");
     }
     if (revision == 5) {
         SetHex(*encrypt, "UE", std::string(32, 'e'));
@@ -115,6 +117,7 @@ TEST(DocumentSecurity, EncryptDictionariesAreCheckedBeforeAHandlerIsMade)
         {"r5 default", 5, NoChange, true, 32},
         {"length 40", 3, [](PDFObjectDictionary& e) { SetInt(e, "Length", 40); }, true, 5},
         {"r4 rc4 filters", 4, setCFM("V2"), true, 16},
+        {"r 6", 5, [](PDFObjectDictionary& e) { SetInt(e, "R", 6); }, true, 32},
         {"u of 48 for r4", 4, shorten("U", 48), true, 16},
         {"unsigned p", 3, [](PDFObjectDictionary& e) { SetInt(e, "P", 4294963392LL); }, true, 16},
         // Refusals.
@@ -128,7 +131,7 @@ TEST(DocumentSecurity, EncryptDictionariesAreCheckedBeforeAHandlerIsMade)
          [](PDFObjectDictionary& e) { e.Set(CAString("P"), std::make_unique<PDFObjectReal>(-4.0f)); }, false},
         {"no r", 3, remove("R"), false},
         {"r 1", 2, [](PDFObjectDictionary& e) { SetInt(e, "R", 1); }, false},
-        {"r 6", 5, [](PDFObjectDictionary& e) { SetInt(e, "R", 6); }, false},
+        {"r 7", 5, [](PDFObjectDictionary& e) { SetInt(e, "R", 7); }, false},
         {"metadata flag not boolean", 3,
          [](PDFObjectDictionary& e) { SetName(e, "EncryptMetadata", "false"); }, false},
         {"length not integer", 3, [](PDFObjectDictionary& e) { SetName(e, "Length", "128"); }, false},
@@ -302,18 +305,62 @@ TEST(DocumentSecurity, SignatureContentsAndClearDataStayAsRead)
     EXPECT_TRUE(withNumber->DecryptStrings(*encryptString, 12, 0));
     EXPECT_EQ(encryptString->GetBytes().Str(), rawEncryptString);
 
-    // Identity crypt filters: that kind of data is in the clear and never run through the cipher.
-    auto identity = open([](PDFObjectDictionary& e) {
-        SetName(e, "StrF", "Identity");
-        SetName(e, "StmF", "Identity");
-    });
-    PDFObjectLiteral clearString(CAString("in the clear"));
-    EXPECT_TRUE(identity->DecryptStrings(clearString, 5, 0));
-    EXPECT_EQ(clearString.GetBytes().Str(), "in the clear");
-    PDFObjectStream clearStream(std::string("BT ET"), FilterType::None);
-    EXPECT_TRUE(identity->DecryptStreamData(clearStream));
-    EXPECT_EQ(std::string(AsChars(clearStream.GetDataBytes())), "BT ET");
-    EXPECT_EQ(clearStream.GetDataState(), StreamDataState::Decrypted);
+    // Identity crypt filters, named or left out: that kind of data is in the clear and never run
+    // through the cipher. Embedded files follow EFF when it is there, else StmF.
+    struct FilterCase
+    {
+        const char* name;
+        std::function<void(PDFObjectDictionary&)> change;
+        bool clearStrings, clearStreams, clearFiles;
+    };
+    const FilterCase filterCases[] = {
+        {"named identity",
+         [](PDFObjectDictionary& e) {
+             SetName(e, "StrF", "Identity");
+             SetName(e, "StmF", "Identity");
+         },
+         true, true, true},
+        {"left out",
+         [](PDFObjectDictionary& e) {
+             e.Detach("StrF");
+             e.Detach("StmF");
+         },
+         true, true, true},
+        {"only files ciphered",
+         [](PDFObjectDictionary& e) {
+             e.Detach("StrF");
+             e.Detach("StmF");
+             SetName(e, "EFF", "StdCF");
+         },
+         true, true, false},
+        {"files in the clear", [](PDFObjectDictionary& e) { SetName(e, "EFF", "Identity"); }, false, false,
+         true},
+    };
+    for (const FilterCase& c : filterCases) {
+        SCOPED_TRACE(c.name);
+        auto filtered = open(c.change);
+        const auto ciphered = [&](const std::string& text, uint32_t number) {
+            CAString out;
+            EXPECT_TRUE(filtered->GetHandler()->Encrypt(text, static_cast<int32_t>(number), 0, out));
+            return out.Str();
+        };
+        PDFObjectLiteral string(
+            CAString(c.clearStrings ? std::string("in the clear") : ciphered("in the clear", 5)));
+        EXPECT_TRUE(filtered->DecryptStrings(string, 5, 0));
+        EXPECT_EQ(string.GetBytes().Str(), "in the clear");
+        PDFObjectStream stream(c.clearStreams ? std::string("BT ET") : ciphered("BT ET", 6),
+                               FilterType::None);
+        stream.SetObjectNumber(6, 0);
+        EXPECT_TRUE(filtered->DecryptStreamData(stream));
+        EXPECT_EQ(std::string(AsChars(stream.GetDataBytes())), "BT ET");
+        EXPECT_EQ(stream.GetDataState(), StreamDataState::Decrypted);
+        PDFObjectStream file(c.clearFiles ? std::string("attached") : ciphered("attached", 7),
+                             FilterType::None);
+        SetName(file.GetDictionary(), "Type", "EmbeddedFile");
+        file.SetObjectNumber(7, 0);
+        EXPECT_TRUE(filtered->DecryptStreamData(file));
+        EXPECT_EQ(std::string(AsChars(file.GetDataBytes())), "attached");
+    }
 
     // EncryptMetadata false: the metadata stream is in the clear, other streams are not.
     auto clearMetadata = open(NoChange, 0, false);

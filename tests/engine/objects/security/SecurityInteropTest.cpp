@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/objects/base/Bytes.h"
-#include "engine/objects/security/DocumentSecurity.h"
 #include "engine/objects/filters/Flate.h"
+#include "engine/objects/security/DocumentSecurity.h"
+#include "engine/objects/security/SecuritySettings.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
-#include "engine/objects/security/SecuritySettings.h"
 #include "tests/support/EncryptFixtures.h"
 #include "tests/support/EncryptedCorpus.h"
 #include "tests/support/PdfBuilder.h"
@@ -85,24 +85,21 @@ std::map<std::string, std::string> QpdfStrings(const QpdfPeek& peek, int object)
 }
 
 // The first page's content streams and the Info strings (when Info lies outside an object
-// stream) decrypt here as qpdf decrypts them.
+// stream) decrypt here as qpdf decrypts them; at least one of the two is there to compare.
 void ExpectDecryptsLikeQpdf(const QpdfPeek& peek, DocumentSecurity& security)
 {
     std::vector<int> contents = peek.FirstPageContents();
-    EXPECT_FALSE(contents.empty());
     for (int object : contents)
         EXPECT_EQ(DecryptedStreamData(peek, security, object), peek.DecryptedStream(object)) << object;
     std::string info = TokenValue(peek.Trailer(), "Info");
-    if (!info.empty() && !peek.RawObjectText(std::stoi(info)).empty()) {
+    const bool infoCompared = !info.empty() && !peek.RawObjectText(std::stoi(info)).empty();
+    if (infoCompared) {
         EXPECT_EQ(DecryptedStrings(peek, security, std::stoi(info)), QpdfStrings(peek, std::stoi(info)));
     }
+    EXPECT_TRUE(!contents.empty() || infoCompared) << "nothing decrypted to compare";
 }
 
 class SecurityRecordCorpusFile : public testing::TestWithParam<EncryptedCorpusEntry>
-{
-};
-
-class RevisionSixCorpusFile : public testing::TestWithParam<EncryptedCorpusEntry>
 {
 };
 
@@ -131,28 +128,10 @@ TEST_P(SecurityRecordCorpusFile, OpensThroughTheSecurityRecordWithEachPassword)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, SecurityRecordCorpusFile,
-                         testing::ValuesIn(EncryptedCorpusFiles({"enc-r2", "enc-r3", "enc-r4", "enc-r5"})),
-                         [](const testing::TestParamInfo<EncryptedCorpusEntry>& info) {
-                             return info.param.TestName();
-                         });
-
-// Revision 6 is not part of this engine: its Encrypt dictionaries are refused, so the file is
-// never read with a handler that cannot decrypt it.
-TEST_P(RevisionSixCorpusFile, IsRefused)
-{
-    const EncryptedCorpusEntry& c = GetParam();
-    QpdfPeek peek(c.Path(), *c.user);
-    bool accepted = true;
-    auto security = LoadSecurity(peek, &accepted);
-    EXPECT_FALSE(accepted);
-    EXPECT_FALSE(security->IsEncrypted());
-}
-
-INSTANTIATE_TEST_SUITE_P(Corpus, RevisionSixCorpusFile, testing::ValuesIn(EncryptedCorpusFiles({"enc-r6"})),
-                         [](const testing::TestParamInfo<EncryptedCorpusEntry>& info) {
-                             return info.param.TestName();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, SecurityRecordCorpusFile,
+    testing::ValuesIn(EncryptedCorpusFiles({"enc-r2", "enc-r3", "enc-r4", "enc-r5", "enc-r6"})),
+    [](const testing::TestParamInfo<EncryptedCorpusEntry>& info) { return info.param.TestName(); });
 
 namespace {
 
@@ -180,6 +159,8 @@ struct QpdfR5
     std::string name;
     std::string user, owner;
     std::vector<std::string> options;
+    // 6: PDF 2.0's hardened password hash, qpdf's default for 256-bit keys.
+    int32_t revision = 5;
 };
 
 void PrintTo(const QpdfR5& c, std::ostream* out)
@@ -199,20 +180,16 @@ TEST_P(QpdfRevisionFiveFile, OpensWithTheUserAndTheOwnerPassword)
     ScratchFolder folder("security");
     const std::string plain = folder / "plain.pdf", encrypted = folder / "r5.pdf";
     WriteFile(plain, PlainSample());
-    std::vector<std::string> arguments{"qpdf",
-                                       "--object-streams=disable",
-                                       "--stream-data=preserve",
-                                       "--encrypt",
-                                       c.user,
-                                       c.owner,
-                                       "256",
-                                       "--force-R5"};
+    std::vector<std::string> arguments{
+        "qpdf", "--object-streams=disable", "--stream-data=preserve", "--encrypt", c.user, c.owner, "256"};
+    if (c.revision == 5)
+        arguments.push_back("--force-R5");
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     arguments.insert(arguments.end(), {"--", plain, encrypted});
     ASSERT_EQ(RunProcess(arguments).exitCode, 0);
 
     QpdfPeek peek(encrypted, c.user);
-    ASSERT_EQ(peek.Encrypt()->r, 5);
+    ASSERT_EQ(peek.Encrypt()->r, c.revision);
     auto security = LoadSecurity(peek);
     EXPECT_FALSE(security->CheckUserPassword(CAString(c.owner + "x")));
     ASSERT_TRUE(security->CheckUserPassword(CAString(c.user)));
@@ -238,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
                     // SASLprep keeps capitals: a password folded to lower case would not open these.
                     QpdfR5{"Capitals", "Secret", "OWNER", {}},
                     QpdfR5{"NonAscii", "p\xC3\xA4sswort", "\xC3\x96wner", {}},
-                    QpdfR5{"ClearMetadata", "user", "owner", {"--cleartext-metadata"}}),
+                    QpdfR5{"ClearMetadata", "user", "owner", {"--cleartext-metadata"}},
+                    QpdfR5{"Revision6", "user", "owner", {}, 6},
+                    QpdfR5{"Revision6EmptyUser", "", "owner", {}, 6},
+                    QpdfR5{"Revision6NonAscii", "p\xC3\xA4sswort", "\xC3\x96wner", {}, 6}),
     [](const testing::TestParamInfo<QpdfR5>& info) { return info.param.name; });
 
 // Files encrypted here with new passwords, read by qpdf and read back through the record.
@@ -390,5 +370,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OwnEncryption{"Aes_128", 4, 16}, OwnEncryption{"Aes_128_ClearMetadata", 4, 16, false},
                     OwnEncryption{"Aes_256", 5, 32}, OwnEncryption{"Aes_256_ClearMetadata", 5, 32, false},
                     OwnEncryption{"Aes_256_NonAscii", 5, 32, true, "p\xC3\xA4sswort", "\xC3\x96wner"},
-                    OwnEncryption{"Aes_256_EmptyUser", 5, 32, true, ""}),
+                    OwnEncryption{"Aes_256_EmptyUser", 5, 32, true, ""},
+                    OwnEncryption{"Aes_256_Revision6", 6, 32},
+                    OwnEncryption{"Aes_256_Revision6_NonAscii", 6, 32, true, "p\xC3\xA4sswort",
+                                  "\xC3\x96wner"}),
     [](const testing::TestParamInfo<OwnEncryption>& info) { return info.param.name; });

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "engine/objects/base/Bytes.h"
+#include "engine/objects/filters/Flate.h"
 #include "engine/objects/security/DocumentSecurity.h"
 #include "engine/objects/security/Encoder_Revision.h"
 #include "engine/objects/security/Encoder_Revision_5.h"
-#include "engine/objects/filters/Flate.h"
+#include "engine/objects/security/SecuritySettings.h"
 #include "engine/objects/syntax/PDFObjectStream.h"
 #include "engine/objects/syntax/PDF_Objects.h"
-#include "engine/objects/security/SecuritySettings.h"
 #include "tests/support/EncryptFixtures.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/ScratchFolder.h"
@@ -66,7 +66,7 @@ TEST(SecuritySettings, NewPasswordsOrRefusalWithTheRecordUnchanged)
         int32_t code;
     };
     const Refusal refusals[] = {
-        {"revision 1", "u", 5, 1, 11},     {"revision 6", "u", 32, 6, 11},
+        {"revision 1", "u", 5, 1, 11},     {"revision 7", "u", 32, 7, 11},
         {"rc4 key of 4", "u", 4, 2, 11},   {"rc4 key of 17", "u", 17, 3, 11},
         {"aes key of 5", "u", 5, 4, 11},   {"prohibited character", "\x07u", 32, 5, 10},
         {"not utf-8", "\xC3(", 32, 5, 10},
