@@ -22,6 +22,7 @@
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/ProductVersion.h"
 #include "app/shell/core/Profile.h"
+#include "app/shell/core/StartPhase.h"
 #include "app/shell/core/Startup.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/core/texts/TextFormat.h"
@@ -125,16 +126,20 @@ Application::~Application()
 void Application::InitSettings()
 {
     App::LoadLanguageSetting();
-    // The font catalogue is built here, before the engine starts, so that the engine's threads
-    // only ever read it.
-    App::EngineFontCallbacks fonts = App::MakeEngineFontCallbacks(App::FontsManager::Instance());
+    App::TraceStartStep("language");
+    // The font catalogue is read from the disk when the engine first asks for a font, or once the
+    // first page is on the screen (MainFrameWindow::OnCreate), whichever comes first.
+    App::EngineFontCallbacks fonts = App::MakeEngineFontCallbacks(
+        []() -> const App::FontsManager& { return App::FontsManager::Instance(); });
     PDFZelk::Initialize(
         std::move(fonts.fontPath), std::move(fonts.fontFile),
         [] { return CUString(App::ReadExeProductVersion()); }, &ShowEngineWarning, CUString(u"Zelk PDF"),
         std::move(fonts.fontFace));
     m_engineStarted = true;
+    App::TraceStartStep("engine");
     InstallCertificateViewer();
     StartScripting();
+    App::TraceStartStep("script host");
 }
 
 void Application::StartScripting()
@@ -160,6 +165,7 @@ void Application::StartScripting()
 
 bool Application::InitInstance()
 {
+    App::TraceStartStep("toolkit");
     m_empty = m_info.Empty();
     m_hideMode = m_info.HideMode();
     InitSettings();
@@ -170,6 +176,7 @@ bool Application::InitInstance()
     m_openManager = std::make_unique<OpenManager>(m_emptyTemplate);
 
     m_recentFiles.ReadList();
+    App::TraceStartStep("recent files");
 
     m_mainFrame = new MainFrameWindow(m_docManager.get());
     SetTopWindow(m_mainFrame);
@@ -191,9 +198,11 @@ bool Application::InitInstance()
 
     if (!ProcessShellCommand(m_info))
         return false;
+    App::TraceStartStep("document opened");
     if (!m_hideMode)
         RestoreWindowPlacement();
     m_mainFrame->Update();
+    App::TraceStartStep("window shown");
     m_mainFrame->OnStartupDone();
     TellSettingsProblem();
     if (m_info.NewInstance())
@@ -287,9 +296,14 @@ int Application::ExitInstance()
 bool Application::ProcessShellCommand(const App::CommandLineInfoEx& info)
 {
     if (info.ShellCommand() == App::CommandLineInfo::Shell::FileOpen) {
-        m_openManager->Open(info.FileName());
+        // The start ends with the document's first page on the screen; a document that did not
+        // open, or a window that never shows, ends it at once.
+        if (!m_openManager->Open(info.FileName()) || m_hideMode)
+            CallAfter([] { App::EndStartPhase(); });
         return true;
     }
+    // Without a document the start ends once the window is up.
+    CallAfter([] { App::EndStartPhase(); });
     if (!m_empty)
         OnFileNew();
     return true;

@@ -29,6 +29,7 @@
 #include "app/shell/core/FontsManager.h"
 #include "app/shell/core/InstanceHandOff.h"
 #include "app/shell/core/PdfAssociation.h"
+#include "app/shell/core/StartPhase.h"
 #include "app/shell/core/Startup.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/dialogs/AboutDialog.h"
@@ -127,10 +128,14 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     m_aui.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("documents").CenterPane().PaneBorder(false));
     wxToolTip::SetDelay(kTooltipDelay);
 
+    App::TraceStartStep("frame");
     CreateGalleries();
+    App::TraceStartStep("galleries");
     CreateCommandBars();
+    App::TraceStartStep("ribbon made");
     if (!hideMode)
         m_statusBar.Create(*this, true);
+    App::TraceStartStep("status bar");
     SetAcceleratorTable(MakeFrameAccelerators());
     std::set<uint32_t> bound;
     for (const FrameShortcut& shortcut : GetFrameShortcuts()) {
@@ -161,6 +166,7 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     if (!hideMode)
         m_panes.Create(*this);
     m_aui.Update();
+    App::TraceStartStep("side bars and panes");
 
     UpdateAttachmentsPane();
     UpdateBookmarksPane();
@@ -168,16 +174,24 @@ bool MainFrameWindow::OnCreate(bool hideMode)
     RibbonBarCreator::Instance().ResetQuickAccessControls();
     OnLanguageChanged();
     OnRibbonLanguageChanged();
+    App::TraceStartStep("texts and fonts");
     if (RibbonWindow* ribbon = RibbonBarCreator::Instance().GetRibbonWindow())
         ribbon->BuildNow();
+    App::TraceStartStep("ribbon built");
     m_aui.Update();
     App::ActionStore::Instance().RefreshAll();
+    App::TraceStartStep("commands' states");
+    // What shows nothing yet is made once the first page is on the screen.
+    App::AfterFirstPaint([] {
+        if (wxTheApp)
+            wxTheApp->CallAfter([] { App::FontsManager::Instance(); });
+    });
     return true;
 }
 
 void MainFrameWindow::CreateGalleries()
 {
-    m_galleries.CreateGalleries(App::FontsManager::Instance());
+    m_galleries.CreateGalleries([]() -> App::FontsManager& { return App::FontsManager::Instance(); });
     App::SetFrameGalleries(&m_galleries);
 }
 

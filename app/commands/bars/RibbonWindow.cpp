@@ -10,6 +10,7 @@
 #include <wx/ribbon/panel.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "app/commands/core/controls/ActionPopups.h"
 #include "app/commands/core/ribbon/RibbonContextMenu.h"
 #include "app/commands/core/ribbon/RibbonLayout.h"
+#include "app/shell/core/StartPhase.h"
 #include "app/shell/core/UiReadyFile.h"
 #include "app/shell/core/texts/Languages.h"
 #include "engine/objects/base/UString.h"
@@ -119,6 +121,23 @@ void Mute(wxWindow& window)
         Mute(*child);
 }
 
+// The ribbon's parts answer the theme's colours and font from their bar's one answer.
+wxVisualAttributes RibbonAttributesOf(const wxWindow& part)
+{
+    for (const wxWindow* window = part.GetParent(); window; window = window->GetParent()) {
+        if (const auto* bar = dynamic_cast<const PDFRibbonBar*>(window))
+            return bar->GetDefaultAttributes();
+    }
+    return wxRibbonControl::GetClassDefaultAttributes();
+}
+
+template <class Part> class RibbonPart final : public Part
+{
+public:
+    using Part::Part;
+    wxVisualAttributes GetDefaultAttributes() const override { return RibbonAttributesOf(*this); }
+};
+
 std::string RectLine(const char* kind, int32_t id, const wxRect& rect)
 {
     return std::string(kind) + " " + std::to_string(id) + " " + std::to_string(rect.x) + " " +
@@ -145,6 +164,21 @@ wxRect PDFRibbonBar::GetTabRect(size_t index) const
     if (index >= m_pages.GetCount())
         return {};
     return m_pages.Item(index).rect;
+}
+
+void PDFRibbonBar::RealizePage(wxRibbonPage& page)
+{
+    RepositionPage(&page);
+    page.Realize();
+    RecalculateMinSize();
+    InvalidateBestSize();
+}
+
+wxVisualAttributes PDFRibbonBar::GetDefaultAttributes() const
+{
+    if (!m_attributes)
+        m_attributes = wxRibbonBar::GetDefaultAttributes();
+    return *m_attributes;
 }
 
 // Hears one of the model's bars (a group's controls, the quick access bar) for the window. The
@@ -202,6 +236,12 @@ RibbonWindow::RibbonWindow(wxWindow* parent, std::shared_ptr<App::CommandBars> c
     });
     m_bar = new PDFRibbonBar(this, wxRIBBON_BAR_FLOW_HORIZONTAL | wxRIBBON_BAR_SHOW_PAGE_LABELS |
                                        wxRIBBON_BAR_ALWAYS_SHOW_TABS | wxRIBBON_BAR_SHOW_TOGGLE_BUTTON);
+    // A tab clicked for the first time gets its panels before it shows.
+    m_bar->Bind(wxEVT_RIBBONBAR_PAGE_CHANGING, [this](wxRibbonBarEvent& event) {
+        event.Skip();
+        if (const int index = m_bar->GetPageNumber(event.GetPage()); index >= 0)
+            EnsurePage(static_cast<size_t>(index));
+    });
     m_bar->Bind(wxEVT_RIBBONBAR_PAGE_CHANGED, [this](wxRibbonBarEvent& event) {
         event.Skip();
         PublishGeometry();
@@ -236,7 +276,9 @@ RibbonWindow::RibbonWindow(wxWindow* parent, std::shared_ptr<App::CommandBars> c
     }
     m_ribbon.SetView(this);
     m_listeners.push_back(std::make_unique<BarListener>(*this, m_ribbon.GetQuickAccess()));
-    Build();
+    // The pages are built once the frame has set the ribbon's font and texts (BuildNow), or from
+    // the event loop.
+    ScheduleBuild();
 }
 
 RibbonWindow::~RibbonWindow()
@@ -283,6 +325,7 @@ bool RibbonWindow::SelectTabAt(size_t index)
 {
     if (index >= m_ribbon.GetTabCount() || index >= m_bar->GetPageCount())
         return false;
+    EnsurePage(index);
     const bool selected = m_bar->SetActivePage(index);
     PublishGeometry();
     return selected;
@@ -407,8 +450,21 @@ void RibbonWindow::Build()
     m_listeners.resize(1);
     LetGoOfControls();
     m_bar->ClearPages();
-    for (size_t index = 0; index < m_ribbon.GetTabCount(); ++index)
-        BuildPage(m_ribbon.GetTab(index));
+    // The theme may have changed since the last build.
+    m_bar->ForgetAttributes();
+    m_filled.assign(m_ribbon.GetTabCount(), false);
+    size_t shown = 0;
+    for (size_t index = 0; index < m_ribbon.GetTabCount(); ++index) {
+        MakePage(m_ribbon.GetTab(index));
+        if (m_ribbon.GetTab(index).GetId() == current)
+            shown = index;
+    }
+    // While the program starts only the tab that shows has its panels; the others follow once the
+    // first page is on the screen (FillPagesLater). Later builds make them all at once.
+    for (size_t index = 0; index < m_filled.size(); ++index) {
+        if (index == shown || App::IsStartPhaseOver())
+            FillPage(index);
+    }
     ApplyFont();
     m_bar->Realize();
     if (!SelectTab(current) && m_bar->GetPageCount() > 0)
@@ -448,6 +504,44 @@ void RibbonWindow::Build()
     if (m_hooks.heightChanged)
         m_hooks.heightChanged();
     PublishGeometry();
+    FillPagesLater();
+}
+
+void RibbonWindow::FillPagesLater()
+{
+    // Not before the first page of the document is on the screen; a window gone meanwhile is
+    // left alone.
+    App::AfterFirstPaint([self = wxWeakRef<RibbonWindow>(this)] {
+        if (!self || self->m_fillPending)
+            return;
+        self->m_fillPending = true;
+        self->CallAfter([self] {
+            if (!self)
+                return;
+            self->m_fillPending = false;
+            const auto next = std::find(self->m_filled.begin(), self->m_filled.end(), false);
+            if (next == self->m_filled.end())
+                return;
+            self->EnsurePage(static_cast<size_t>(next - self->m_filled.begin()));
+            self->FillPagesLater();
+        });
+    });
+}
+
+void RibbonWindow::EnsurePage(size_t index)
+{
+    if (m_buildPending || index >= m_filled.size() || m_filled[index] || index >= m_bar->GetPageCount())
+        return;
+    const int before = GetNeededHeight();
+    FillPage(index);
+    m_bar->RealizePage(*m_bar->GetPage(static_cast<int>(index)));
+    // A page taller than the others makes the whole ribbon taller.
+    if (GetNeededHeight() != before) {
+        InvalidateBestSize();
+        Layout();
+        if (m_hooks.heightChanged)
+            m_hooks.heightChanged();
+    }
 }
 
 void RibbonWindow::BuildQuickAccess()
@@ -474,17 +568,27 @@ void RibbonWindow::BuildQuickAccess()
     m_quickAccess->Refresh();
 }
 
-void RibbonWindow::BuildPage(App::RibbonTab& tab)
+void RibbonWindow::MakePage(App::RibbonTab& tab)
 {
-    auto* page = new wxRibbonPage(m_bar, wxID_ANY, Label(tab.GetCaption()));
+    auto* page = new RibbonPart<wxRibbonPage>(m_bar, wxID_ANY, Label(tab.GetCaption()));
     page->Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent&) { ShowContextMenu(nullptr, wxGetMousePosition()); });
+    // Every group is heard from now on, its panel built or not.
+    for (size_t index = 0; index < tab.GetGroupCount(); ++index)
+        m_listeners.push_back(std::make_unique<BarListener>(*this, tab.GetGroup(index).GetControls()));
+}
+
+void RibbonWindow::FillPage(size_t tabIndex)
+{
+    m_filled[tabIndex] = true;
+    App::RibbonTab& tab = m_ribbon.GetTab(tabIndex);
+    wxRibbonPage* page = m_bar->GetPage(static_cast<int>(tabIndex));
     for (size_t index = 0; index < tab.GetGroupCount(); ++index) {
         App::RibbonGroup& group = tab.GetGroup(index);
-        m_listeners.push_back(std::make_unique<BarListener>(*this, group.GetControls()));
         if (!group.IsVisible())
             continue;
-        auto* panel = new wxRibbonPanel(page, wxID_ANY, Label(group.GetCaption()), wxNullBitmap,
-                                        wxDefaultPosition, wxDefaultSize, wxRIBBON_PANEL_NO_AUTO_MINIMISE);
+        auto* panel =
+            new RibbonPart<wxRibbonPanel>(page, wxID_ANY, Label(group.GetCaption()), wxNullBitmap,
+                                          wxDefaultPosition, wxDefaultSize, wxRIBBON_PANEL_NO_AUTO_MINIMISE);
         panel->Bind(wxEVT_RIGHT_UP,
                     [this](wxMouseEvent&) { ShowContextMenu(nullptr, wxGetMousePosition()); });
         auto* sizer = new wxBoxSizer(wxHORIZONTAL);
@@ -500,6 +604,7 @@ void RibbonWindow::BuildPage(App::RibbonTab& tab)
         }
         panel->SetSizer(column);
     }
+    App::NoteUiReadyStart("tab " + std::to_string(tab.GetId()));
 }
 
 void RibbonWindow::AddControls(wxWindow* panel, wxSizer& sizer, App::RibbonGroup& group, int32_t tabId)
@@ -516,7 +621,7 @@ void RibbonWindow::AddControls(wxWindow* panel, wxSizer& sizer, App::RibbonGroup
             continue;
         }
         if (!buttons || (control.GetBeginGroup() && buttons->GetButtonCount() > 0)) {
-            buttons = new wxRibbonButtonBar(panel);
+            buttons = new RibbonPart<wxRibbonButtonBar>(panel);
             buttons->Bind(wxEVT_RIBBONBUTTONBAR_CLICKED, &RibbonWindow::OnButton, this);
             buttons->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
                 event.Skip();

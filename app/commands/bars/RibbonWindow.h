@@ -10,10 +10,12 @@
 #include <wx/panel.h>
 #include <wx/ribbon/bar.h>
 #include <wx/ribbon/buttonbar.h>
+#include <wx/ribbon/page.h>
 #include <wx/sizer.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,26 @@ class wxAuiToolBar;
 
 namespace Zelk::Gui {
 
-// The toolkit's ribbon with what the program asks of it: where its tabs are.
+// The toolkit's ribbon with what the program asks of it: where its tabs are, a page given its
+// panels after the others were laid out, and the theme's colours and font asked for once.
 class PDFRibbonBar final : public wxRibbonBar
 {
 public:
     PDFRibbonBar(wxWindow* parent, long style);
     // The tab's rectangle in the bar's client pixels; empty for an index outside the tabs.
     wxRect GetTabRect(size_t index) const;
+    // Lays out a page whose panels came after the bar was realised, where the bar's pages go, and
+    // measures the bar again.
+    void RealizePage(wxRibbonPage& page);
+
+    // The toolkit asks the theme for a window's default colours and font every time a drawing
+    // context is made on it, which the ribbon's sizing does thousands of times: the bar and its
+    // parts answer from the one answer kept here, asked again after ForgetAttributes.
+    wxVisualAttributes GetDefaultAttributes() const override;
+    void ForgetAttributes() { m_attributes.reset(); }
+
+private:
+    mutable std::optional<wxVisualAttributes> m_attributes;
 };
 
 // The application menu's entry of a recent file (index 0 the newest): "&1 " and the file's name
@@ -107,7 +122,13 @@ private:
 
     void Build();
     void BuildQuickAccess();
-    void BuildPage(App::RibbonTab& tab);
+    // A page for the tab with its tab row entry; its panels come with FillPage.
+    void MakePage(App::RibbonTab& tab);
+    void FillPage(size_t index);
+    // Gives the page of the index its panels when it has none yet.
+    void EnsurePage(size_t index);
+    // The pages not shown get their panels one by one from the event loop.
+    void FillPagesLater();
     void AddControls(wxWindow* panel, wxSizer& sizer, App::RibbonGroup& group, int32_t tabId);
     void PlaceField(wxWindow* panel, wxSizer& sizer, App::BarControl& control, int32_t tabId);
     void ShowState(const Placed& placed);
@@ -142,6 +163,9 @@ private:
     PDFRibbonBar* m_bar = nullptr;
     wxWindow* m_topLevel = nullptr;
     std::vector<Placed> m_placed;
+    // Per page of the bar: whether it has its panels.
+    std::vector<bool> m_filled;
+    bool m_fillPending = false;
     std::vector<std::pair<int, App::BarControl*>> m_quickTools;
     std::vector<std::unique_ptr<BarListener>> m_listeners;
     wxString m_fontFace;

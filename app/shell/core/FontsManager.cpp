@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/shell/core/UiReadyFile.h"
 #include "engine/fonts/glyphs/Free_Type.h"
 #include "platform/codepage/CodePage.h"
 #include "platform/fonts/SystemFonts.h"
@@ -116,7 +117,10 @@ int32_t GetFontStyleFromName(std::u16string& name)
     return kFontStyleRegular;
 }
 
-FontsManager::FontsManager() : FontsManager(SystemFonts()) {}
+FontsManager::FontsManager() : FontsManager(SystemFonts())
+{
+    NoteUiReadyStart("fonts");
+}
 
 FontsManager::FontsManager(std::span<const RegisteredFont> fonts)
 {
@@ -241,13 +245,19 @@ CAString EngineFontFileNumberCallback(const CAString& fontName, int32_t& number)
 
 EngineFontCallbacks MakeEngineFontCallbacks(const FontsManager& catalogue)
 {
+    return MakeEngineFontCallbacks([&catalogue]() -> const FontsManager& { return catalogue; });
+}
+
+EngineFontCallbacks MakeEngineFontCallbacks(std::function<const FontsManager&()> catalogueOf)
+{
     EngineFontCallbacks callbacks;
-    callbacks.fontPath = [&catalogue](const CAString& fontName) {
-        if (const FontFileRef* file = catalogue.FindEngineFontFile(fontName))
+    callbacks.fontPath = [catalogueOf](const CAString& fontName) {
+        if (const FontFileRef* file = catalogueOf().FindEngineFontFile(fontName))
             return CAString(file->path);
         return PDFZelk::FindSystemFontPath(fontName);
     };
-    callbacks.fontFile = [&catalogue](const CAString& fontName, int32_t& number) {
+    callbacks.fontFile = [catalogueOf](const CAString& fontName, int32_t& number) {
+        const FontsManager& catalogue = catalogueOf();
         if (const FontFileRef* file = catalogue.FindEngineFontFileNumber(fontName, number))
             return CAString(file->path);
         int32_t ownNumber = 0;
@@ -256,8 +266,8 @@ EngineFontCallbacks MakeEngineFontCallbacks(const FontsManager& catalogue)
             number = catalogue.GetNumberLimit() + ownNumber;
         return path;
     };
-    callbacks.fontFace = [&catalogue](const CAString& fontName, const CAString& path) {
-        const FontFileRef* file = catalogue.FindEngineFontFile(fontName);
+    callbacks.fontFace = [catalogueOf](const CAString& fontName, const CAString& path) {
+        const FontFileRef* file = catalogueOf().FindEngineFontFile(fontName);
         if (file && file->path == path.View())
             return file->faceIndex;
         return PDFZelk::GetFontFaceIndex(fontName, path);

@@ -7,6 +7,7 @@
 // document names but does not carry. Read-only once built, apart from the face-name cursor that
 // the UI thread walks; the paths it hands out live as long as the catalogue.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -112,5 +113,9 @@ struct EngineFontCallbacks
     FontFaceCallback fontFace;
 };
 EngineFontCallbacks MakeEngineFontCallbacks(const FontsManager& catalogue);
+// The same over the catalogue the function gives, asked for at each lookup: the system's
+// catalogue (FontsManager::Instance) is then read when the engine first looks a font up, not
+// before (its making is safe from any thread).
+EngineFontCallbacks MakeEngineFontCallbacks(std::function<const FontsManager&()> catalogue);
 
 } // namespace Zelk::App

@@ -8,10 +8,14 @@
 // "font FACE", the face its labels ask for; then the side bars and panes: "bar ID X Y W H" for each
 // shown bar or pane, "hidetab ID X Y W H" for each tab of the auto-hide strip, and for each shown
 // tree "tree ID X Y W H N" (N rows shown in all) followed by "row ID I X Y W H S TEXT" for each
-// drawn row (I its display index, S "*" when selected else "-", TEXT UTF-8 without markup). The file is
-// written once the view has listed its pages (a reader waits for them), again whenever a list changes, and
-// always whole (written beside and renamed). UI thread.
+// drawn row (I its display index, S "*" when selected else "-", TEXT UTF-8 without markup); last,
+// "start KIND [ID]" for each part the start built, once, in the order it was first built: "start page N" when
+// the first page is on the screen, "start tab ID" for each ribbon tab given its controls, "start
+// fonts" for the font catalogue. The file is written once the view has listed its pages (a reader
+// waits for them), again whenever a list changes, and always whole (written beside and renamed).
+// UI thread.
 #include <string>
+#include <string_view>
 
 namespace Zelk::App {
 
@@ -33,5 +37,9 @@ enum class UiReadySection
 // Replaces the section's lines (each ending with a line feed) and writes the file when its text
 // changed and the pages section (or the assistant's) is not empty. Nothing without the variable.
 void PublishUiReadySection(UiReadySection section, std::string lines);
+
+// Adds "start WHAT" to the file's start lines unless they have it (the first listing of pages
+// adds "start page N" of itself). Nothing without the variable. Any thread.
+void NoteUiReadyStart(std::string_view what);
 
 } // namespace Zelk::App

@@ -12,6 +12,7 @@
 #include "app/operations/core/DocumentCore.h"
 #include "app/operations/core/PrintCommand.h"
 #include "app/shell/Application.h"
+#include "app/shell/core/StartPhase.h"
 #include "app/shell/core/Startup.h"
 #include "engine/objects/startup/PDFZelk.h"
 
@@ -77,6 +78,7 @@ int PrintAndEnd(const Zelk::App::CommandLineInfoEx& info, char* program)
 
 int main(int argc, char** argv)
 {
+    Zelk::App::TraceStartStep("libraries loaded");
     Zelk::App::CommandLineInfoEx info;
     Zelk::App::ParseCommandLine(info, argc, argv);
     Zelk::App::InstanceLock lock;

@@ -118,7 +118,8 @@ Zelk::TextAttributes FontAttributesAction::BuildTextAttributes(bool boldToggled,
     const std::shared_ptr<Action> italic = store.Get(2340);
     const std::u16string face = faceCommand ? faceCommand->GetFace() : std::u16string();
 
-    const int32_t styles = Catalogue().GetFontStyles(face);
+    // No face chosen has no styles and no file: the catalogue is not asked (nor read from the disk).
+    const int32_t styles = face.empty() ? 0 : Catalogue().GetFontStyles(face);
     if (bold)
         bold->SetEnabled((styles & (kFontStyleBoldItalic | kFontStyleBold)) != 0);
     if (italic)
@@ -132,7 +133,7 @@ Zelk::TextAttributes FontAttributesAction::BuildTextAttributes(bool boldToggled,
     const int32_t style = ChooseStyle(styles, bold && bold->IsChecked(), italic && italic->IsChecked(),
                                       boldToggled, italicToggled);
     int32_t number = 0;
-    const FontFileRef* file = Catalogue().GetFontFile(number, face, style);
+    const FontFileRef* file = face.empty() ? nullptr : Catalogue().GetFontFile(number, face, style);
     if (file && !file->IsEmpty()) {
         // A path of the catalogue names the font file; the number is the file's in the catalogue.
         attributes.fontName = Zelk::CAString(file->path);

@@ -1,6 +1,7 @@
 #include "app/commands/core/controls/FrameGalleries.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/CommandHost.h"
@@ -54,6 +55,21 @@ FrameGalleries::FrameGalleries()
 
 void FrameGalleries::CreateGalleries(FontsManager& catalogue)
 {
+    CreateGalleries([&catalogue]() -> FontsManager& { return catalogue; });
+}
+
+void FrameGalleries::FillFaces()
+{
+    if (!m_faceCatalogue)
+        return;
+    AddFontFaceItems(*m_faces, std::exchange(m_faceCatalogue, {})());
+    ResetDocumentFontCount();
+    if (std::exchange(m_documentFontsWanted, false))
+        UpdateDocumentFonts();
+}
+
+void FrameGalleries::CreateGalleries(std::function<FontsManager&()> catalogue)
+{
     for (GalleryItems* items :
          {m_colours.get(), m_faces.get(), m_sizes.get(), m_stamps.get(), m_penWidths.get()})
         items->RemoveAll();
@@ -61,7 +77,8 @@ void FrameGalleries::CreateGalleries(FontsManager& catalogue)
     AddThemeColorItems(*m_colours, 0);
     m_colours->AddLabel(u"Standard Colors");
     AddStandardColorItems(*m_colours);
-    AddFontFaceItems(*m_faces, catalogue);
+    m_faceCatalogue = std::move(catalogue);
+    m_documentFontsWanted = false;
     ResetDocumentFontCount();
     AddFontSizeItems(*m_sizes);
     AddStampItems(*m_stamps);
@@ -73,8 +90,11 @@ GalleryItems* FrameGalleries::FindGalleryItems(int32_t id)
 {
     for (GalleryItems* items :
          {m_colours.get(), m_faces.get(), m_sizes.get(), m_stamps.get(), m_penWidths.get()})
-        if (items->GetId() == id)
+        if (items->GetId() == id) {
+            if (items == m_faces.get())
+                FillFaces();
             return items;
+        }
     return nullptr;
 }
 
@@ -88,11 +108,15 @@ void FrameGalleries::SetAnnotationColor(uint32_t colour)
 
 void FrameGalleries::UpdateDocumentFonts()
 {
+    if (m_faceCatalogue) {
+        m_documentFontsWanted = true;
+        return;
+    }
     DocumentView* view = GetActiveView();
     PDFDocument* document = view ? view->GetDocument() : nullptr;
     Zelk::Document* engine = document && document->IsLoaded() ? document->GetEngineDocument() : nullptr;
     if (engine)
-        UpdateDocumentFontItems(DocumentFontRecordsOf(*engine), *m_faces);
+        UpdateDocumentFontItems(DocumentFontRecordsOf(*engine), GetFontFaceGalleryItems());
 }
 
 bool FrameGalleries::OnStampGalleryExecute(BarControl& control)

@@ -6,6 +6,7 @@
 // click on the stamp gallery. The frame embeds one and registers it for the controls that look
 // the sets up (SetFrameGalleries).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -36,10 +37,17 @@ public:
     FrameGalleries& operator=(const FrameGalleries&) = delete;
 
     // Makes the five sets anew (the document-font section empty), with the faces of the catalogue.
+    // The faces come the first time their set is asked for: only then is the catalogue asked for
+    // (the system's is read from the disk when first asked for).
+    void CreateGalleries(std::function<FontsManager&()> catalogue);
     void CreateGalleries(FontsManager& catalogue);
 
     GalleryItems& GetColorGalleryItems() { return *m_colours; }
-    GalleryItems& GetFontFaceGalleryItems() { return *m_faces; }
+    GalleryItems& GetFontFaceGalleryItems()
+    {
+        FillFaces();
+        return *m_faces;
+    }
     GalleryItems& GetFontSizeGalleryItems() { return *m_sizes; }
     GalleryItems& GetStampGalleryItems() { return *m_stamps; }
     GalleryItems& GetPenWidthGalleryItems() { return *m_penWidths; }
@@ -50,7 +58,8 @@ public:
     // The colour every pen-width item is drawn in from now on.
     void SetAnnotationColor(uint32_t colour);
     uint32_t GetAnnotationColor() const { return m_annotationColour; }
-    // The document-font section from the active view's loaded document; nothing without one.
+    // The document-font section from the active view's loaded document; nothing without one. Before
+    // the faces are asked for, it is only noted, and made from the view active then.
     void UpdateDocumentFonts();
 
     // A click on the stamp gallery: the clicked item becomes the checked one and the chosen stamp;
@@ -60,6 +69,10 @@ public:
     bool OnStampGalleryExecute(BarControl& control);
 
 private:
+    void FillFaces();
+
+    std::function<FontsManager&()> m_faceCatalogue;
+    bool m_documentFontsWanted = false;
     std::unique_ptr<GalleryItems> m_colours;
     std::unique_ptr<GalleryItems> m_faces;
     std::unique_ptr<GalleryItems> m_sizes;

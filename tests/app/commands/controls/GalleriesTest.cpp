@@ -699,3 +699,28 @@ TEST_F(GalleriesTest, ADocumentsFontRecordsAreTheFontsItsPagesUse)
                       records[index].kind);
     }
 }
+
+TEST(FrameGalleriesFaces, TheCatalogueIsAskedForOnlyWhenTheFacesAre)
+{
+    FontsManager catalogue(ZelkTest::DejaVuFixtureFonts());
+    int asked = 0;
+    FrameGalleries galleries;
+    galleries.CreateGalleries([&]() -> FontsManager& {
+        ++asked;
+        return catalogue;
+    });
+    // The other sets, and the document fonts' news, leave the catalogue alone.
+    for (const int32_t id : {kColorGallery, kFontSizeGallery, kStampGallery, kPenWidthGallery})
+        ASSERT_NE(galleries.FindGalleryItems(id), nullptr);
+    galleries.UpdateDocumentFonts();
+    EXPECT_EQ(asked, 0);
+    // The faces, asked for either way, ask once and list the catalogue's four faces.
+    GalleryItems* faces = galleries.FindGalleryItems(kFontFaceGallery);
+    ASSERT_NE(faces, nullptr);
+    EXPECT_EQ(&galleries.GetFontFaceGalleryItems(), faces);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(faces->GetCount(), 2u + 4u);
+    // Made anew, the faces wait again.
+    galleries.CreateGalleries(catalogue);
+    EXPECT_EQ(galleries.GetFontFaceGalleryItems().GetCount(), 2u + 4u);
+}
