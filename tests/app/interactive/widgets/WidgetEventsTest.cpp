@@ -93,8 +93,9 @@ TEST(WidgetEvents, ScriptsShapeAcceptAndRefuseWhatIsTyped)
         form.widgets.SetFocusedWidget(nullptr);
         EXPECT_EQ(form.Value(c.field), c.stored) << c.field;
         EXPECT_EQ(form.Shown(c.field), c.shown) << c.field;
-        if (std::string(c.field) == "weight")
+        if (std::string(c.field) == "weight") {
             EXPECT_EQ(form.Value("double"), "140");
+        }
     }
 }
 
