@@ -31,6 +31,8 @@
 #include "app/operations/ViewActions.h"
 #include "app/operations/core/DocumentCore.h"
 #include "app/shell/core/UiReadyFile.h"
+#include "app/shell/core/UserIdentity.h"
+#include "app/view/popups/MarkupDialog.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
 #include "app/view/DocumentViewEditing.h"
@@ -225,6 +227,7 @@ void DocumentView::Detach()
     m_linkManager.ClearPressedLink();
     for (GUIAnnotationsManager* manager : Managers())
         manager->ResetWrappers(true);
+    m_popups.Destroy();
     m_pencil->Discard();
     m_target.Forget();
     m_core.ClearCaretPage();
@@ -383,6 +386,10 @@ void DocumentView::OnDocumentLoaded()
         LendEditRecord(true);
     }
     m_glyphWarning = App::MissingGlyphWarning();
+    // The popups float over the main frame; the first update binds those saved open.
+    m_popups.Create(m_annotationHost, [this](MarkupPopup& popup) {
+        return MarkupDialog::Make(wxGetTopLevelParent(this), popup);
+    });
     m_core.InitialUpdate();
     Refresh(false);
     // Every command sees the loaded document (the find field among them).
@@ -444,9 +451,21 @@ void DocumentView::BuildWrappers()
 {
     for (GUIAnnotationsManager* manager : std::initializer_list<GUIAnnotationsManager*>{
              &m_linkManager, &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager}) {
+        // Every layout may have moved the pages (a scroll does): the wrappers shown are placed
+        // again, and the popup windows bound to them follow.
+        manager->ResetWrappers(false);
         manager->BuildWrappers();
         manager->UpdatePlacements();
     }
+}
+
+void DocumentView::PaintConnectors(Canvas& canvas)
+{
+    if (AreCommentsHidden())
+        return;
+    for (GUIMarkupAnnotationsManager* markups : std::initializer_list<GUIMarkupAnnotationsManager*>{
+             &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager})
+        markups->PaintConnectors(canvas);
 }
 
 void DocumentView::PaintPressedLink(Canvas& canvas)
@@ -474,7 +493,7 @@ bool DocumentView::ModeHost::RulersHitTest(const ClientPoint& point, int32_t& or
 AnnotationCreation DocumentView::CreationOn(int32_t pageIndex, GUIAnnotationsManager& manager)
 {
     AnnotationCreation context(m_document->Commands(), pageIndex, manager);
-    context.makeAuthor = [] { return App::GetLoginName(); };
+    context.makeAuthor = [] { return App::GetCurrentUserName(); };
     return context;
 }
 
@@ -828,6 +847,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
         PaintPressedLink(canvas);
+        PaintConnectors(canvas);
         m_fieldHighlight.Paint(canvas, m_core);
         if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
             band->Draw(canvas, GetPlacements());
@@ -852,6 +872,16 @@ void DocumentView::WriteReadyFile()
         text << "page " << placement.pageIndex + 1 << " " << origin.x << " " << origin.y << " "
              << placement.pageRect.right - placement.pageRect.left << " "
              << placement.pageRect.bottom - placement.pageRect.top << "\n";
+    }
+    for (const auto& item : m_popups.GetItems()) {
+        const GUIMarkupAnnotation* wrapper = item->popup->GetWrapper();
+        const MarkupPopupWindow& window = item->popup->GetWindow();
+        if (item->free || !wrapper || !window.IsShown())
+            continue;
+        const WindowRect r = window.GetScreenRect();
+        const std::string name = wrapper->GetAnnotation()->GetName().ToUtf8();
+        text << "popup " << (name.empty() ? "-" : name) << " " << r.left << " " << r.top << " "
+             << r.right - r.left << " " << r.bottom - r.top << "\n";
     }
     App::PublishUiReadySection(App::UiReadySection::Pages, text.str());
 }

@@ -112,6 +112,10 @@ public:
     void DeleteTransformer() override { m_view->DeleteTransformer(); }
     int32_t EditLink(const PagePlacement&, Zelk::LinkAnnotation&) override { return 0; }
     Zelk::UndoHistory* GetEditRecord() override { return &m_record; }
+    ClientPoint GetScreenOrigin() const override { return {}; }
+    bool MayChangeAnnotations(bool) override { return true; }
+    // No popup windows here: an opened popup is only its Open flag.
+    Zelk::Gui::MarkupDialogStore* GetPopupStore() override { return nullptr; }
 
 private:
     Zelk::Gui::PointerHost& m_host;
