@@ -30,6 +30,7 @@
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/ViewActions.h"
 #include "app/operations/core/DocumentCore.h"
+#include "app/operations/core/SaveController.h"
 #include "app/shell/core/UiReadyFile.h"
 #include "app/shell/core/UserIdentity.h"
 #include "app/view/popups/MarkupDialog.h"
@@ -176,6 +177,8 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
                 m_document->Modify(true);
                 App::ActionStore::Instance().Refresh(kSaveCommand);
             }
+            // A step recorded outside a command (a popup dragged or closed) is undoable at once.
+            App::ActionStore::Instance().Refresh(App::kUndoCommand);
         };
         if (wxIsMainThread())
             mark();

@@ -353,7 +353,7 @@ private:
         std::vector<PagePlacement> GetPlacements() const override { return m_view.GetPlacements(); }
         bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const override
         {
-            return m_view.m_core.GetPageDeviceMatrix(pageIndex, matrix);
+            return m_view.m_core.GetPageMatrix(pageIndex, matrix);
         }
         int32_t GetMode() const override { return m_view.GetMode(); }
         bool AreCommentsHidden() const override { return m_view.AreCommentsHidden(); }

@@ -311,6 +311,16 @@ Matrix DocumentViewCore::PlacedDeviceMatrix(const Page& page, const PagePlacemen
     return matrix;
 }
 
+bool DocumentViewCore::GetPageMatrix(int32_t pageIndex, Matrix& matrix) const
+{
+    const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
+    Page* page = placement ? FindLoadablePage(pageIndex) : nullptr;
+    if (!page)
+        return false;
+    matrix = page->GetDeviceMatrix(GetZoom(), static_cast<float>(GetRotation()), true);
+    return true;
+}
+
 bool DocumentViewCore::GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const
 {
     const PagePlacement* placement = GetManager().FindPlacement(pageIndex);

@@ -203,6 +203,10 @@ public:
     void SetInteractionMode(int32_t mode) { m_mode = mode; }
     // Page space of the laid-out page to client pixels; false when the page is not laid out.
     bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const;
+    // Page space of the laid-out page to pixels at the zoom and rotation, the page's top-left
+    // corner at the origin (what the annotation wrappers add their placement to); false when the
+    // page is not laid out.
+    bool GetPageMatrix(int32_t pageIndex, Matrix& matrix) const;
     // Gives the transformer the device matrix of its page (and its handles their places there);
     // false when its page is not laid out.
     bool SyncTransformer();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "app/commands/core/ActionStore.h"
+#include "app/shell/FrameShortcuts.h"
 #include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
@@ -54,8 +56,11 @@ public:
     explicit DialogWindow(MarkupDialog* dialog) : m_dialog(dialog) {}
     ~DialogWindow() override
     {
-        if (m_dialog)
+        if (m_dialog) {
+            m_dialog->Forget();
+            m_dialog->Hide();
             m_dialog->Destroy();
+        }
     }
     void Place(const WindowRect& screen) override
     {
@@ -121,7 +126,7 @@ private:
 MarkupDialog::MarkupDialog(wxWindow* owner, MarkupPopup& popup)
     : wxFrame(owner, wxID_ANY, wxString(), wxDefaultPosition, wxSize(250, 120),
               wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR),
-      m_popup(popup), m_colour(ColourOf(kDefaultPopupColor))
+      m_popup(&popup), m_colour(ColourOf(kDefaultPopupColor))
 {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_text = new wxTextCtrl(this, kTextId, wxString(), wxDefaultPosition, wxDefaultSize,
@@ -134,12 +139,28 @@ MarkupDialog::MarkupDialog(wxWindow* owner, MarkupPopup& popup)
     Bind(wxEVT_LEFT_DOWN, &MarkupDialog::OnLeftDown, this);
     Bind(wxEVT_MOTION, &MarkupDialog::OnMotion, this);
     Bind(wxEVT_LEFT_UP, &MarkupDialog::OnLeftUp, this);
-    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) { m_popup.OnPointerLeft(); });
+    Bind(wxEVT_LEAVE_WINDOW, [this](wxMouseEvent&) {
+        if (m_popup)
+            m_popup->OnPointerLeft();
+    });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { EndDrag(); });
     Bind(wxEVT_ACTIVATE, &MarkupDialog::OnActivate, this);
     m_text->Bind(wxEVT_TEXT, &MarkupDialog::OnText, this);
+    // A press activates the popup as a window manager's click-to-focus would (without one the
+    // keys would stay with the main frame).
+    m_text->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+        if (!IsActive())
+            Raise();
+        event.Skip();
+    });
+    Bind(wxEVT_CHAR_HOOK, &MarkupDialog::OnCharHook, this);
     // Closing hides the window and gives it back to the pool: after the button's own handling.
-    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { CallAfter([this] { m_popup.OnClose(); }); });
+    m_close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        CallAfter([this] {
+            if (m_popup)
+                m_popup->OnClose();
+        });
+    });
 }
 
 std::unique_ptr<MarkupPopupWindow> MarkupDialog::Make(wxWindow* owner, MarkupPopup& popup)
@@ -177,9 +198,9 @@ void MarkupDialog::OnPaint(wxPaintEvent&)
     dc.SetPen(wxPen(m_colour.ChangeLightness(60), kPopupMargin));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(kPopupMargin / 2, kPopupMargin / 2, size.x - kPopupMargin + 1, size.y - kPopupMargin + 1);
-    if (!m_popup.GetWrapper())
+    if (!m_popup || !m_popup->GetWrapper())
         return;
-    const PopupCaption caption = m_popup.GetCaption();
+    const PopupCaption caption = m_popup->GetCaption();
     const wxString title = WxOf(caption.title.Str());
     const wxString date = wxString::FromUTF8(caption.date);
     dc.SetFont(wxFont(wxFontInfo(8).Family(wxFONTFAMILY_SWISS).FaceName("Arial")));
@@ -195,9 +216,11 @@ void MarkupDialog::OnPaint(wxPaintEvent&)
 
 void MarkupDialog::OnLeftDown(wxMouseEvent& event)
 {
+    if (!IsActive())
+        Raise();
     const wxSize size = GetClientSize();
     const bool corner = event.GetX() >= size.x - kSizingCorner && event.GetY() >= size.y - kSizingCorner;
-    if (!(corner ? m_popup.BeginResize() : m_popup.BeginMove()))
+    if (!m_popup || !(corner ? m_popup->BeginResize() : m_popup->BeginMove()))
         return;
     m_drag = corner ? Drag::Sizing : Drag::Moving;
     m_dragStartPointer = wxGetMouseState().GetPosition();
@@ -208,8 +231,12 @@ void MarkupDialog::OnLeftDown(wxMouseEvent& event)
 
 void MarkupDialog::OnMotion(wxMouseEvent& event)
 {
+    if (!m_popup) {
+        event.Skip();
+        return;
+    }
     if (m_drag == Drag::None) {
-        m_popup.OnPointerOver();
+        m_popup->OnPointerOver();
         event.Skip();
         return;
     }
@@ -217,11 +244,11 @@ void MarkupDialog::OnMotion(wxMouseEvent& event)
     wxRect rect = m_dragStartRect;
     if (m_drag == Drag::Moving) {
         rect.Offset(delta);
-        m_popup.MoveTo(WindowRectOf(rect));
+        m_popup->MoveTo(WindowRectOf(rect));
     } else {
         rect.width = std::max(kMinimumWidth, rect.width + delta.x);
         rect.height = std::max(kMinimumHeight, rect.height + delta.y);
-        m_popup.ResizeTo(WindowRectOf(rect));
+        m_popup->ResizeTo(WindowRectOf(rect));
         LayOutChildren();
         Refresh();
     }
@@ -239,18 +266,50 @@ void MarkupDialog::EndDrag()
     if (m_drag == Drag::None)
         return;
     m_drag = Drag::None;
-    m_popup.EndMove();
+    if (m_popup)
+        m_popup->EndMove();
 }
 
 void MarkupDialog::OnActivate(wxActivateEvent& event)
 {
-    m_popup.OnActivate(event.GetActive());
+    if (m_popup)
+        m_popup->OnActivate(event.GetActive());
+    event.Skip();
+}
+
+void MarkupDialog::OnCharHook(wxKeyEvent& event)
+{
+    // The frame's shortcuts (save, undo, zoom, ...) act on the document from the popup as from the
+    // pages (the popup's text has no undo of its own); the clipboard keys stay the text box's.
+    const int key = event.GetKeyCode();
+    const bool clipboard = event.GetModifiers() == wxMOD_CONTROL && (key == 'C' || key == 'X' || key == 'V');
+    wxWindow* frame = GetParent() ? wxGetTopLevelParent(GetParent()) : nullptr;
+    if (frame && !clipboard)
+        for (const FrameShortcut& shortcut : GetFrameShortcuts()) {
+            if (shortcut.flags != event.GetModifiers() || shortcut.key != key)
+                continue;
+            const uint32_t id = shortcut.commandId;
+            if (id == kExitCommand || id == kNextTabCommand || id == kPreviousTabCommand ||
+                id == kNextTabPageKey || id == kPreviousTabPageKey) {
+                // The frame's own: it closes or switches tabs.
+                wxCommandEvent command(wxEVT_MENU, static_cast<int>(id));
+                command.SetEventObject(frame);
+                frame->GetEventHandler()->ProcessEvent(command);
+            } else {
+                App::ActionStore::Instance().Execute(id);
+            }
+            return;
+        }
     event.Skip();
 }
 
 void MarkupDialog::OnText(wxCommandEvent&)
 {
-    m_popup.OnTextChanged(CUString::FromUtf8(m_text->GetValue().utf8_string()).Str());
+    if (!m_popup)
+        return;
+    m_popup->OnTextChanged(CUString::FromUtf8(m_text->GetValue().utf8_string()).Str());
+    // The author and the date are the typist's and now.
+    RefreshRect(wxRect(0, 0, GetClientSize().x, kPopupMargin + kPopupCaptionHeight));
 }
 
 } // namespace Zelk::Gui

@@ -32,6 +32,9 @@ public:
     // The popup's side of the window; the window is destroyed with it.
     static std::unique_ptr<MarkupPopupWindow> Make(wxWindow* owner, MarkupPopup& popup);
 
+    // The popup goes before the window does (the window's end waits for the next idle time):
+    // events that come meanwhile reach nothing.
+    void Forget() { m_popup = nullptr; }
     wxTextCtrl* GetTextBox() const { return m_text; }
     wxBitmapButton* GetCloseButton() const { return m_close; }
     void SetColour(uint32_t colorRef);
@@ -52,8 +55,9 @@ private:
     void EndDrag();
     void OnActivate(wxActivateEvent& event);
     void OnText(wxCommandEvent& event);
+    void OnCharHook(wxKeyEvent& event);
 
-    MarkupPopup& m_popup;
+    MarkupPopup* m_popup;
     wxTextCtrl* m_text = nullptr;
     wxBitmapButton* m_close = nullptr;
     wxColour m_colour;

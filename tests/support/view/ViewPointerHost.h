@@ -76,7 +76,7 @@ public:
     std::vector<PagePlacement> GetPlacements() const override { return m_view->GetManager().GetPlacements(); }
     bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
     {
-        return m_view->GetPageDeviceMatrix(pageIndex, matrix);
+        return m_view->GetPageMatrix(pageIndex, matrix);
     }
     int32_t GetMode() const override { return m_host.GetModes().GetMode(); }
     bool AreCommentsHidden() const override { return m_view->AreCommentsHidden(); }
