@@ -414,7 +414,7 @@ private:
         void StartNewRadioGroup() override { m_view.m_widgets.StartNewRadioGroup(); }
         void DeselectAnnotations() override;
         void ForgetPressedLink() override;
-        bool ClearHeaderFooterSelection() override { return false; }
+        bool ClearHeaderFooterSelection() override { return m_view.m_core.ClearHeaderFooterSelection(); }
         void FinishClipping() override;
         void ArmClipping(Transformer& transformer) override;
         void ResetCaret() override;

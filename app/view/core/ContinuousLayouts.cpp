@@ -334,9 +334,9 @@ void StateFacingContinuous::ComputeExtents(const Matrix& m)
     const bool last = row + 2 >= count;
     const float rowHeight = RowHeight(row, m);
     m_bandEnd = Nearest(m_contentHeight) + clientHeight - kPageStep;
-    m_bandStart =
-        row == 0 ? 0
-                 : Nearest(m_contentHeight - rowHeight) - kPageStep - (last ? kDocumentMargin : 0) - GetRulerOffset();
+    m_bandStart = row == 0 ? 0
+                           : Nearest(m_contentHeight - rowHeight) - kPageStep - (last ? kDocumentMargin : 0) -
+                                 GetRulerOffset();
     if (last)
         return;
     for (int32_t i = row + 2; i < count; i += 2)

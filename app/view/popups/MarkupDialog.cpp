@@ -197,7 +197,8 @@ void MarkupDialog::OnPaint(wxPaintEvent&)
     // The frame, a darker shade of the colour, margin pixels wide.
     dc.SetPen(wxPen(m_colour.ChangeLightness(60), kPopupMargin));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(kPopupMargin / 2, kPopupMargin / 2, size.x - kPopupMargin + 1, size.y - kPopupMargin + 1);
+    dc.DrawRectangle(kPopupMargin / 2, kPopupMargin / 2, size.x - kPopupMargin + 1,
+                     size.y - kPopupMargin + 1);
     if (!m_popup || !m_popup->GetWrapper())
         return;
     const PopupCaption caption = m_popup->GetCaption();

@@ -46,7 +46,8 @@ fs::path NoteFile(const fs::path& folder)
                      "/Annots [10 0 R 11 0 R 12 0 R 13 0 R] >>");
     pdf.SetObject(10, "<< /Type /Annot /Subtype /Text /Rect [50 1530 70 1550] /NM (note-1) /T (Ann Author) "
                       "/M (D:20240102030405+00'00') /C [1 0.8 0.3] /Popup 11 0 R >>");
-    pdf.SetObject(11, "<< /Type /Annot /Subtype /Popup /Rect [150 1450 300 1530] /Open true /Parent 10 0 R >>");
+    pdf.SetObject(11,
+                  "<< /Type /Annot /Subtype /Popup /Rect [150 1450 300 1530] /Open true /Parent 10 0 R >>");
     pdf.SetObject(12, "<< /Type /Annot /Subtype /Highlight /Rect [50 1300 200 1330] /NM (mark-1) /C [1 1 0] "
                       "/Contents (Marked) /QuadPoints [50 1330 200 1330 50 1300 200 1300] /Popup 13 0 R >>");
     pdf.SetObject(13, "<< /Type /Annot /Subtype /Popup /Rect [220 1240 360 1320] /Parent 12 0 R >>");
@@ -259,14 +260,16 @@ TEST_F(NotePopupWindow, TextTypedIntoAPopupIsSavedWithTheUserAsAuthor)
     Pump(std::chrono::milliseconds(30));
     popup.GetTextBox()->SetFocus();
     pointer.Text("Hello");
-    ASSERT_TRUE(PumpUntil([&] { return popup.GetTextBox()->GetValue() == "Hello"; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(
+        PumpUntil([&] { return popup.GetTextBox()->GetValue() == "Hello"; }, std::chrono::seconds(10)));
     EXPECT_TRUE(m_document->IsModified());
 
     // A look at the popup as drawn, kept when asked for.
     if (const char* keep = std::getenv("ZELK_KEEP_SCREENSHOT")) {
         const wxRect around = popup.GetScreenRect().Inflate(120, 60);
-        RunProcess({ZELK_SCREENSHOT_PATH, (fs::path(keep) / "note-popup.png").string(), std::to_string(around.x),
-                    std::to_string(around.y), std::to_string(around.width), std::to_string(around.height)},
+        RunProcess({ZELK_SCREENSHOT_PATH, (fs::path(keep) / "note-popup.png").string(),
+                    std::to_string(around.x), std::to_string(around.y), std::to_string(around.width),
+                    std::to_string(around.height)},
                    60);
     }
 

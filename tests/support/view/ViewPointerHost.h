@@ -362,7 +362,7 @@ public:
             manager->DeselectAll();
     }
     void ForgetPressedLink() override { links.ClearPressedLink(); }
-    bool ClearHeaderFooterSelection() override { return false; }
+    bool ClearHeaderFooterSelection() override { return view->ClearHeaderFooterSelection(); }
     // The picture the clipping mode starts on is the one the clipping work cuts; at its end the
     // picture is the editable selection again.
     void FinishClipping() override

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <mutex>
 
-#include "engine/content/canvas/Brush.h"
-#include "engine/content/canvas/Canvas.h"
-#include "engine/content/canvas/Pen.h"
 #include "app/commands/core/services/PDFDocument.h"
 #include "app/interactive/annotations/core/MarkupDialogStore.h"
 #include "app/interactive/annotations/core/WrapperHost.h"
+#include "engine/content/canvas/Brush.h"
+#include "engine/content/canvas/Canvas.h"
+#include "engine/content/canvas/Pen.h"
 #include "engine/content/colour/Color.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/annotations/AnnotationActions.h"
@@ -232,8 +232,11 @@ void GUIMarkupAnnotation::DrawConnector(Canvas& canvas) const
     const std::optional<Connector> connector = ComputeConnector();
     if (!connector)
         return;
-    const auto at = [](const ClientPoint& p) { return Point{static_cast<float>(p.x), static_cast<float>(p.y)}; };
-    const std::array<Point, 3> triangle{at(connector->anchor), at(connector->corner1), at(connector->corner2)};
+    const auto at = [](const ClientPoint& p) {
+        return Point{static_cast<float>(p.x), static_cast<float>(p.y)};
+    };
+    const std::array<Point, 3> triangle{at(connector->anchor), at(connector->corner1),
+                                        at(connector->corner2)};
     canvas.FillPolygon(triangle, Brush(m_fillBrush), Matrix());
 }
 

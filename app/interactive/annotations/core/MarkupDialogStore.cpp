@@ -63,9 +63,9 @@ bool MarkupPopup::ComputePopupRect(WindowRect& screen)
         screen = m_window->GetScreenRect();
         return false;
     }
-    const PopupScreenRect placed =
-        Gui::ComputePopupRect(PopupRectInView(m_wrapper->GetPageToViewMatrix(), popup->GetRect()),
-                              m_view.GetClientRect(), m_view.GetScreenOrigin(), GetMargin(), m_keepInsideView);
+    const PopupScreenRect placed = Gui::ComputePopupRect(
+        PopupRectInView(m_wrapper->GetPageToViewMatrix(), popup->GetRect()), m_view.GetClientRect(),
+        m_view.GetScreenOrigin(), GetMargin(), m_keepInsideView);
     screen = placed.screen;
     if (m_keepInsideView)
         StorePopupRect(screen);
@@ -159,7 +159,8 @@ void MarkupPopup::EndMove()
     if (!popup || popup->GetRect() == before)
         return;
     if (UndoHistory* record = m_view.GetEditRecord())
-        record->Push(std::make_unique<CMove_Annotation_Action>(false, m_wrapper->GetPageIndex(), *popup, before));
+        record->Push(
+            std::make_unique<CMove_Annotation_Action>(false, m_wrapper->GetPageIndex(), *popup, before));
     if (BasePage* page = m_wrapper->GetPage())
         page->SetModified(true);
 }

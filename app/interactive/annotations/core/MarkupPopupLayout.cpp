@@ -30,7 +30,8 @@ WindowRect PopupRectInView(const Matrix& pageToView, const Rectangle& rect)
 PopupScreenRect ComputePopupRect(const WindowRect& popup, const WindowRect& client, const ClientPoint& origin,
                                  int32_t margin, bool keepInside)
 {
-    WindowRect s{popup.left + origin.x, popup.top + origin.y, popup.right + origin.x, popup.bottom + origin.y};
+    WindowRect s{popup.left + origin.x, popup.top + origin.y, popup.right + origin.x,
+                 popup.bottom + origin.y};
     const WindowRect v{client.left + origin.x, client.top + origin.y, client.right + origin.x,
                        client.bottom + origin.y};
     const int32_t w = s.right - s.left;
@@ -71,7 +72,8 @@ Rectangle PopupRectOnPage(const Matrix& pageToView, const WindowRect& screen, co
 {
     Matrix toPage(pageToView);
     toPage.Invert();
-    Point bottomLeft{static_cast<float>(screen.left - origin.x), static_cast<float>(screen.bottom - origin.y)};
+    Point bottomLeft{static_cast<float>(screen.left - origin.x),
+                     static_cast<float>(screen.bottom - origin.y)};
     Point topRight{static_cast<float>(screen.right - origin.x), static_cast<float>(screen.top - origin.y)};
     toPage.TransformPoint(bottomLeft);
     toPage.TransformPoint(topRight);

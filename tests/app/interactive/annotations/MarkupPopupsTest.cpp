@@ -28,8 +28,8 @@ namespace {
 
 std::string Text(const WindowRect& r)
 {
-    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
-           std::to_string(r.bottom) + ")";
+    return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) +
+           ", " + std::to_string(r.bottom) + ")";
 }
 
 bool Same(const WindowRect& a, const WindowRect& b)
@@ -60,7 +60,10 @@ struct PopupView
         }
     }
     GUIMarkupAnnotation& Note() { return static_cast<GUIMarkupAnnotation&>(*notes.GetWrappers().at(0)); }
-    GUIMarkupAnnotation& Highlight() { return static_cast<GUIMarkupAnnotation&>(*markups.GetWrappers().at(0)); }
+    GUIMarkupAnnotation& Highlight()
+    {
+        return static_cast<GUIMarkupAnnotation&>(*markups.GetWrappers().at(0));
+    }
     FakeWrapperHost& Host() { return view.host; }
     std::vector<GUIMarkupAnnotationsManager*> Managers() { return {&notes, &markups}; }
     static FakePopupWindow* WindowOf(const GUIMarkupAnnotation& wrapper)
@@ -106,7 +109,11 @@ TEST(MarkupPopups, APopupPastAnEdgeIsPushedMarginPixelsInsideOnlyWhenKeptInside)
         bool inside;
     } cases[] = {
         {"inside, untouched", {10, 20, 110, 80}, true, {110, 70, 210, 130}, true},
-        {"past the right edge: ends 2 inside, same size", {750, 20, 850, 80}, true, {798, 70, 898, 130}, true},
+        {"past the right edge: ends 2 inside, same size",
+         {750, 20, 850, 80},
+         true,
+         {798, 70, 898, 130},
+         true},
         {"past the left edge: starts 2 inside", {-30, 20, 70, 80}, true, {102, 70, 202, 130}, true},
         {"past the bottom edge", {10, 580, 110, 640}, true, {110, 588, 210, 648}, true},
         {"past the top edge", {10, -5, 110, 55}, true, {110, 52, 210, 112}, true},
@@ -288,7 +295,9 @@ TEST(MarkupPopups, ASixthPopupMakesASixthWindowAndDeletedAnnotationsGetNone)
     GUITextAnnotationsManager notes(view.host);
     ASSERT_TRUE(notes.BuildWrappers());
     ASSERT_EQ(notes.GetWrappers().size(), 7u);
-    const auto wrapper = [&](size_t i) { return static_cast<GUIMarkupAnnotation*>(notes.GetWrappers()[i].get()); };
+    const auto wrapper = [&](size_t i) {
+        return static_cast<GUIMarkupAnnotation*>(notes.GetWrappers()[i].get());
+    };
     for (size_t i = 0; i < 6; ++i)
         wrapper(i)->TogglePopup();
     EXPECT_EQ(view.host.popups.GetItems().size(), 6u);

@@ -714,10 +714,11 @@ TEST(ContinuousLayout, ScrollingAcross)
 // starts below the top ruler, not under it.
 TEST(LayoutGeometry, FitPageKeepsTheWholePageAndRulersCoverNoPage)
 {
-    for (const int32_t layout : {App::kLayoutSingle, App::kLayoutContinuous, App::kLayoutFacing,
-                                 App::kLayoutFacingContinuous}) {
+    for (const int32_t layout :
+         {App::kLayoutSingle, App::kLayoutContinuous, App::kLayoutFacing, App::kLayoutFacingContinuous}) {
         SCOPED_TRACE("layout " + std::to_string(layout));
-        LaidOutView laid(std::vector<Extent>(6, Extent{612, 792}), {1200, 700}, layout, false, App::kZoomFitPage);
+        LaidOutView laid(std::vector<Extent>(6, Extent{612, 792}), {1200, 700}, layout, false,
+                         App::kZoomFitPage);
         laid.view->Update();
         const std::vector<PagePlacement> placements = laid.Manager().GetPlacements();
         ASSERT_FALSE(placements.empty());
@@ -725,8 +726,8 @@ TEST(LayoutGeometry, FitPageKeepsTheWholePageAndRulersCoverNoPage)
         EXPECT_GE(placements.front().pageRect.top, 23);
         EXPECT_LE(placements.front().pageRect.bottom, 700);
     }
-    for (const int32_t layout : {App::kLayoutSingle, App::kLayoutContinuous, App::kLayoutFacing,
-                                 App::kLayoutFacingContinuous}) {
+    for (const int32_t layout :
+         {App::kLayoutSingle, App::kLayoutContinuous, App::kLayoutFacing, App::kLayoutFacingContinuous}) {
         for (const int32_t page : {1, 3, 5}) {
             SCOPED_TRACE("layout " + std::to_string(layout) + ", page " + std::to_string(page));
             LaidOutView laid(std::vector<Extent>(6, Extent{612, 792}), {1200, 700}, layout, true);
@@ -738,8 +739,9 @@ TEST(LayoutGeometry, FitPageKeepsTheWholePageAndRulersCoverNoPage)
             // Facing layouts go a row (two pages) at a time.
             const int32_t current = laid.view->GetCurrentPage();
             EXPECT_GT(current, page == 1 ? 0 : 1);
-            const auto shown = std::find_if(placements.begin(), placements.end(),
-                                            [&](const PagePlacement& p) { return p.pageIndex == current - 1; });
+            const auto shown =
+                std::find_if(placements.begin(), placements.end(),
+                             [&](const PagePlacement& p) { return p.pageIndex == current - 1; });
             ASSERT_NE(shown, placements.end());
             EXPECT_GE(shown->pageRect.top, 23) << "under the top ruler";
             EXPECT_GE(shown->pageRect.left, 23) << "under the left ruler";
