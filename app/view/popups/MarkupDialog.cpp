@@ -10,6 +10,7 @@
 
 #include "app/commands/core/ActionStore.h"
 #include "app/shell/FrameShortcuts.h"
+#include "app/view/core/InteractionModes.h"
 #include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
@@ -269,6 +270,8 @@ void MarkupDialog::EndDrag()
     m_drag = Drag::None;
     if (m_popup)
         m_popup->EndMove();
+    // A size is stored without a step: the document can be saved all the same.
+    App::ActionStore::Instance().Refresh(kSaveCommand);
 }
 
 void MarkupDialog::OnActivate(wxActivateEvent& event)
@@ -309,8 +312,9 @@ void MarkupDialog::OnText(wxCommandEvent&)
     if (!m_popup)
         return;
     m_popup->OnTextChanged(CUString::FromUtf8(m_text->GetValue().utf8_string()).Str());
-    // The author and the date are the typist's and now.
+    // The author and the date are the typist's and now; the document can be saved.
     RefreshRect(wxRect(0, 0, GetClientSize().x, kPopupMargin + kPopupCaptionHeight));
+    App::ActionStore::Instance().Refresh(kSaveCommand);
 }
 
 } // namespace Zelk::Gui
