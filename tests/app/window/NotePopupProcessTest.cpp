@@ -82,7 +82,13 @@ TEST(NotePopupProcess, TextTypedIntoAnOpenPopupIsSavedByCtrlSWithTheUserAsAuthor
         << "no popup line in the ready file";
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].name, "note-1");
-    EXPECT_GT(popups[0].width, 100);
+    // Where the popup's Rect (150 250 300 330) maps on the page of 400 points shown.
+    const std::vector<PageLine> pages = ParseReadyFile(run.WaitSettled());
+    ASSERT_FALSE(pages.empty());
+    const double scale = pages[0].width / 400.0;
+    EXPECT_NEAR(popups[0].x, pages[0].x + 150 * scale, 2);
+    EXPECT_NEAR(popups[0].y, pages[0].y + 70 * scale, 2);
+    EXPECT_NEAR(popups[0].width, 150 * scale, 2);
 
     // Into the text box under the caption strip, then typed and saved from the popup.
     const std::string x = std::to_string(popups[0].x + popups[0].width / 2);
