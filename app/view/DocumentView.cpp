@@ -31,7 +31,9 @@
 #include "app/operations/PermissionPromptDialog.h"
 #include "app/operations/ViewActions.h"
 #include "app/operations/core/DocumentCore.h"
+#include "app/operations/core/SaveController.h"
 #include "app/shell/core/UiReadyFile.h"
+#include "app/shell/core/UserIdentity.h"
 #include "app/shell/core/texts/Languages.h"
 #include "app/shell/timers/Timer.h"
 #include "app/view/DocumentViewEditing.h"
@@ -41,6 +43,7 @@
 #include "app/view/ViewCursors.h"
 #include "app/view/core/GUIAnnotation.h"
 #include "app/view/core/PageOperations.h"
+#include "app/view/popups/MarkupDialog.h"
 #include "engine/content/canvas/CairoCanvas.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -181,6 +184,8 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
                 m_document->Modify(true);
                 App::ActionStore::Instance().Refresh(kSaveCommand);
             }
+            // A step recorded outside a command (a popup dragged or closed) is undoable at once.
+            App::ActionStore::Instance().Refresh(App::kUndoCommand);
         };
         if (wxIsMainThread())
             mark();
@@ -232,6 +237,7 @@ void DocumentView::Detach()
     m_linkManager.ClearPressedLink();
     for (GUIAnnotationsManager* manager : Managers())
         manager->ResetWrappers(true);
+    m_popups.Destroy();
     m_pencil->Discard();
     m_target.Forget();
     m_core.ClearCaretPage();
@@ -398,6 +404,10 @@ void DocumentView::OnDocumentLoaded()
     if (Zelk::Document* engine = EngineDocument())
         if (const Zelk::AcroForm* form = engine->GetAcroForm(); form && HasFillableFields(*form))
             SetMode(App::kModeHand);
+    // The popups float over the main frame; the first update binds those saved open.
+    m_popups.Create(m_annotationHost, [this](MarkupPopup& popup) {
+        return MarkupDialog::Make(wxGetTopLevelParent(this), popup);
+    });
     m_core.InitialUpdate();
     Refresh(false);
     // Every command sees the loaded document (the find field among them).
@@ -459,9 +469,21 @@ void DocumentView::BuildWrappers()
 {
     for (GUIAnnotationsManager* manager : std::initializer_list<GUIAnnotationsManager*>{
              &m_linkManager, &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager}) {
+        // Every layout may have moved the pages (a scroll does): the wrappers shown are placed
+        // again, and the popup windows bound to them follow.
+        manager->ResetWrappers(false);
         manager->BuildWrappers();
         manager->UpdatePlacements();
     }
+}
+
+void DocumentView::PaintConnectors(Canvas& canvas)
+{
+    if (AreCommentsHidden())
+        return;
+    for (GUIMarkupAnnotationsManager* markups : std::initializer_list<GUIMarkupAnnotationsManager*>{
+             &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager})
+        markups->PaintConnectors(canvas);
 }
 
 void DocumentView::PaintPressedLink(Canvas& canvas)
@@ -489,7 +511,7 @@ bool DocumentView::ModeHost::RulersHitTest(const ClientPoint& point, int32_t& or
 AnnotationCreation DocumentView::CreationOn(int32_t pageIndex, GUIAnnotationsManager& manager)
 {
     AnnotationCreation context(m_document->Commands(), pageIndex, manager);
-    context.makeAuthor = [] { return App::GetLoginName(); };
+    context.makeAuthor = [] { return App::GetCurrentUserName(); };
     return context;
 }
 
@@ -855,6 +877,7 @@ void DocumentView::OnPaint(wxPaintEvent&)
             pages.emplace(*engine, m_target);
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
         PaintPressedLink(canvas);
+        PaintConnectors(canvas);
         PaintWidgets(canvas);
         if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
             band->Draw(canvas, GetPlacements());
@@ -912,6 +935,16 @@ void DocumentView::WriteReadyFile()
         const wxPoint origin = ClientToScreen(wxPoint(rect.left, rect.top));
         text << "field " << Zelk::CUString(widget->GetFieldName()).ToUtf8() << " " << origin.x << " "
              << origin.y << " " << rect.right - rect.left << " " << rect.bottom - rect.top << "\n";
+    }
+    for (const auto& item : m_popups.GetItems()) {
+        const GUIMarkupAnnotation* wrapper = item->popup->GetWrapper();
+        const MarkupPopupWindow& window = item->popup->GetWindow();
+        if (item->free || !wrapper || !window.IsShown())
+            continue;
+        const WindowRect r = window.GetScreenRect();
+        const std::string name = wrapper->GetAnnotation()->GetName().ToUtf8();
+        text << "popup " << (name.empty() ? "-" : name) << " " << r.left << " " << r.top << " "
+             << r.right - r.left << " " << r.bottom - r.top << "\n";
     }
     App::PublishUiReadySection(App::UiReadySection::Pages, text.str());
 }

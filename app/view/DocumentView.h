@@ -19,6 +19,7 @@
 #include "app/commands/core/services/InteractiveServices.h"
 #include "app/commands/core/services/PermissionGate.h"
 #include "app/interactive/annotations/core/GUILinkAnnotation.h"
+#include "app/interactive/annotations/core/MarkupDialogStore.h"
 #include "app/interactive/annotations/core/WrapperHost.h"
 #include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/interactive/widgets/core/WidgetHost.h"
@@ -222,10 +223,11 @@ public:
     void HighlightSelection() override;
     void SetAnnotationWidth(float width) override;
     void SetAnnotationColor(uint32_t colour) override;
-    void ToggleNotePopup() override { TogglePopupOf(m_noteManager); }
-    void ToggleHighlightPopup() override { TogglePopupOf(m_markupManager); }
-    void ToggleStampPopup() override { TogglePopupOf(m_stampManager); }
-    void ToggleInkPopup() override { TogglePopupOf(m_inkManager); }
+    // The context annotation's popup opened or closed by its wrapper, one step of the record.
+    void ToggleNotePopup() override { ToggleContextPopup(m_noteManager); }
+    void ToggleHighlightPopup() override { ToggleContextPopup(m_markupManager); }
+    void ToggleStampPopup() override { ToggleContextPopup(m_stampManager); }
+    void ToggleInkPopup() override { ToggleContextPopup(m_inkManager); }
     App::GUITextAnnotationsManager& GetTextAnnotationsManager() override { return m_noteManager; }
     App::GUITextMarkupAnnotationsManager& GetTextMarkupAnnotationsManager() override
     {
@@ -360,14 +362,7 @@ private:
         std::vector<PagePlacement> GetPlacements() const override { return m_view.GetPlacements(); }
         bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const override
         {
-            const PagePlacement* placement = m_view.m_core.GetManager().FindPlacement(pageIndex);
-            if (!placement || !m_view.m_core.GetPageDeviceMatrix(pageIndex, matrix))
-                return false;
-            // The core's matrix places the page in the window; the wrappers add that corner
-            // themselves.
-            matrix.Translate(static_cast<float>(-placement->pageRect.left),
-                             static_cast<float>(-placement->pageRect.top), false);
-            return true;
+            return m_view.m_core.GetPageMatrix(pageIndex, matrix);
         }
         int32_t GetMode() const override { return m_view.GetMode(); }
         bool AreCommentsHidden() const override { return m_view.AreCommentsHidden(); }
@@ -403,6 +398,12 @@ private:
         void SetClipboardText(const std::u16string& text) override;
         void ScrollToPagePoint(int32_t pageIndex, const Point& point) override;
         std::unique_ptr<ViewTimer> MakeTimer(std::function<void()> tick) override;
+        ClientPoint GetScreenOrigin() const override;
+        bool MayChangeAnnotations(bool tellRefusal) override
+        {
+            return m_view.m_gate.IsAllowed(App::PermissionOperation::ModifyAnnotations, tellRefusal);
+        }
+        MarkupDialogStore* GetPopupStore() override { return &m_view.m_popups; }
 
     private:
         DocumentView& m_view;
@@ -429,7 +430,7 @@ private:
         void StartNewRadioGroup() override { m_view.m_widgets.EndRadioGroup(); }
         void DeselectAnnotations() override;
         void ForgetPressedLink() override;
-        bool ClearHeaderFooterSelection() override { return false; }
+        bool ClearHeaderFooterSelection() override { return m_view.m_core.ClearHeaderFooterSelection(); }
         void FinishClipping() override;
         void ArmClipping(Transformer& transformer) override;
         void ResetCaret() override;
@@ -460,7 +461,11 @@ private:
     // selection fitted and the pages drawn anew.
     void RecordImageEdit(int32_t pageIndex, const Zelk::PageElement* element,
                          std::unique_ptr<Zelk::RollableAction> action);
-    void TogglePopupOf(GUIAnnotationsManager& manager);
+    static void ToggleContextPopup(GUIAnnotationsManager& manager)
+    {
+        if (GUIAnnotation* wrapper = manager.GetContextAnnotation())
+            wrapper->TogglePopup();
+    }
     // The annotation of the wrapper deleted as a step of the view's record (the manager drops the
     // selection frame first); the document modified. False when it is none of the manager's.
     bool DeleteAnnotationWrapper(GUIAnnotationsManager& manager, GUIAnnotation& wrapper);
@@ -472,6 +477,8 @@ private:
     void BuildWrappers();
     // The pressed link's highlight over the pages (the page images draw the annotations).
     void PaintPressedLink(Canvas& canvas);
+    // The connectors from the selected markup annotations to their open popups.
+    void PaintConnectors(Canvas& canvas);
     // The link over the page rectangle of the page under the context point; false off every page.
     bool LinkFromContextPage(const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds);
     // No transformer and no text selection (the caret stays where it is).
@@ -529,7 +536,8 @@ private:
     // The clipping mode's frame and band over the pages.
     void DrawClipping(Canvas& canvas) const;
     // After a paint whose visible pages all came from current images: their rectangles in screen
-    // pixels into the ready file, one line "page N X Y W H" each (tests and scripts wait for it).
+    // pixels into the ready file, one line "page N X Y W H" each (tests and scripts wait for it),
+    // then one line "popup NM X Y W H" for each popup window shown.
     void WriteReadyFile();
     // The form fields over the painted pages (their wrappers built and placed first).
     void PaintWidgets(Canvas& canvas);
@@ -560,6 +568,8 @@ private:
     ModeHost m_modeHost{*this};
     AnnotationHost m_annotationHost{*this};
     InteractionModes m_modes{m_modeHost};
+    // The popup windows of the markup annotations; it outlives the wrappers bound to its windows.
+    MarkupDialogStore m_popups;
     // The on-page managers of the annotations (the form fields' manager below).
     GUITextAnnotationsManager m_noteManager{m_annotationHost};
     GUITextMarkupAnnotationsManager m_markupManager{m_annotationHost};

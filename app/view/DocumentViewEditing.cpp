@@ -715,17 +715,6 @@ void DocumentView::SetAnnotationColor(uint32_t colour)
     }
 }
 
-void DocumentView::TogglePopupOf(GUIAnnotationsManager& manager)
-{
-    // The popup window is the interactive layer's: until it comes, the Open flag is what changes.
-    if (EngineDocument() && ViewEditing::TogglePopup(manager.GetContextAnnotation())) {
-        Editing().Operations().NoteEditOutsideRecord();
-        m_document->Modify(true);
-        Refresh(false);
-        Commands().Refresh(kSaveCommand);
-    }
-}
-
 bool DocumentView::LinkFromContextPage(
     const std::function<std::optional<Rectangle>(int32_t pageIndex)>& bounds)
 {

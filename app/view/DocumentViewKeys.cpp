@@ -184,9 +184,15 @@ public:
         m_view.BuildWrappers();
         return wrappers->HitTest(point, pageIndex) != nullptr;
     }
-    // The note windows come with the annotation managers; until then a double click on an
-    // annotation leaves the text under it alone and opens nothing.
-    void OpenAnnotationPopup(PopupAnnotationKind, int32_t, const Point&) override {}
+    // The hit wrapper opens its popup (one step of the record), or brings an open one forward.
+    void OpenAnnotationPopup(PopupAnnotationKind kind, int32_t pageIndex, const Point& point) override
+    {
+        GUIAnnotationsManager* wrappers = WrappersOf(kind);
+        if (!wrappers || !EnginePage(pageIndex))
+            return;
+        if (auto* markup = dynamic_cast<GUIMarkupAnnotation*>(wrappers->HitTest(point, pageIndex)))
+            markup->OpenPopup();
+    }
     void BuildTextBlocks(int32_t pageIndex) override
     {
         if (Page* page = EnginePage(pageIndex))

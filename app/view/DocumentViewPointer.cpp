@@ -325,6 +325,12 @@ WindowRect DocumentView::AnnotationHost::GetClientRect() const
     return m_view.m_window.GetClientRect();
 }
 
+ClientPoint DocumentView::AnnotationHost::GetScreenOrigin() const
+{
+    const wxPoint origin = m_view.ClientToScreen(wxPoint(0, 0));
+    return {origin.x, origin.y};
+}
+
 bool DocumentView::AnnotationHost::IsToolTipVisible() const
 {
     return m_view.m_pointer && m_view.m_pointer->IsToolTipVisible();

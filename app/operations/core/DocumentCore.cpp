@@ -1,7 +1,6 @@
 #include "app/operations/core/DocumentCore.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "app/operations/core/PasswordPrompt.h"
 #include "app/operations/core/ScriptHost.h"
 #include "app/shell/core/ModulePath.h"
+#include "app/shell/core/UserIdentity.h"
 #include "app/shell/core/texts/Languages.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/navigation/PDFActionTree.h"
@@ -307,20 +307,9 @@ void DocumentCore::RunFormat(FormField& field)
     }
 }
 
-CUString GetLoginName()
-{
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_name)
-        return CUString();
-    return CUString::FromUtf8(found->pw_name);
-}
-
 DocumentInfoDefaults MakeDocumentInfoDefaults()
 {
-    return DocumentInfoDefaults{GetLoginName(), CUString(u"Zelk PDF"), CUString()};
+    return DocumentInfoDefaults{GetCurrentUserName(), CUString(u"Zelk PDF"), CUString()};
 }
 
 bool ResaveConvertedPdf(std::string_view path)

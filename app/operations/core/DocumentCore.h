@@ -114,8 +114,6 @@ private:
     std::string m_failureReason;
 };
 
-// The login name of the process's user, from the password database; empty without an entry.
-CUString GetLoginName();
 // The defaults an open writes into a document's information: the login name, "Zelk PDF" and an
 // empty title.
 DocumentInfoDefaults MakeDocumentInfoDefaults();

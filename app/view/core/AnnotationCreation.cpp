@@ -11,7 +11,6 @@
 #include "engine/interactive/annotations/TextAnnotation.h"
 #include "engine/interactive/annotations/TextMarkupAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
-#include "engine/objects/startup/PDFZelk.h"
 #include "engine/objects/syntax/PDFDate.h"
 
 namespace Zelk::Gui {
@@ -88,15 +87,6 @@ std::unique_ptr<GUIAnnotation> MakeToolWrapper(const AnnotationCreation& context
                                    : WrapAnnotation(annotation, page, &context.manager.GetView(), placement);
     } catch (const CZelk_Exception&) {
         return nullptr;
-    }
-}
-
-CUString NewAnnotationName()
-{
-    try {
-        return PDFZelk::NewGuidString();
-    } catch (const std::exception&) {
-        return CUString();
     }
 }
 

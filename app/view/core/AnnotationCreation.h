@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/interactive/annotations/core/GUIAnnotationsManager.h"
+#include "app/shell/core/UserIdentity.h"
 #include "app/view/core/GUIAnnotation.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/geometry/Point.h"
@@ -31,9 +32,6 @@ class PDFDocument;
 
 namespace Zelk::Gui {
 
-// A new annotation's name: a GUID without braces, empty when none can be made.
-CUString NewAnnotationName();
-
 // What the tools need around the page they work on.
 struct AnnotationCreation
 {
@@ -47,7 +45,7 @@ struct AnnotationCreation
     // Keeps the new wrapper and records the addition in its view's edit record.
     GUIAnnotationsManager& manager;
     // Name and author of the new annotation.
-    std::function<CUString()> makeName = NewAnnotationName;
+    std::function<CUString()> makeName = App::CreateGuidString;
     std::function<CUString()> makeAuthor;
     // Makes the on-page wrapper at the page's placement; may throw the engine's exceptions. Unset:
     // the wrapper of the annotation's kind on the manager's view.

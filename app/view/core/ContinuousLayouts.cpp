@@ -118,7 +118,9 @@ template <class Geometry> void StateContinuousPages<Geometry>::UpdateScrollBarVi
 
 template <class Geometry> void StateContinuousPages<Geometry>::ScrollToPageTop(int32_t page)
 {
-    this->m_scrollY = Nearest(this->PageTop(page, this->ViewMatrix()));
+    // A page after the first stands below the top ruler, not under it.
+    this->m_scrollY =
+        Nearest(this->PageTop(page, this->ViewMatrix())) - (page > 1 ? this->GetRulerOffset() : 0);
 }
 
 template <class Geometry> bool StateContinuousPages<Geometry>::GoBack(bool topVisible, int32_t pages)
@@ -161,12 +163,15 @@ void StateContinuous::ComputeExtents(const Matrix& m)
         add(i);
     const float currentHeight = PageSize(current - 1, m).height;
     m_bandEnd = Nearest(m_contentHeight) - kPageStep + clientHeight;
-    m_bandStart = current == 1 ? 0 : Nearest(m_contentHeight - currentHeight) - kPageStep;
+    // The band of a page after the first reaches up under the top ruler, so that the page itself
+    // can stand below it.
+    m_bandStart = current == 1 ? 0 : Nearest(m_contentHeight - currentHeight) - kPageStep - GetRulerOffset();
     if (current == count) {
         m_contentHeight += kDocumentMargin;
         m_bandEnd = Nearest(m_contentHeight) - kPageStep + clientHeight;
         if (current != 1)
-            m_bandStart = Nearest(m_contentHeight - currentHeight) - kDocumentMargin - kPageStep;
+            m_bandStart =
+                Nearest(m_contentHeight - currentHeight) - kDocumentMargin - kPageStep - GetRulerOffset();
         return;
     }
     for (int32_t i = current; i < count; ++i)
@@ -184,7 +189,7 @@ void StateContinuous::UpdateCurrentBand(const Matrix& m)
         m_bandStart = 0;
         return;
     }
-    m_bandStart = Nearest(d - PageSize(current - 1, m).height) - kPageStep;
+    m_bandStart = Nearest(d - PageSize(current - 1, m).height) - kPageStep - GetRulerOffset();
     if (current == GetPageCount())
         m_bandStart -= kDocumentMargin;
 }
@@ -225,7 +230,8 @@ void StateContinuous::GoToPagePoint(int32_t page, const Point& p, bool centre)
 
 int32_t StateContinuous::FindCurrentPage(const Matrix& m) const
 {
-    return FirstRowEndingAfter(m_scrollY, 1, m);
+    // What the top ruler covers is not seen.
+    return FirstRowEndingAfter(m_scrollY + GetRulerOffset(), 1, m);
 }
 
 int32_t StateContinuous::GetContentSizeForZoom(const Matrix& m, Extent& size,
@@ -238,7 +244,8 @@ int32_t StateContinuous::GetContentSizeForZoom(const Matrix& m, Extent& size,
         size.height = std::max(size.height, page.height);
     }
     size.width += 1.0f;
-    margins[1] += kPageStep;
+    // The current page shows whole below what stands above it.
+    margins[1] += kPageStep + GetSpaceAbove(CurrentPage() <= 1);
     margins[0] += kPageStep + GetLeftOffset() + 1;
     return 0;
 }
@@ -278,7 +285,8 @@ void StateContinuous::MakePlacementsFrom(const Matrix& m, bool all)
             rect.bottom += GetTopMargin();
         }
         if (first && !all && m_bandEnd != m_bandStart) {
-            const int32_t shift = m_bandStart + kPageBorder - m_scrollY;
+            // The band starts the ruler's height above a page after the first.
+            const int32_t shift = m_bandStart + (k > 0 ? GetRulerOffset() : 0) + kPageBorder - m_scrollY;
             rect.top += shift;
             rect.bottom += shift;
         }
@@ -326,8 +334,9 @@ void StateFacingContinuous::ComputeExtents(const Matrix& m)
     const bool last = row + 2 >= count;
     const float rowHeight = RowHeight(row, m);
     m_bandEnd = Nearest(m_contentHeight) + clientHeight - kPageStep;
-    m_bandStart =
-        row == 0 ? 0 : Nearest(m_contentHeight - rowHeight) - kPageStep - (last ? kDocumentMargin : 0);
+    m_bandStart = row == 0 ? 0
+                           : Nearest(m_contentHeight - rowHeight) - kPageStep - (last ? kDocumentMargin : 0) -
+                                 GetRulerOffset();
     if (last)
         return;
     for (int32_t i = row + 2; i < count; i += 2)
@@ -344,7 +353,7 @@ void StateFacingContinuous::UpdateCurrentBand(const Matrix& m)
         m_bandStart = 0;
         return;
     }
-    m_bandStart = Nearest(d - RowHeight(current - 1, m)) - kPageStep;
+    m_bandStart = Nearest(d - RowHeight(current - 1, m)) - kPageStep - GetRulerOffset();
     if (current + 1 >= GetPageCount())
         m_bandStart -= kDocumentMargin;
 }
@@ -398,7 +407,7 @@ void StateFacingContinuous::GoToPagePoint(int32_t page, const Point& p, bool cen
 
 int32_t StateFacingContinuous::FindCurrentPage(const Matrix& m) const
 {
-    return FirstRowEndingAfter(m_scrollY, 2, m);
+    return FirstRowEndingAfter(m_scrollY + GetRulerOffset(), 2, m);
 }
 
 int32_t StateFacingContinuous::GetContentSizeForZoom(const Matrix& m, Extent& size,
@@ -410,7 +419,7 @@ int32_t StateFacingContinuous::GetContentSizeForZoom(const Matrix& m, Extent& si
         size.height = std::max(size.height, RowHeight(i, m));
     }
     size.width += 2.0f;
-    margins[1] += kPageStep;
+    margins[1] += kPageStep + GetSpaceAbove(CurrentPage() <= 2);
     margins[0] += GetLeftOffset() + kFacingGap + kPageStep;
     return 0;
 }
@@ -452,7 +461,7 @@ void StateFacingContinuous::MakePlacementsFrom(const Matrix& m, bool all)
         int32_t dy = 0;
         if (first) {
             if (!all && m_bandEnd != m_bandStart)
-                dy = m_bandStart + kPageBorder - m_scrollY;
+                dy = m_bandStart + (k > 0 ? GetRulerOffset() : 0) + kPageBorder - m_scrollY;
         } else {
             dy = rowBottom + kPageStep;
         }

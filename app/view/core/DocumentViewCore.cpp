@@ -13,6 +13,7 @@
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
 #include "engine/objects/geometry/Matrix.h"
@@ -311,6 +312,52 @@ Matrix DocumentViewCore::PlacedDeviceMatrix(const Page& page, const PagePlacemen
     return matrix;
 }
 
+ZelkColontitleMng* DocumentViewCore::GetHeaderFooterManager() const
+{
+    Document* document = GetDocument();
+    return document ? dynamic_cast<ZelkColontitleMng*>(document->GetColontitleManager()) : nullptr;
+}
+
+bool DocumentViewCore::PointAtHeaderFooter(const ClientPoint& point, const PagePlacement& placement,
+                                           bool press)
+{
+    ZelkColontitleMng* headers = GetHeaderFooterManager();
+    if (!headers)
+        return false;
+    const Point at{static_cast<float>(point.x), static_cast<float>(point.y)};
+    Page* page = placement.pageIndex >= 0 ? FindLoadablePage(placement.pageIndex) : nullptr;
+    if (!page) {
+        const bool had = headers->GetHighlighted() || (press && headers->GetSelected());
+        if (press)
+            headers->Select(at, -1, Matrix());
+        else
+            headers->Highlight(at, -1, Matrix());
+        return had;
+    }
+    const Matrix toClient = PlacedDeviceMatrix(*page, placement);
+    return press ? headers->Select(at, placement.pageIndex, toClient)
+                 : headers->Highlight(at, placement.pageIndex, toClient);
+}
+
+bool DocumentViewCore::ClearHeaderFooterSelection()
+{
+    ZelkColontitleMng* headers = GetHeaderFooterManager();
+    if (!headers)
+        return false;
+    headers->Select({}, -1, Matrix());
+    return true;
+}
+
+bool DocumentViewCore::GetPageMatrix(int32_t pageIndex, Matrix& matrix) const
+{
+    const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
+    Page* page = placement ? FindLoadablePage(pageIndex) : nullptr;
+    if (!page)
+        return false;
+    matrix = page->GetDeviceMatrix(GetZoom(), static_cast<float>(GetRotation()), true);
+    return true;
+}
+
 bool DocumentViewCore::GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const
 {
     const PagePlacement* placement = GetManager().FindPlacement(pageIndex);
@@ -593,7 +640,11 @@ void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResul
     }
     if (!m_commentsHidden)
         DrawAnnotations(canvas);
+    ZelkColontitleMng* headers = GetHeaderFooterManager();
     for (const PagePlacement& placement : manager.GetPlacements()) {
+        // The selected header/footer block's frame, else the one under the pointer.
+        if (Page* page = headers ? FindLoadablePage(placement.pageIndex) : nullptr)
+            headers->DrawSelectedFrame(canvas, PlacedDeviceMatrix(*page, placement), placement.pageIndex);
         DrawPageOverlays(canvas, placement);
         if (m_transformer && m_mode != App::kModeTextCopy &&
             placement.pageIndex == m_transformer->GetPageIndex() && SyncTransformer()) {

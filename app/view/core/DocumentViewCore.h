@@ -19,6 +19,7 @@
 #include "app/view/core/Transformer.h"
 
 namespace Zelk {
+class ZelkColontitleMng;
 class Canvas;
 class CCaret;
 class Document;
@@ -203,6 +204,18 @@ public:
     void SetInteractionMode(int32_t mode) { m_mode = mode; }
     // Page space of the laid-out page to client pixels; false when the page is not laid out.
     bool GetPageDeviceMatrix(int32_t pageIndex, Matrix& matrix) const;
+    // Page space of the laid-out page to pixels at the zoom and rotation, the page's top-left
+    // corner at the origin (what the annotation wrappers add their placement to); false when the
+    // page is not laid out.
+    bool GetPageMatrix(int32_t pageIndex, Matrix& matrix) const;
+    // The loaded document's header/footer blocks; null without any manager of them.
+    ZelkColontitleMng* GetHeaderFooterManager() const;
+    // A press (select) or the pointer (highlight) at the client point over the laid-out page: the
+    // header/footer block framed there becomes the selected (highlighted) one, none off every
+    // block; whether that changed (the view is repainted then). Off every page both are cleared.
+    bool PointAtHeaderFooter(const ClientPoint& point, const PagePlacement& placement, bool press);
+    // Drops the selected and highlighted blocks; whether there was a manager to ask.
+    bool ClearHeaderFooterSelection();
     // Gives the transformer the device matrix of its page (and its handles their places there);
     // false when its page is not laid out.
     bool SyncTransformer();

@@ -91,7 +91,12 @@ public:
     // The height of a run of pages or rows with their steps and the margins at the strip's ends.
     virtual float GetPagesHeight(int32_t first, int32_t last, const Matrix& m, Extent& lastSize) const = 0;
     virtual int32_t GetTopMargin() const { return kDocumentMargin; }
+    // The rulers' height while they are shown (they cover the top of the client area).
     virtual int32_t GetRulerOffset() const;
+    // The room above a page (a row) at the top of the window: the document's top margin above the
+    // first, the top ruler's height (0 without rulers) above any other, so that no page starts
+    // under the ruler.
+    int32_t GetSpaceAbove(bool first) const { return first ? GetTopMargin() : GetRulerOffset(); }
     // The x origin of the pages: the rulers' width while they are shown.
     virtual int32_t GetLeftOffset() const;
 

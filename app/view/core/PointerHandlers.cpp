@@ -370,6 +370,9 @@ int32_t PointerHandlers::SelectPress(const PointerInput& input)
     InteractionModes& modes = m_host.GetModes();
     modes.SetPressPoint({-1, -1});
     const PagePlacement placement = PlacementAt(input.point);
+    // A press on a header/footer block's frame selects the block; elsewhere it drops it.
+    if (core.PointAtHeaderFooter(input.point, placement, true))
+        m_host.Invalidate();
     int32_t result = -1;
     if (Transformer* transformer = core.GetTransformer(); transformer && transformer->IsEditable()) {
         if (input.ctrl && CtrlClickSelect(placement, input.point)) {
@@ -689,6 +692,9 @@ int32_t PointerHandlers::SelectMove(const PointerInput& input)
         }
     }
     const PagePlacement placement = PlacementAt(input.point);
+    // The block under the pointer shows its frame.
+    if (core.PointAtHeaderFooter(input.point, placement, false))
+        m_host.Invalidate();
     Page* page = PageOf(placement);
     if (!page)
         return kCursorArrow;

@@ -209,7 +209,7 @@ void StateSingle::MakePlacements(const Matrix& m)
     PagePlacement placement;
     placement.pageIndex = current - 1;
     WindowRect& rect = placement.pageRect;
-    const int32_t top = current == 1 ? GetTopMargin() : 0;
+    const int32_t top = GetSpaceAbove(current == 1);
     rect = {leftOffset, top, leftOffset + w, top + h};
     // A page that fits with its margins stands in the middle of the window.
     const int32_t slot = h + kPageStep + top + (current == GetPageCount() ? kDocumentMargin : 0);
@@ -278,7 +278,7 @@ int32_t StateSingle::GetContentSizeForZoom(const Matrix& m, Extent& size,
     const int32_t current = std::clamp(CurrentPage(), 1, count);
     size = PageSize(current - 1, m);
     size.width += 2.0f;
-    margins[1] += kPageStep + (current == 1 ? GetTopMargin() : 0) + (current == count ? kDocumentMargin : 0);
+    margins[1] += kPageStep + GetSpaceAbove(current == 1) + (current == count ? kDocumentMargin : 0);
     margins[0] += kPageStep + GetLeftOffset() + 1;
     return 0;
 }
@@ -355,11 +355,10 @@ void StateFacing::MakePlacements(const Matrix& m)
     const int32_t height = Nearest(std::max(leftSize.height, rightSize.height));
     const bool first = k == 0;
     const bool last = count == current || count == current + 1;
-    const int32_t slot = height + kPageStep + (first ? GetTopMargin() : 0) + (last ? kDocumentMargin : 0);
+    const int32_t slot = height + kPageStep + GetSpaceAbove(first) + (last ? kDocumentMargin : 0);
     // A row that fits with its margins stands in the middle of the window.
-    const int32_t down = slot < client.height ? (client.height - kPageStep - height) / 2
-                         : first              ? GetTopMargin()
-                                              : 0;
+    const int32_t down =
+        slot < client.height ? (client.height - kPageStep - height) / 2 : GetSpaceAbove(first);
     MoveDown(left.pageRect, down);
     MoveDown(right.pageRect, down);
     // The shorter page stands in the middle of the taller one's height.
@@ -445,7 +444,7 @@ int32_t StateFacing::GetContentSizeForZoom(const Matrix& m, Extent& size,
     const Extent leftSize = PageSize(left, m);
     const Extent rightSize = PageSize(right, m);
     size = {leftSize.width + rightSize.width + 2.0f, std::max(leftSize.height, rightSize.height)};
-    margins[1] += kPageStep + (left == 0 ? GetTopMargin() : 0) + (left + 2 >= count ? kDocumentMargin : 0);
+    margins[1] += kPageStep + GetSpaceAbove(left == 0) + (left + 2 >= count ? kDocumentMargin : 0);
     margins[0] += kFacingGap + 1 + GetLeftOffset() + kPageStep;
     return 0;
 }

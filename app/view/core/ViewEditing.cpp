@@ -306,20 +306,6 @@ void MarkPageModified(Transformer& transformer)
 
 } // namespace
 
-bool ViewEditing::TogglePopup(GUIAnnotation* wrapper)
-{
-    auto* markup = wrapper ? dynamic_cast<MarkupAnnotation*>(wrapper->GetAnnotation()) : nullptr;
-    const std::shared_ptr<PopupAnnotation> popup = markup ? markup->GetPopup() : nullptr;
-    if (!popup)
-        return false;
-    popup->SetOpen(!popup->IsOpen());
-    if (BasePage* page = wrapper->GetPage()) {
-        page->GetAnnotationsManager().SetModified(true);
-        page->SetModified(true);
-    }
-    return true;
-}
-
 bool ViewEditing::SetAnnotationWidth(Transformer* transformer, float width)
 {
     Annotation* annotation = SelectedLinkOrInk(transformer);

@@ -176,10 +176,6 @@ public:
     static bool ResolutionPresetApplies(double currentDotsPerInch, int32_t presetDotsPerInch);
 
     // ---- Annotations ----
-    // Shows or hides the popup of the markup annotation the wrapper holds (a note, highlight or
-    // stamp): its Open flag turned, the popup, the page and its annotations marked modified. False,
-    // and nothing changes, without a wrapper or a popup.
-    static bool TogglePopup(GUIAnnotation* wrapper);
     // The border width (colour) of the link a link transformer holds, or the line width (colour)
     // of the ink drawing an ink transformer holds, its appearance built again; the annotation, its
     // page and the page's annotations marked modified. False, and nothing changes, for any other

@@ -329,8 +329,10 @@ TEST_F(FileAndViewCommandsWindow, FitPageFromTheRibbonShowsTheCurrentPageWhole)
     ASSERT_TRUE(shown.has_value());
     EXPECT_GE(shown->pageRect.top, 0);
     EXPECT_LE(shown->pageRect.bottom, view->GetClientSize().y);
-    // Nothing of the page before shows above it but the gap between pages.
-    EXPECT_LE(shown->pageRect.top, Zelk::Gui::LayoutState::kPageStep);
+    // Nothing of the page before shows above it but the gap between pages (and what the top
+    // ruler covers).
+    const int32_t ruler = view->GetCore().GetRulers().IsShown() ? Zelk::Gui::LayoutState::kRulerSize : 0;
+    EXPECT_LE(shown->pageRect.top, Zelk::Gui::LayoutState::kPageStep + ruler);
 }
 
 TEST_F(FileAndViewCommandsWindow, SaveAndSaveAsWriteFilesThePeersAccept)

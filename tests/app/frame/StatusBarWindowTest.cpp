@@ -120,10 +120,12 @@ TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
     ASSERT_FALSE(placements.empty());
     const PagePlacement& second = placements.front();
     EXPECT_EQ(second.pageIndex, 1);
-    EXPECT_LT(second.pageRect.top, 20);
     // A page narrower than the view sits in the middle of the part beside the left ruler (less the
     // gap that follows every page); a wider one starts at its left, past the ruler and the margin.
     const int32_t ruler = view.GetCore().GetRulers().IsShown() ? ViewRulers::kRulerSize : 0;
+    // At the top, below the top ruler.
+    EXPECT_GE(second.pageRect.top, ruler);
+    EXPECT_LT(second.pageRect.top, 20 + ruler);
     if (second.pageRect.right - second.pageRect.left < view.GetClientSize().x)
         EXPECT_NEAR(second.pageRect.left + second.pageRect.right,
                     view.GetClientSize().x + ruler - LayoutState::kPageStep, 2);

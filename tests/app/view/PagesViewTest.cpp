@@ -314,9 +314,10 @@ TEST(PagesView, ZoomIsClampedAndTheFitsFollowTheWindow)
             whole = placement;
     }
     ASSERT_EQ(whole.pageIndex, current - 1);
-    EXPECT_NEAR(whole.pageRect.bottom - whole.pageRect.top, view.GetClientSize().y - LayoutState::kPageStep,
-                1);
-    EXPECT_GE(whole.pageRect.top, 0);
+    // The page stands below the top ruler (or the first page's top margin, as high), not under it.
+    EXPECT_NEAR(whole.pageRect.bottom - whole.pageRect.top,
+                view.GetClientSize().y - LayoutState::kPageStep - LayoutState::kRulerSize, 1);
+    EXPECT_GE(whole.pageRect.top, LayoutState::kRulerSize);
     // Another mode number stores free zoom without a new layout.
     view.SetZoomMode(7, true);
     EXPECT_EQ(view.GetZoomMode(), Zelk::App::kZoomFree);

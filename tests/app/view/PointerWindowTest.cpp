@@ -23,6 +23,7 @@
 #include "app/view/ViewTipWindow.h"
 #include "app/view/core/ClippingMng.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
+#include "app/view/core/LayoutState.h"
 #include "engine/content/elements/ClipList.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -591,5 +592,7 @@ TEST_F(PointerWindow, AGoToActionWithNullsShowsItsPagesTopAtTheSameZoom)
     EXPECT_FLOAT_EQ(View().GetZoom(), 150.0f);
     const PagePlacement* third = View().GetCore().GetManager().FindPlacement(2);
     ASSERT_NE(third, nullptr);
-    EXPECT_NEAR(third->pageRect.top, 0, 12);
+    // At the window's top, below the top ruler when the rulers show.
+    EXPECT_NEAR(third->pageRect.top, View().GetCore().GetRulers().IsShown() ? LayoutState::kRulerSize : 0,
+                12);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/interactive/annotations/core/MarkupDialogStore.h"
 #include "app/interactive/annotations/core/WrapperHost.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -14,6 +15,29 @@
 #include "tests/support/commands/FakeServices.h"
 
 namespace ZelkTest {
+
+// A popup window as a record: where it was placed, whether it shows, its text and colour.
+class FakePopupWindow final : public Zelk::Gui::MarkupPopupWindow
+{
+public:
+    void Place(const Zelk::WindowRect& screen) override { rect = screen; }
+    void Show(bool show) override { shown = show; }
+    bool IsShown() const override { return shown; }
+    Zelk::WindowRect GetScreenRect() const override { return rect; }
+    void Raise() override { ++raised; }
+    void LoadText(const std::u16string& loaded) override { text = loaded; }
+    void SetColour(uint32_t colorRef) override { colour = colorRef; }
+    void SetReadOnly(bool value) override { readOnly = value; }
+    void SetTranslucent(bool value) override { translucent = value; }
+
+    Zelk::WindowRect rect;
+    bool shown = false;
+    int32_t raised = 0;
+    std::u16string text;
+    uint32_t colour = 0;
+    bool readOnly = false;
+    bool translucent = false;
+};
 
 // Base: the host interface answered (WrapperHost, or one that extends it).
 template <class Base> class FakeWrapperHostOf : public Base
@@ -99,8 +123,30 @@ public:
         return &record;
     }
 
+    Zelk::Gui::ClientPoint GetScreenOrigin() const override { return origin; }
+    bool MayChangeAnnotations(bool tellRefusal) override
+    {
+        if (!annotationsAllowed && tellRefusal)
+            ++refusalsTold;
+        return annotationsAllowed;
+    }
+    Zelk::Gui::MarkupDialogStore* GetPopupStore() override { return &popups; }
+    // The pool made with recording windows, as the view makes it at its first update.
+    void CreatePopups()
+    {
+        popups.Create(*this, [](Zelk::Gui::MarkupPopup&) { return std::make_unique<FakePopupWindow>(); });
+    }
+    static FakePopupWindow& WindowOf(Zelk::Gui::MarkupPopup& popup)
+    {
+        return static_cast<FakePopupWindow&>(popup.GetWindow());
+    }
+
     std::vector<Zelk::Gui::PagePlacement> placements;
     int32_t mode = 1;
+    // The client area's top-left corner on the screen.
+    Zelk::Gui::ClientPoint origin{300, 200};
+    bool annotationsAllowed = true;
+    int32_t refusalsTold = 0;
     bool commentsHidden = false;
     Zelk::WindowRect client{0, 0, 1000, 1000};
     int32_t invalidated = 0;
@@ -113,6 +159,8 @@ public:
     int32_t linksEdited = 0;
     Zelk::UndoHistory record;
     bool recordInDocument = false;
+    // The pool of popup windows, empty until CreatePopups.
+    Zelk::Gui::MarkupDialogStore popups;
 
 private:
     FakePDFDocument& m_document;

@@ -77,7 +77,7 @@ public:
     std::vector<PagePlacement> GetPlacements() const override { return m_view->GetManager().GetPlacements(); }
     bool GetPageDeviceMatrix(int32_t pageIndex, Zelk::Matrix& matrix) const override
     {
-        return m_view->GetPageDeviceMatrix(pageIndex, matrix);
+        return m_view->GetPageMatrix(pageIndex, matrix);
     }
     int32_t GetMode() const override { return m_host.GetModes().GetMode(); }
     bool AreCommentsHidden() const override { return m_view->AreCommentsHidden(); }
@@ -113,6 +113,10 @@ public:
     void DeleteTransformer() override { m_view->DeleteTransformer(); }
     int32_t EditLink(const PagePlacement&, Zelk::LinkAnnotation&) override { return 0; }
     Zelk::UndoHistory* GetEditRecord() override { return &m_record; }
+    ClientPoint GetScreenOrigin() const override { return {}; }
+    bool MayChangeAnnotations(bool) override { return true; }
+    // No popup windows here: an opened popup is only its Open flag.
+    Zelk::Gui::MarkupDialogStore* GetPopupStore() override { return nullptr; }
 
 private:
     Zelk::Gui::PointerHost& m_host;
@@ -359,7 +363,7 @@ public:
             manager->DeselectAll();
     }
     void ForgetPressedLink() override { links.ClearPressedLink(); }
-    bool ClearHeaderFooterSelection() override { return false; }
+    bool ClearHeaderFooterSelection() override { return view->ClearHeaderFooterSelection(); }
     // The picture the clipping mode starts on is the one the clipping work cuts; at its end the
     // picture is the editable selection again.
     void FinishClipping() override
@@ -444,6 +448,9 @@ public:
         void DeleteTransformer() override {}
         int32_t EditLink(const PagePlacement&, Zelk::LinkAnnotation&) override { return 0; }
         Zelk::UndoHistory* GetEditRecord() override { return &m_host.history; }
+        ClientPoint GetScreenOrigin() const override { return {}; }
+        bool MayChangeAnnotations(bool) override { return true; }
+        Zelk::Gui::MarkupDialogStore* GetPopupStore() override { return nullptr; }
 
     private:
         ViewPointerHost& m_host;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/annotations/core/MarkupDialogStore.h"
 #include "app/interactive/annotations/core/WrapperHost.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
@@ -215,11 +216,40 @@ bool GUIMarkupAnnotationsManager::BuildWrappers()
     return OnWrappersBuilt();
 }
 
+void GUIMarkupAnnotationsManager::UpdatePlacements()
+{
+    GUIAnnotationsManager::UpdatePlacements();
+    for (const auto& wrapper : GetWrappers())
+        if (auto* markup = dynamic_cast<GUIMarkupAnnotation*>(wrapper.get()); markup && !markup->IsVisible())
+            markup->ReleasePopup();
+}
+
 void GUIMarkupAnnotationsManager::SetPopupsShown(bool shown)
 {
+    for (const auto& wrapper : GetWrappers()) {
+        auto* markup = dynamic_cast<GUIMarkupAnnotation*>(wrapper.get());
+        if (!markup)
+            continue;
+        markup->SetPopupsShown(shown);
+        if (MarkupDialogStoreItem* item = markup->GetPopupItem())
+            item->popup->UpdateLayout();
+    }
+}
+
+void GUIMarkupAnnotationsManager::PaintConnectors(Canvas& canvas)
+{
     for (const auto& wrapper : GetWrappers())
-        if (auto* markup = dynamic_cast<GUIMarkupAnnotation*>(wrapper.get()))
-            markup->SetPopupsShown(shown);
+        if (auto* markup = dynamic_cast<GUIMarkupAnnotation*>(wrapper.get());
+            markup && markup->IsVisible() && markup->IsShown())
+            markup->DrawConnector(canvas);
+}
+
+GUIMarkupAnnotation* GUIMarkupAnnotationsManager::FindWrapper(const Annotation* annotation) const
+{
+    for (const auto& wrapper : GetWrappers())
+        if (annotation && wrapper->GetAnnotation() == annotation)
+            return dynamic_cast<GUIMarkupAnnotation*>(wrapper.get());
+    return nullptr;
 }
 
 GUITextAnnotationsManager::GUITextAnnotationsManager(WrapperHost& view)

@@ -108,8 +108,16 @@ public:
     int32_t OnLButtonDown(const Point&, int32_t) override { return -1; }
     int32_t OnLButtonUp(const Point&, int32_t) override { return -1; }
     int32_t OnMouseMove(const Point&, int32_t, bool) override { return -1; }
-    // On every wrapper, visible or not (the view's activation and deactivation).
+    // As for every manager; then the wrappers of pages no longer laid out give their popup windows
+    // back.
+    void UpdatePlacements() override;
+    // On every wrapper, visible or not (the view's activation and deactivation); bound windows
+    // show or hide at once.
     void SetPopupsShown(bool shown);
+    // The connectors of the visible wrappers to their open popups (drawn over the page images).
+    void PaintConnectors(Canvas& canvas);
+    // The wrapper of the annotation; null when none of this manager's wraps it.
+    GUIMarkupAnnotation* FindWrapper(const Annotation* annotation) const;
     int32_t GetTypeCode() const { return m_typeCode; }
 
 private:

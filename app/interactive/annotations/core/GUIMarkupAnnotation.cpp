@@ -1,13 +1,19 @@
 #include "app/interactive/annotations/core/GUIMarkupAnnotation.h"
 
+#include <array>
 #include <cmath>
 #include <mutex>
 
+#include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/annotations/core/MarkupDialogStore.h"
+#include "app/interactive/annotations/core/WrapperHost.h"
 #include "engine/content/canvas/Brush.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/Pen.h"
 #include "engine/content/colour/Color.h"
 #include "engine/document/pages/Page.h"
+#include "engine/editing/annotations/AnnotationActions.h"
+#include "engine/editing/undo/UndoHistory.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/InkAnnotation.h"
 #include "engine/interactive/annotations/MarkupAnnotation.h"
@@ -59,16 +65,71 @@ PopupAnnotation* GUIMarkupAnnotation::GetPopup() const
     return markup ? markup->GetPopup().get() : nullptr;
 }
 
+GUIMarkupAnnotation::~GUIMarkupAnnotation()
+{
+    ReleasePopup();
+}
+
 void GUIMarkupAnnotation::SetPlacement(const PagePlacement& placement)
 {
     if (BasePage* page = PageOfPlacement(GetView(), placement))
         StorePlacement(page, placement);
+    const PopupAnnotation* popup = GetPopup();
+    const bool open = popup && popup->IsOpen() && !IsAnnotationDeleted();
+    if (m_popupItem) {
+        m_popupItem->popup->UpdateLayout();
+        // Closed meanwhile (an undo or a redo): the window hid with the layout; it goes back.
+        if (!open)
+            ReleasePopup();
+    } else if (open) {
+        UpdateFillBrush();
+        BindPopup(false);
+    }
+}
+
+bool GUIMarkupAnnotation::BindPopup(bool keepInsideView)
+{
+    MarkupDialogStore* store = GetView() ? GetView()->GetPopupStore() : nullptr;
+    if (!store || !(m_popupItem = store->Acquire()))
+        return false;
+    m_popupItem->popup->AttachAnnotation(*this);
+    m_popupItem->popup->SetKeepInsideView(keepInsideView);
+    m_popupItem->popup->UpdateLayout();
+    return true;
+}
+
+void GUIMarkupAnnotation::ReleasePopup()
+{
+    if (!m_popupItem)
+        return;
+    MarkupPopup& popup = *m_popupItem->popup;
+    // Laid out again the window hides (the popup is closed or its annotation gone); unbound, it
+    // hides in any case.
+    popup.DetachAnnotation();
+    popup.UpdateLayout();
+    m_popupItem->free = true;
+    m_popupItem.reset();
+    // Shown again, the wrapper is placed again and so binds a window anew.
+    SetDirty(true);
 }
 
 bool GUIMarkupAnnotation::Remove()
 {
     BasePage* page = GetPage();
-    return page && GetAnnotation() && page->GetAnnotationsManager().DeleteMarkupAnnotation(GetAnnotation());
+    if (!page || !GetAnnotation() || !page->GetAnnotationsManager().DeleteMarkupAnnotation(GetAnnotation()))
+        return false;
+    ReleasePopup();
+    return true;
+}
+
+void GUIMarkupAnnotation::RecordPopup(bool wasOpen)
+{
+    PopupAnnotation* popup = GetPopup();
+    WrapperHost* view = GetView();
+    if (!popup || !view)
+        return;
+    if (UndoHistory* record = view->GetEditRecord())
+        record->Push(std::make_unique<COpen_Popup_Annotation_Action>(false, GetPageIndex(), *popup, wasOpen));
 }
 
 void GUIMarkupAnnotation::TogglePopup()
@@ -76,13 +137,57 @@ void GUIMarkupAnnotation::TogglePopup()
     PopupAnnotation* popup = GetPopup();
     if (!popup)
         return;
-    if (!popup->IsOpen())
+    bool recorded = true;
+    if (!popup->IsOpen()) {
         UpdateFillBrush();
-    popup->SetOpen(!popup->IsOpen());
+        popup->SetOpen(true);
+        if (!m_popupItem && !IsAnnotationDeleted())
+            BindPopup(true);
+        RecordPopup(false);
+    } else {
+        popup->SetOpen(false);
+        // Open without a window (the file saved it open, the page not shown yet): no step.
+        recorded = m_popupItem != nullptr;
+        if (recorded) {
+            ReleasePopup();
+            RecordPopup(true);
+        }
+    }
     if (BasePage* page = GetPage()) {
         page->GetAnnotationsManager().SetModified(true);
         page->SetModified(true);
     }
+    if (WrapperHost* view = GetView()) {
+        if (App::PDFDocument* document = view->GetDocument(); document && recorded)
+            document->SetModifiedFlag(true);
+        view->Invalidate();
+    }
+}
+
+void GUIMarkupAnnotation::OpenPopup()
+{
+    const PopupAnnotation* popup = GetPopup();
+    if (!popup)
+        return;
+    if (!popup->IsOpen()) {
+        TogglePopup();
+        return;
+    }
+    if (!m_popupItem && !IsAnnotationDeleted())
+        BindPopup(false);
+    if (m_popupItem && m_popupItem->popup->GetWindow().IsShown())
+        m_popupItem->popup->GetWindow().Raise();
+}
+
+void GUIMarkupAnnotation::SetPopupOpen(bool open)
+{
+    const PopupAnnotation* popup = GetPopup();
+    if (!popup)
+        return;
+    if (open)
+        OpenPopup();
+    else if (popup->IsOpen())
+        TogglePopup();
 }
 
 void GUIMarkupAnnotation::SetColor(uint32_t colorRef)
@@ -91,6 +196,8 @@ void GUIMarkupAnnotation::SetColor(uint32_t colorRef)
     // 0x00BBGGRR in, ARGB out.
     m_fillBrush =
         0x68000000u | ((colorRef & 0xFFu) << 16) | (colorRef & 0xFF00u) | ((colorRef >> 16) & 0xFFu);
+    if (m_popupItem)
+        m_popupItem->popup->SetColor(colorRef);
 }
 
 void GUIMarkupAnnotation::UpdateFillBrush()
@@ -114,6 +221,23 @@ std::optional<Connector> GUIMarkupAnnotation::ComputeConnector() const
     const WindowRect annotation = MappedRect(toView, GetRect());
     const WindowRect shown = MappedRect(toView, popup->GetRect());
     return ConnectorTo(GetPopupAnchor(annotation, shown), shown);
+}
+
+void GUIMarkupAnnotation::DrawConnector(Canvas& canvas) const
+{
+    const PopupAnnotation* popup = GetPopup();
+    if (!m_popupItem || !popup || !popup->IsOpen() || !IsSelected() || m_popupItem->popup->IsOutsideView() ||
+        !m_popupsShown)
+        return;
+    const std::optional<Connector> connector = ComputeConnector();
+    if (!connector)
+        return;
+    const auto at = [](const ClientPoint& p) {
+        return Point{static_cast<float>(p.x), static_cast<float>(p.y)};
+    };
+    const std::array<Point, 3> triangle{at(connector->anchor), at(connector->corner1),
+                                        at(connector->corner2)};
+    canvas.FillPolygon(triangle, Brush(m_fillBrush), Matrix());
 }
 
 // ---- The kinds ----

@@ -2,9 +2,10 @@
 
 // The wrappers of markup annotations: notes, text markup (highlight, underline, squiggly,
 // strike-out), stamps and ink drawings. Beside the base wrapper they know the annotation's
-// popup (its Open flag), a fill colour for the connector that joins an open popup to the selected
-// annotation, and where that connector starts (the anchor). A markup annotation whose file gives
-// no /Popup counts as one whose popup is closed: toggling it does nothing.
+// popup (its Open flag) and the popup window bound while it is open and placed (an item of the
+// view's MarkupDialogStore), a fill colour for the connector that joins an open popup to the
+// selected annotation, and where that connector starts (the anchor). A markup annotation whose
+// file gives no /Popup counts as one whose popup is closed: toggling it does nothing.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +21,8 @@ class PopupAnnotation;
 
 namespace Zelk::Gui {
 
+struct MarkupDialogStoreItem;
+
 class GUIMarkupAnnotation : public GUIAnnotation
 {
 public:
@@ -28,15 +31,30 @@ public:
 
     GUIMarkupAnnotation(std::shared_ptr<MarkupAnnotation> annotation, BasePage* page,
                         const PagePlacement& placement, WrapperHost* view);
+    // A bound popup window is hidden and given back.
+    ~GUIMarkupAnnotation() override;
 
-    // Stores the page and the placement when the document is loaded and has the page.
+    // Stores the page and the placement when the document is loaded and has the page; then a
+    // bound window is laid out, an open popup without one gets one (unless the annotation is
+    // deleted), and a bound window whose popup was closed meanwhile (an undo) is given back.
     void SetPlacement(const PagePlacement& placement) override;
+    // The deleted flag set; a bound window hidden and given back.
     bool Remove() override;
-    // Opens a closed popup and closes an open one; the page is marked modified. Nothing without a
-    // popup.
+    // Opens a closed popup (a window bound, kept inside the view) and closes an open one (its
+    // window given back), each one step of the view's record; the page and the document
+    // modified, the view repainted. An open popup without a window closes without a step.
+    // Nothing without a popup.
     void TogglePopup() override;
-    // C through the engine; the connector's fill takes the colour at alpha 0x68.
+    // A closed popup opens as TogglePopup opens it; an open one's window comes to the front.
+    void OpenPopup();
+    void SetPopupOpen(bool open);
+    // C through the engine; the connector's fill takes the colour at alpha 0x68 and a bound
+    // window the colour.
     void SetColor(uint32_t colorRef) override;
+    // The popup window bound to this wrapper; null when none is.
+    MarkupDialogStoreItem* GetPopupItem() const { return m_popupItem.get(); }
+    // The bound window hidden and given back (the page left the layout).
+    void ReleasePopup();
 
     MarkupAnnotation* GetMarkupAnnotation() const;
     // The annotation's popup; null when the file gives none.
@@ -53,9 +71,18 @@ public:
     // The connector from the annotation to its popup's rectangle, both mapped to client pixels;
     // none without a popup or with the anchor on a popup corner.
     std::optional<Connector> ComputeConnector() const;
+    // The connector filled with the fill colour, while a window is bound and shown inside the
+    // view, the popup is open, the wrapper selected and popups shown.
+    void DrawConnector(Canvas& canvas) const;
 
 private:
+    // A free window of the view's pool bound and laid out (pushed inside the view when asked);
+    // false without a pool.
+    bool BindPopup(bool keepInsideView);
+    void RecordPopup(bool wasOpen);
+
     bool m_popupsShown = false;
+    std::shared_ptr<MarkupDialogStoreItem> m_popupItem;
     uint32_t m_fillBrush = kDefaultFill;
 };
 
@@ -83,7 +110,11 @@ class GUIStampAnnotation : public GUIMarkupAnnotation
 {
 public:
     using GUIMarkupAnnotation::GUIMarkupAnnotation;
-    void Paint(Canvas& canvas) override { Draw(canvas); }
+    void Paint(Canvas& canvas) override
+    {
+        Draw(canvas);
+        DrawConnector(canvas);
+    }
     ClientPoint GetPopupAnchor(const WindowRect& annotation, const WindowRect& popup) const override;
 };
 

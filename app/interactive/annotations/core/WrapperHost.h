@@ -26,6 +26,8 @@ class PDFDocument;
 
 namespace Zelk::Gui {
 
+class MarkupDialogStore;
+
 class WrapperHost
 {
 public:
@@ -65,6 +67,14 @@ public:
     virtual int32_t EditLink(const PagePlacement& placement, LinkAnnotation& link) = 0;
     // The record additions and deletions of annotations go to; null when none is at hand.
     virtual UndoHistory* GetEditRecord() = 0;
+
+    // ---- The popups of markup annotations ----
+    // The screen position of the client area's top-left corner.
+    virtual ClientPoint GetScreenOrigin() const = 0;
+    // Whether annotations may be added or changed; with tellRefusal a refusal is told the user.
+    virtual bool MayChangeAnnotations(bool tellRefusal) = 0;
+    // The view's pool of popup windows; null when the view shows none.
+    virtual MarkupDialogStore* GetPopupStore() = 0;
 };
 
 } // namespace Zelk::Gui

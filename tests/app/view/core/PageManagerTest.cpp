@@ -283,7 +283,8 @@ TEST(PageManager, FitZooms)
         {"fit width, no bar", {1000, 600}, false, Heights({792}), 2, 100.0f * (1000 - 17 - 7) / 613},
         {"fit width, a bar", {1000, 600}, true, Heights({792}), 2, 100.0f * (1000 - 7) / 613},
         {"fit width, the widest page", {1000, 600}, true, {{300, 100}, {1200, 100}}, 2, 100.0f * 993 / 1201},
-        {"fit page by height", {1000, 600}, true, Heights({792}), 3, 100.0f * (600 - 6) / 792},
+        // On page 1 the page stands below the document's top margin of 23.
+        {"fit page by height", {1000, 600}, true, Heights({792}), 3, 100.0f * (600 - 6 - 23) / 792},
         {"fit page by width", {400, 2000}, true, Heights({792}), 3, 100.0f * (400 - 7) / 613},
         {"below 1", {1000, 600}, true, Heights({792}, 200000), 2, 1.0f},
         {"above 1600", {1000, 600}, true, Heights({792}, 10), 2, 1600.0f},
@@ -706,4 +707,44 @@ TEST(ContinuousLayout, ScrollingAcross)
     int32_t x = 50;
     EXPECT_FALSE(narrow.State().ScrollToX(x));
     EXPECT_EQ(narrow.State().GetScrollX(), 0);
+}
+
+// Fit Page shows all of the current page: on page 1 the page stands below the document's top
+// margin and still ends inside the window, in every layout; with the rulers shown, a page gone to
+// starts below the top ruler, not under it.
+TEST(LayoutGeometry, FitPageKeepsTheWholePageAndRulersCoverNoPage)
+{
+    for (const int32_t layout :
+         {App::kLayoutSingle, App::kLayoutContinuous, App::kLayoutFacing, App::kLayoutFacingContinuous}) {
+        SCOPED_TRACE("layout " + std::to_string(layout));
+        LaidOutView laid(std::vector<Extent>(6, Extent{612, 792}), {1200, 700}, layout, false,
+                         App::kZoomFitPage);
+        laid.view->Update();
+        const std::vector<PagePlacement> placements = laid.Manager().GetPlacements();
+        ASSERT_FALSE(placements.empty());
+        EXPECT_EQ(placements.front().pageIndex, 0);
+        EXPECT_GE(placements.front().pageRect.top, 23);
+        EXPECT_LE(placements.front().pageRect.bottom, 700);
+    }
+    for (const int32_t layout :
+         {App::kLayoutSingle, App::kLayoutContinuous, App::kLayoutFacing, App::kLayoutFacingContinuous}) {
+        for (const int32_t page : {1, 3, 5}) {
+            SCOPED_TRACE("layout " + std::to_string(layout) + ", page " + std::to_string(page));
+            LaidOutView laid(std::vector<Extent>(6, Extent{612, 792}), {1200, 700}, layout, true);
+            laid.view->Update();
+            for (int32_t i = 1; i < page; ++i)
+                laid.view->GoToNextPage();
+            laid.view->Update();
+            const std::vector<PagePlacement> placements = laid.Manager().GetPlacements();
+            // Facing layouts go a row (two pages) at a time.
+            const int32_t current = laid.view->GetCurrentPage();
+            EXPECT_GT(current, page == 1 ? 0 : 1);
+            const auto shown =
+                std::find_if(placements.begin(), placements.end(),
+                             [&](const PagePlacement& p) { return p.pageIndex == current - 1; });
+            ASSERT_NE(shown, placements.end());
+            EXPECT_GE(shown->pageRect.top, 23) << "under the top ruler";
+            EXPECT_GE(shown->pageRect.left, 23) << "under the left ruler";
+        }
+    }
 }

@@ -18,9 +18,13 @@
 #include "engine/document/navigation/PDFActionTree.h"
 #include "engine/document/navigation/PDFFileSpecification.h"
 #include "engine/document/structure/PDF_Destination.h"
+#include "engine/editing/headers/Colontitle.h"
+#include "engine/editing/headers/ColontitleCreation.h"
+#include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/editing/text/TextIterator.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "tests/app/view/core/EditedDocument.h"
+#include "tests/app/view/core/PictureCanvas.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
 #include "tests/support/OpenedFiles.h"
 #include "tests/support/ScratchFolder.h"
@@ -841,4 +845,65 @@ TEST(PointerHandlers, HiddenCommentsTakeNoPressHoverOrLinkFollow)
     page.host.modes.SetMode(kModeSelect);
     page.host.Send(K::Move, page.At(259, 309));
     EXPECT_TRUE(page.host.Logged("tip Ann: Read me"));
+}
+
+// A header/footer block takes presses and hover in the select mode: the pointer over its picture
+// frames it, a press selects it (its frame painted over the page), a press beside it drops it, and
+// leaving the select mode drops it too.
+TEST(PointerHandlers, HeaderFooterBlocksTakePressesHoverAndTheirFrame)
+{
+    ScratchFolder folder("pointer-header");
+    const std::string picture = "q 40 0 0 30 100 150 cm /Im1 Do Q ";
+    const std::string body = "BT /F2 12 Tf 1 0 0 1 20 100 Tm (Body) Tj ET ";
+    EditedDocument edited(HeaderPagesPdf(folder.Path() / "header.pdf", {picture + body, picture + body}));
+    ASSERT_TRUE(edited.opened);
+    RasterImage* image = ElementsOf<RasterImage>(edited.GetPage(0), kElementRasterImage).at(0);
+    ColontitleCreation& creation = edited.manager->GetCreation();
+    creation.SetSource(0, {image}, {});
+    ASSERT_EQ(creation.FindMode(), Colontitle::kAllPages);
+    ASSERT_TRUE(creation.Create(Colontitle::kAllPages, edited.editing->GetCaret()));
+    ASSERT_EQ(edited.manager->GetBlockCount(), 1);
+    const Colontitle* block = edited.manager->GetBlock(0);
+    ViewPointerHost host(edited.app, edited.document, edited.editing->GetCaret(), {600, 600});
+    const ClientPoint onBlock = host.At(0, {120, 165});
+    const ClientPoint beside = host.At(0, {20, 40});
+    // Pages whose images are blank, so that what the view draws over them shows.
+    struct BlankPages final : ScreenPages
+    {
+        bool IsRenderThreadFreeFor(int32_t) const override { return true; }
+        bool DrawOnScreen(int32_t, float&, float&, const WindowRect&) override { return true; }
+        bool PagePixelCopy(int32_t, Canvas&, float, float, const WindowRect&, int32_t, int32_t) override
+        {
+            return true;
+        }
+        void DrawLiveLayer(int32_t, Canvas&, int32_t, int32_t) override {}
+    } pages;
+    const auto paint = [&] {
+        PictureCanvas canvas(600, 600, 0xFFFFFFFFu);
+        host.view->Paint(canvas.Canvas(), &pages);
+        return canvas.Pixels();
+    };
+    const std::vector<uint32_t> plain = paint();
+
+    host.Send(PointerEventKind::Move, onBlock);
+    EXPECT_EQ(edited.manager->GetHighlighted(), block);
+    EXPECT_NE(paint(), plain) << "the hovered block is framed";
+    host.Send(PointerEventKind::Move, beside);
+    EXPECT_EQ(edited.manager->GetHighlighted(), nullptr);
+    EXPECT_EQ(paint(), plain);
+
+    host.Send(PointerEventKind::LeftPress, onBlock);
+    host.Send(PointerEventKind::LeftRelease, onBlock);
+    EXPECT_EQ(edited.manager->GetSelected(), block);
+    host.Send(PointerEventKind::Move, beside);
+    EXPECT_NE(paint(), plain) << "the selected block keeps its frame";
+    host.Send(PointerEventKind::LeftPress, beside);
+    host.Send(PointerEventKind::LeftRelease, beside);
+    EXPECT_EQ(edited.manager->GetSelected(), nullptr);
+
+    host.Send(PointerEventKind::LeftPress, onBlock);
+    host.Send(PointerEventKind::LeftRelease, onBlock);
+    ASSERT_EQ(edited.manager->GetSelected(), block);
+    host.modes.SetMode(App::kModeHand);
+    EXPECT_EQ(edited.manager->GetSelected(), nullptr) << "leaving the select mode drops it";
 }

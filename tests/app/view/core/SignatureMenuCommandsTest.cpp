@@ -448,12 +448,13 @@ TEST(InkContextEntries, ThePopupOpensAndTheDrawingIsDeletedThroughTheRecord)
     const std::shared_ptr<PopupAnnotation> popup = ink->GetPopup();
     ASSERT_NE(popup, nullptr);
     const bool wasOpen = popup->IsOpen();
-    ASSERT_TRUE(ViewEditing::TogglePopup(inks.GetContextAnnotation()));
+    inks.GetContextAnnotation()->TogglePopup();
     EXPECT_NE(popup->IsOpen(), wasOpen);
+    const int32_t steps = history.Count();
 
     ASSERT_TRUE(manager.DeleteContextAnnotation());
     EXPECT_FALSE(manager.HasContextAnnotation());
-    EXPECT_EQ(history.Count(), 1);
+    EXPECT_EQ(history.Count(), steps + 1);
     EXPECT_EQ(inks.HitTest({100, 660}, 0), nullptr);
     const auto annots = [&](const char* name) {
         EXPECT_EQ(edited.document.Save(WidePath(folder / name), DocumentInfoDefaults{}), Document::kSaved);

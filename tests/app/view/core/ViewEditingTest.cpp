@@ -599,16 +599,16 @@ TEST(ViewEditing, APopupToggledTwiceIsAsItWasAndThePageIsModified)
     ASSERT_TRUE(markup->GetPopup()->IsOpen());
     page.GetPage().SetModified(false);
 
-    ASSERT_TRUE(ViewEditing::TogglePopup(&note));
+    note.TogglePopup();
     EXPECT_FALSE(markup->GetPopup()->IsOpen());
     EXPECT_TRUE(page.GetPage().IsModified());
     EXPECT_TRUE(page.GetPage().GetAnnotationsManager().IsModified());
-    ASSERT_TRUE(ViewEditing::TogglePopup(&note));
+    note.TogglePopup();
     EXPECT_TRUE(markup->GetPopup()->IsOpen());
     EXPECT_TRUE(page.GetPage().IsModified());
 
     // Closed once more, the saved file says so.
-    ASSERT_TRUE(ViewEditing::TogglePopup(&note));
+    note.TogglePopup();
     const auto saved = folder / "closed.pdf";
     ASSERT_EQ(page.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
     const auto expanded = folder / "closed-qdf.pdf";
@@ -619,9 +619,6 @@ TEST(ViewEditing, APopupToggledTwiceIsAsItWasAndThePageIsModified)
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(written.find("/Open false"), std::string::npos) << written;
     EXPECT_EQ(written.find("/Open true"), std::string::npos) << written;
-    // A link has no popup; no wrapper, nothing to toggle.
-    EXPECT_FALSE(ViewEditing::TogglePopup(&page.Wrap(7)));
-    EXPECT_FALSE(ViewEditing::TogglePopup(nullptr));
 }
 
 TEST(ViewEditing, WidthAndColourChangeOnlyTheSelectedLinkOrInk)
