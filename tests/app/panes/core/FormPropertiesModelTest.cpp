@@ -98,7 +98,9 @@ protected:
         context.text = Text;
         context.fonts = {u"Alpha Sans", u"Mono One"};
         // Alpha Sans has four styles, Mono One only the regular.
-        context.fontStyles = [](const std::u16string& face) { return face == u"Alpha Sans" ? 15 : 1; };
+        context.fontStyles = [](const std::u16string& face) {
+            return face == u"Alpha Sans" ? 15 : face == u"Mono One" ? 1 : 0;
+        };
         context.editable = editable;
         return Model(Widget(name), kind, context);
     }
