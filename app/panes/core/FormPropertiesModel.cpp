@@ -585,8 +585,14 @@ FormPropertiesModel::ChangeResult FormPropertiesModel::Apply(int32_t id, const P
         TextFormField* text = AsText(field);
         if (!text)
             return {};
-        Record([field](const PropertyValue& v) { field->SetValue(CUString(v.text)); },
-               PropertyValue{text->GetValue().Str()}, value);
+        // Every widget of the field shows the new value formatted.
+        Record(
+            [field](const PropertyValue& v) {
+                field->SetValue(CUString(v.text));
+                for (const std::shared_ptr<WidgetAnnotation>& each : field->GetWidgets())
+                    each->SetFormatPending(true);
+            },
+            PropertyValue{text->GetValue().Str()}, value);
         return applied;
     }
     case 6819:
