@@ -193,7 +193,7 @@ wxWindow* PanesManager::GetPaneWindow(uint32_t id) const
     return pane ? pane->holder : nullptr;
 }
 
-Zelk::WidgetAnnotation* PanesManager::GetSelectedWidget() const
+GUIWidgetAnnotation* PanesManager::GetSelectedWidget() const
 {
     return m_propertiesView ? m_propertiesView->GetWidget() : nullptr;
 }
@@ -391,7 +391,7 @@ void PanesManager::OnPaneClose(wxAuiManagerEvent& event)
     }
 }
 
-void PanesManager::ShowSelectedWidget(Zelk::WidgetAnnotation* widget)
+void PanesManager::ShowSelectedWidget(GUIWidgetAnnotation* widget)
 {
     if (m_propertiesView)
         m_propertiesView->ShowWidget(widget);
@@ -434,6 +434,8 @@ std::string PanesManager::DescribeForReadyFile() const
             AppendRect(lines, "hidetab", tab.id, rect);
         }
     }
+    if (m_propertiesView)
+        lines << m_propertiesView->DescribeForReadyFile();
     return lines.str();
 }
 

@@ -23,6 +23,7 @@ namespace Zelk::Gui {
 class AutoHideStrip;
 class FormHierarchyPaneView;
 class FormPropertiesPaneView;
+class GUIWidgetAnnotation;
 class PaneView;
 
 class PanesManager final : public App::PanesManager
@@ -52,7 +53,7 @@ public:
     void Create(App::MainFrame& frame) override;
     // true leaves pane 6600 auto-hidden (a tab on the strip); false closes it.
     void ShowFormPropertiesPane(bool show) override;
-    void ShowSelectedWidget(Zelk::WidgetAnnotation* widget) override;
+    void ShowSelectedWidget(GUIWidgetAnnotation* widget) override;
     void UpdateHierarchyPane(Zelk::AcroForm* form) override;
     // Re-titles both panes (closed ones too), the properties view's texts and the caption font.
     void UpdateCaptions() override;
@@ -80,7 +81,7 @@ public:
     AutoHideStrip* GetStrip() const { return m_strip; }
     FormPropertiesPaneView* GetPropertiesView() const { return m_propertiesView; }
     FormHierarchyPaneView* GetHierarchyView() const { return m_hierarchyView; }
-    Zelk::WidgetAnnotation* GetSelectedWidget() const;
+    GUIWidgetAnnotation* GetSelectedWidget() const;
     Zelk::AcroForm* GetHierarchyForm() const;
     // The bar, pane and tab lines of the ready file.
     std::string DescribeForReadyFile() const;

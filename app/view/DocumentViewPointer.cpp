@@ -6,6 +6,9 @@
 
 #include "app/commands/core/ActionParams.h"
 #include "app/commands/core/ActionStore.h"
+#include "app/commands/core/CommandHost.h"
+#include "app/commands/core/services/ShellServices.h"
+#include "app/commands/core/services/SidePanes.h"
 #include "app/operations/ActionEditors.h"
 #include "app/operations/PDFDocument.h"
 #include "app/view/ViewClipboard.h"
@@ -162,6 +165,12 @@ ViewSelection* DocumentView::GetPointerBand() const
 }
 
 // ---- The view's side of the handlers ----
+
+void DocumentView::PointerSide::ShowWidgetProperties(GUIWidgetAnnotation* widget)
+{
+    if (App::MainFrame* frame = App::GetMainFrame())
+        frame->GetPanesManager().ShowSelectedWidget(widget);
+}
 
 bool DocumentView::PointerSide::IsAllowed(App::PermissionOperation operation)
 {

@@ -34,7 +34,8 @@ public:
     void BuildWrappers() override { m_view.BuildWrappers(); }
     GUIWidgetAnnotationsManager* GetWidgets() override { return &m_view.m_widgets; }
     WrapperHost* GetWrapperView() override { return &m_view.m_annotationHost; }
-    void ShowWidgetProperties(GUIWidgetAnnotation*) override {}
+    // The pane shows the widget the press selected (or nothing); it does not open itself.
+    void ShowWidgetProperties(GUIWidgetAnnotation* widget) override;
     void BuildTextBlocks(Page& page) override { m_view.BuildTextBlocks(page); }
     bool IsLeftButtonDown() const override;
     void UpdateCaret() override;

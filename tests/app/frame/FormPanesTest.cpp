@@ -21,15 +21,6 @@ namespace {
 
 constexpr uint32_t kProperties = PanesManager::kFormPropertiesPane;
 
-void ClickAt(const wxPoint& screen)
-{
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(screen);
-    Pump(std::chrono::milliseconds(60));
-    simulator.MouseClick();
-    Pump(std::chrono::milliseconds(120));
-}
-
 wxPoint TabCentre(PanesManager& panes, uint32_t id)
 {
     AutoHideStrip& strip = *panes.GetStrip();

@@ -4,6 +4,7 @@
 // a condition holds, and documents of the first template opened and closed around a test.
 #include <gtest/gtest.h>
 #include <wx/testing.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <filesystem>
@@ -50,6 +51,16 @@ inline void CloseAllDocuments()
 {
     Frame().OnCloseAllDocuments();
     Pump(std::chrono::milliseconds(50));
+}
+
+// A click of the pointer at the screen point, after a move there.
+inline void ClickAt(const wxPoint& screen)
+{
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(screen);
+    Pump(std::chrono::milliseconds(60));
+    simulator.MouseClick();
+    Pump(std::chrono::milliseconds(120));
 }
 
 // Opens a file in a new tab of the frame.

@@ -26,15 +26,6 @@ using namespace ZelkTest;
 
 namespace {
 
-void ClickAt(const wxPoint& point)
-{
-    wxUIActionSimulator simulator;
-    simulator.MouseMove(point);
-    Pump(std::chrono::milliseconds(50));
-    simulator.MouseClick();
-    Pump(std::chrono::milliseconds(100));
-}
-
 // The screen rectangle of the control of the current tab; empty when it does not show.
 wxRect ShownRect(Gui::RibbonWindow& ribbon, int32_t id)
 {
@@ -143,7 +134,8 @@ TEST_F(RibbonFrameTest, ALanguageChosenOnTheRibbonRecaptionsItAndIsChecked)
         entries.GetAt(static_cast<size_t>(next.language)).ExecuteHook();
         EXPECT_EQ(App::GetLanguage(), next.language);
         for (size_t entry = 0; entry < 6; ++entry) {
-            EXPECT_EQ(entries.GetAt(entry).IsChecked(), static_cast<int32_t>(entry) == next.language) << entry;
+            EXPECT_EQ(entries.GetAt(entry).IsChecked(), static_cast<int32_t>(entry) == next.language)
+                << entry;
         }
         Pump(std::chrono::milliseconds(200));
         EXPECT_EQ(ribbon.GetFontFace(), next.face);
@@ -153,7 +145,8 @@ TEST_F(RibbonFrameTest, ALanguageChosenOnTheRibbonRecaptionsItAndIsChecked)
         // languages name it alike.
         int changed = 0;
         for (size_t index = 0; index < model.GetTabCount(); ++index) {
-            std::u16string expected = App::LoadLocalizedString(static_cast<uint32_t>(model.GetTab(index).GetId()));
+            std::u16string expected =
+                App::LoadLocalizedString(static_cast<uint32_t>(model.GetTab(index).GetId()));
             std::erase(expected, u'&');
             const wxString label = labels.At(index);
             EXPECT_EQ(label, wxString::FromUTF8(CUString(expected).ToUtf8())) << index;

@@ -290,7 +290,7 @@ TEST_F(SideBars, AHideModeFrameHasTheThreeBarsHiddenNoTabsAndNoFormPanes)
     EXPECT_FALSE(hidden->GetAuiManager().GetPane("pane6600").IsOk());
     // The form panes' operations find nothing to act on.
     PanesManager& panes = hidden->GetFormPanes();
-    panes.ShowSelectedWidget(reinterpret_cast<Zelk::WidgetAnnotation*>(&panes));
+    panes.ShowSelectedWidget(reinterpret_cast<Zelk::Gui::GUIWidgetAnnotation*>(&panes));
     panes.ShowFormPropertiesPane(true);
     panes.UpdateCaptions();
     EXPECT_EQ(panes.GetSelectedWidget(), nullptr);

@@ -462,7 +462,7 @@ void FakePanesManager::ShowFormPropertiesPane(bool show)
     Record(Call("ShowFormPropertiesPane", Text(show)));
 }
 
-void FakePanesManager::ShowSelectedWidget(Zelk::WidgetAnnotation* widget)
+void FakePanesManager::ShowSelectedWidget(Zelk::Gui::GUIWidgetAnnotation* widget)
 {
     Record(Call("ShowSelectedWidget", Text(widget != nullptr)));
 }

@@ -390,7 +390,7 @@ class FakePanesManager : public PanesManager, public CallLog
 public:
     void Create(MainFrame&) override { Record("Create"); }
     void ShowFormPropertiesPane(bool show) override;
-    void ShowSelectedWidget(Zelk::WidgetAnnotation* widget) override;
+    void ShowSelectedWidget(Zelk::Gui::GUIWidgetAnnotation* widget) override;
     void UpdateHierarchyPane(Zelk::AcroForm* form) override;
     void UpdateCaptions() override { Record("UpdateCaptions"); }
 };

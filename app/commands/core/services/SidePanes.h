@@ -4,6 +4,10 @@
 // a view, the attachments list, the multi-document search and the form panes. The GUI owns them.
 #include "app/commands/core/services/EngineTypes.h"
 
+namespace Zelk::Gui {
+class GUIWidgetAnnotation;
+} // namespace Zelk::Gui
+
 namespace Zelk::App {
 
 class DocumentView;
@@ -55,8 +59,8 @@ public:
     virtual ~PanesManager() = default;
     virtual void Create(MainFrame& frame) = 0;
     virtual void ShowFormPropertiesPane(bool show) = 0;
-    // null: no widget.
-    virtual void ShowSelectedWidget(Zelk::WidgetAnnotation* widget) = 0;
+    // The wrapper of the widget selected in a view; null: no widget (before a wrapper's view goes).
+    virtual void ShowSelectedWidget(Gui::GUIWidgetAnnotation* widget) = 0;
     virtual void UpdateHierarchyPane(Zelk::AcroForm* form) = 0;
     virtual void UpdateCaptions() = 0;
 };
