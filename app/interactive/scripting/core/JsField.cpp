@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "app/interactive/scripting/core/JsHost.h"
@@ -23,17 +24,7 @@ namespace {
 
 v8::Global<v8::FunctionTemplate> g_template;
 
-// The properties in the order they are installed; those with a getter of their own are filled in
-// by CreateTemplate, the others are stubs (read-only when marked so).
-struct PropertyEntry
-{
-    const char* name;
-    v8::AccessorNameGetterCallback getter;
-    v8::AccessorNameSetterCallback setter;
-    bool readOnly;
-};
-
-const PropertyEntry kProperties[] = {
+const JsObject::Property kProperties[] = {
     {"alignment", nullptr, nullptr, false},
     {"borderStyle", &JsField::GetBorderStyle, &JsField::SetBorderStyle, false},
     {"buttonAlignX", nullptr, nullptr, false},
@@ -86,13 +77,7 @@ const PropertyEntry kProperties[] = {
     {"valueAsString", &JsField::GetValueAsString, nullptr, true},
 };
 
-struct MethodEntry
-{
-    const char* name;
-    v8::FunctionCallback callback;
-};
-
-const MethodEntry kMethods[] = {
+const JsObject::Method kMethods[] = {
     {"browseForFileToSubmit", &JsField::BrowseForFileToSubmit},
     {"buttonGetCaption", nullptr},
     {"buttonGetIcon", nullptr},
@@ -123,17 +108,9 @@ const MethodEntry kMethods[] = {
 
 const char* const kBorderStyles[] = {"solid", "dashed", "beveled", "inset", "underline"};
 
-// Runs a member's work; an error of the engine ends the member with nothing done further, logged,
-// and never crosses the script engine's frames.
-template <typename Work> void Guarded(Work&& work)
+void Guarded(const std::function<void()>& work)
 {
-    try {
-        work();
-    } catch (const std::exception& error) {
-        WriteExecutionLog(CAString("Scripts: a field member failed: ") + CAString(error.what()));
-    } catch (...) {
-        WriteExecutionLog(CAString("Scripts: a field member failed"));
-    }
+    JsObject::Guarded("field", work);
 }
 
 template <typename Info> std::shared_ptr<FormField> FieldOf(const Info& info)
@@ -270,18 +247,8 @@ void JsField::CreateTemplate(v8::Isolate* isolate)
     type->SetClassName(JsObject::Latin1(isolate, "Field"));
     v8::Local<v8::ObjectTemplate> instance = type->InstanceTemplate();
     instance->SetInternalFieldCount(1);
-    for (const PropertyEntry& entry : kProperties) {
-        v8::AccessorNameGetterCallback getter = entry.getter ? entry.getter : &JsObject::GetUndefined;
-        v8::AccessorNameSetterCallback setter =
-            entry.readOnly ? nullptr : (entry.setter ? entry.setter : &JsObject::IgnoreSet);
-        instance->SetAccessor(JsObject::Latin1(isolate, entry.name), getter, setter, v8::Local<v8::Value>(),
-                              v8::DEFAULT, entry.readOnly ? v8::ReadOnly : v8::None);
-    }
-    v8::Local<v8::ObjectTemplate> prototype = type->PrototypeTemplate();
-    for (const MethodEntry& entry : kMethods)
-        prototype->Set(JsObject::Latin1(isolate, entry.name),
-                       v8::FunctionTemplate::New(isolate, entry.callback ? entry.callback
-                                                                         : &JsObject::UnimplementedMethod));
+    JsObject::InstallProperties(isolate, instance, kProperties);
+    JsObject::InstallMethods(isolate, type->PrototypeTemplate(), kMethods);
     g_template.Reset(isolate, type);
 }
 
