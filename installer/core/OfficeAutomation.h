@@ -2,8 +2,8 @@
 
 // What the Office closers ask of a running Office application: find the instance registered as
 // active for a ProgID, read its version text and quit it. Nothing here ever starts an
-// application. On this system no Office application runs, so the system's automation finds none;
-// tests put a fake of their own in its place.
+// application. The system's automation reaches the running instance as the rest of the suite does
+// (office/automation's GetActiveObject); tests put a fake of their own in its place.
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +32,10 @@ public:
     virtual std::unique_ptr<OfficeApplication> FindRunning(std::u16string_view progId) = 0;
 };
 
-// The automation of this system: no Office application runs here, so none is ever found.
+// The automation of this system: the instance GetActiveObject attaches to for the ProgID, asked
+// for its application interface (Word, Excel, PowerPoint, Publisher or Outlook by the ProgID).
+// Nothing answers an Office ProgID unless something registered a stand-in for it, so on its own
+// it finds none.
 class SystemOfficeAutomation final : public OfficeAutomation
 {
 public:

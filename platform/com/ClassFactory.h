@@ -4,6 +4,8 @@
 // locks (DllCanUnloadNow answers from it) and a factory that makes one class's objects. A
 // library keeps one factory per class for its whole life.
 #include <atomic>
+#include <memory>
+#include <utility>
 
 #include "platform/com/Unknown.h"
 
@@ -81,6 +83,25 @@ inline HRESULT GetSingleClassObject(const CLSID& served, ClassFactory& factory, 
     if (clsid != served)
         return CLASS_E_CLASSNOTAVAILABLE;
     return factory.QueryInterface(iid, object);
+}
+
+// CreateInstance of a class that refuses aggregation: E_POINTER without the out-parameter (else
+// it is cleared first), the refusal of an outer object, else the answer of a new object of the
+// class (made from the arguments, reached through its Interface) to the interface asked for; the
+// object goes when it answers nothing.
+template <typename Class, typename Interface, typename... Args>
+HRESULT CreateUnaggregated(IUnknown* outer, const IID& iid, void** object, Args&&... args)
+{
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (const HRESULT allowed = CheckAggregation(outer, iid, false); FAILED(allowed))
+        return allowed;
+    Interface* created = std::make_unique<Class>(std::forward<Args>(args)...).release();
+    created->AddRef();
+    const HRESULT answer = created->QueryInterface(iid, object);
+    created->Release();
+    return answer;
 }
 
 } // namespace Zelk::Com

@@ -1,6 +1,5 @@
 #include "printcom/settings/PipeClient.h"
 
-#include <cstdio>
 #include <system_error>
 #include <vector>
 
@@ -22,21 +21,12 @@ constexpr int32_t kErrorRecordCommand = -1;
 // something else went wrong.
 constexpr std::chrono::seconds kCallerSlack{5};
 
-std::string ErrorMessage(Com::HRESULT result)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<uint32_t>(result));
-    return text;
-}
-
 bool IsErrorRecord(const PipeMessage& record)
 {
     return record.ExpectsReply() == kErrorRecordFlag && record.Command() == kErrorRecordCommand;
 }
 
 } // namespace
-
-ComError::ComError(Com::HRESULT result) : std::runtime_error(ErrorMessage(result)), m_result(result) {}
 
 PipeClient::PipeClient(PipeClientOptions options) : m_options(std::move(options))
 {

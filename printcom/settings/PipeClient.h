@@ -15,11 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "platform/com/ComError.h"
 #include "platform/com/Errors.h"
 #include "platform/pipes/MessageQueue.h"
 #include "platform/pipes/PipeMessage.h"
@@ -32,17 +32,9 @@ inline constexpr std::string_view kSettingsPipeName = "{6C327CF5-BBE1-4318-9AA8-
 // The printer SetPDFPrinterAsDefault names.
 inline constexpr std::u16string_view kVirtualPrinterName = u"Zelk PDF";
 
-// A failure with its HRESULT, raised by the settings client and turned into the member's result
-// by PDFSettings.
-class ComError : public std::runtime_error
-{
-public:
-    explicit ComError(Com::HRESULT result);
-    Com::HRESULT Result() const { return m_result; }
-
-private:
-    Com::HRESULT m_result;
-};
+// The settings client raises its failures as ComError with their HRESULT; PDFSettings turns them
+// into the member's result.
+using Com::ComError;
 
 struct PipeClientOptions
 {

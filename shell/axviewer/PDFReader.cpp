@@ -177,16 +177,7 @@ HRESULT ModuleReaderSettings(ComPtr<Velmora::IPDFSettings>& settings)
 HRESULT CreatePDFReader(IUnknown* outer, const IID& iid, void** object, ReaderSettingsSource settings,
                         DownloadLimits limits)
 {
-    if (!object)
-        return Com::E_POINTER;
-    *object = nullptr;
-    if (const HRESULT allowed = Com::CheckAggregation(outer, iid, false); Com::FAILED(allowed))
-        return allowed;
-    IPDFReader* created = std::make_unique<PDFReader>(std::move(settings), limits).release();
-    created->AddRef();
-    const HRESULT answer = created->QueryInterface(iid, object);
-    created->Release();
-    return answer;
+    return Com::CreateUnaggregated<PDFReader, IPDFReader>(outer, iid, object, std::move(settings), limits);
 }
 
 } // namespace Zelk::Shell

@@ -117,16 +117,7 @@ std::string ConvertedPdfPath(std::string_view input)
 
 HRESULT CreatePDFSkellan(IUnknown* outer, const IID& iid, void** object)
 {
-    if (!object)
-        return Com::E_POINTER;
-    *object = nullptr;
-    if (const HRESULT allowed = Com::CheckAggregation(outer, iid, false); Com::FAILED(allowed))
-        return allowed;
-    IShellExtInit* created = std::make_unique<PDFSkellan>().release();
-    created->AddRef();
-    const HRESULT answer = created->QueryInterface(iid, object);
-    created->Release();
-    return answer;
+    return Com::CreateUnaggregated<PDFSkellan, IShellExtInit>(outer, iid, object);
 }
 
 } // namespace Zelk::Shell

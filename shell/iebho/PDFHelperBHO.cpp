@@ -147,16 +147,7 @@ bool IsHandledBrowserEvent(int32_t dispatchId)
 
 HRESULT CreatePDFHelperBHO(IUnknown* outer, const IID& iid, void** object)
 {
-    if (!object)
-        return Com::E_POINTER;
-    *object = nullptr;
-    if (const HRESULT allowed = Com::CheckAggregation(outer, iid, false); Com::FAILED(allowed))
-        return allowed;
-    IObjectWithSite* created = std::make_unique<PDFHelperBHO>().release();
-    created->AddRef();
-    const HRESULT answer = created->QueryInterface(iid, object);
-    created->Release();
-    return answer;
+    return Com::CreateUnaggregated<PDFHelperBHO, IObjectWithSite>(outer, iid, object);
 }
 
 } // namespace Zelk::Shell

@@ -303,16 +303,7 @@ std::u16string MakeOutputFileName(std::u16string_view pageName)
 
 HRESULT CreatePDFIEConverter(IUnknown* outer, const IID& iid, void** object)
 {
-    if (!object)
-        return Com::E_POINTER;
-    *object = nullptr;
-    if (const HRESULT allowed = Com::CheckAggregation(outer, iid, false); Com::FAILED(allowed))
-        return allowed;
-    IObjectWithSite* created = std::make_unique<PDFIEConverter>().release();
-    created->AddRef();
-    const HRESULT answer = created->QueryInterface(iid, object);
-    created->Release();
-    return answer;
+    return Com::CreateUnaggregated<PDFIEConverter, IObjectWithSite>(outer, iid, object);
 }
 
 } // namespace Zelk::Shell

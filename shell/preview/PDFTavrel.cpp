@@ -138,16 +138,7 @@ private:
 
 HRESULT CreatePDFTavrel(IUnknown* outer, const IID& iid, void** object, ViewerStarterFactory starters)
 {
-    if (!object)
-        return Com::E_POINTER;
-    *object = nullptr;
-    if (const HRESULT allowed = Com::CheckAggregation(outer, iid, false); Com::FAILED(allowed))
-        return allowed;
-    IPDFTavrel* created = std::make_unique<PDFTavrel>(std::move(starters)).release();
-    created->AddRef();
-    const HRESULT answer = created->QueryInterface(iid, object);
-    created->Release();
-    return answer;
+    return Com::CreateUnaggregated<PDFTavrel, IPDFTavrel>(outer, iid, object, std::move(starters));
 }
 
 } // namespace Zelk::Shell

@@ -9,6 +9,7 @@
 #include "installer/core/Closers.h"
 #include "installer/core/InteractionModule.h"
 #include "tests/installer/SetupConversation.h"
+#include "tests/support/office/FakeOffice.h"
 
 using namespace Zelk::Installer;
 using ZelkTest::FakeAutomation;
@@ -91,6 +92,29 @@ TEST(OfficeCloser, TheSystemsAutomationFindsNoOfficeApplication)
         for (int version = kVersion11; version <= kAnyVersion; ++version)
             EXPECT_FALSE(module.IsRunning(application, version)) << application << "/" << version;
     }
+}
+
+TEST(OfficeCloser, TheSystemsAutomationQuitsTheInstanceRunningForTheProgId)
+{
+    ZelkTest::FakeOffice office;
+    office.word.running = true;
+    office.excel.running = true;
+    office.excel.failing = {"Quit"};
+    SystemOfficeAutomation automation;
+
+    // The stand-in answers as version 16; the closer of another version leaves it alone.
+    EXPECT_FALSE(WordCloser(automation).IsRunning(u"12"));
+    EXPECT_TRUE(WordCloser(automation).IsRunning(u"16"));
+    WordCloser(automation).Close(u"16");
+    EXPECT_THAT(office.word.Calls(), testing::ElementsAre("Quit(3 Missing)"));
+    EXPECT_FALSE(office.word.running);
+
+    // A refused Quit does not escape the closer; an application not running is not found.
+    ExcelCloser(automation).Close(std::nullopt);
+    EXPECT_THAT(office.excel.Calls(), testing::ElementsAre("Quit"));
+    EXPECT_FALSE(PowerpointCloser(automation).IsRunning(std::nullopt));
+    // Nothing stands in for Publisher: not found.
+    EXPECT_FALSE(PublisherCloser(automation).IsRunning(std::nullopt));
 }
 
 TEST(InteractionModule, MakesAClosePerCallAndRefusesUnknownCodes)

@@ -11,29 +11,6 @@ namespace Zelk::App {
 
 namespace {
 
-// A name in RFC 2253 form, its non-ASCII characters as UTF-8.
-std::string NameText(const X509_NAME* name)
-{
-    BIOPtr memory(BIO_new(BIO_s_mem()));
-    if (!memory || X509_NAME_print_ex(memory.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
-        return {};
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(memory.get(), &data);
-    return length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
-}
-
-std::string SerialText(X509* certificate)
-{
-    BIGNUM* number = ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr);
-    if (!number)
-        return {};
-    char* hex = BN_bn2hex(number);
-    std::string text = hex ? hex : "";
-    OPENSSL_free(hex);
-    BN_free(number);
-    return text;
-}
-
 std::string KeyText(X509* certificate)
 {
     const EVP_PKEY* key = X509_get0_pubkey(certificate);
@@ -68,9 +45,9 @@ std::vector<std::pair<std::string, std::string>> CertificateDetails(X509* certif
         return {};
     const CertificateInfo info = ReadCertificateInfo(certificate);
     return {
-        {"Subject", NameText(X509_get_subject_name(certificate))},
-        {"Issuer", NameText(X509_get_issuer_name(certificate))},
-        {"Serial number", SerialText(certificate)},
+        {"Subject", CertificateNameText(X509_get_subject_name(certificate))},
+        {"Issuer", CertificateNameText(X509_get_issuer_name(certificate))},
+        {"Serial number", CertificateSerialText(certificate)},
         {"Valid from", info.texts[CertificateInfo::kValidFrom].ToUtf8()},
         {"Valid to", info.texts[CertificateInfo::kValidTo].ToUtf8()},
         {"Public key", KeyText(certificate)},

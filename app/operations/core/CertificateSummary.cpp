@@ -14,30 +14,6 @@ std::u16string FromUtf8(const std::string& text)
     return CUString::FromUtf8(text).Str();
 }
 
-std::string NameText(const X509_NAME* name)
-{
-    BIOPtr out(BIO_new(BIO_s_mem()));
-    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
-        return {};
-    char* text = nullptr;
-    const long length = BIO_get_mem_data(out.get(), &text);
-    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
-}
-
-std::string SerialText(X509* certificate)
-{
-    const ASN1_INTEGER* serial = X509_get0_serialNumber(certificate);
-    std::unique_ptr<BIGNUM, decltype(&BN_free)> number(ASN1_INTEGER_to_BN(serial, nullptr), &BN_free);
-    if (!number)
-        return {};
-    char* hex = BN_bn2hex(number.get());
-    if (!hex)
-        return {};
-    std::string text(hex);
-    OPENSSL_free(hex);
-    return text;
-}
-
 std::string FingerprintText(X509* certificate)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -62,9 +38,9 @@ CertificateSummary SummarizeCertificate(X509* certificate)
     CertificateSummary summary;
     if (!certificate)
         return summary;
-    summary.subject = FromUtf8(NameText(X509_get_subject_name(certificate)));
-    summary.issuer = FromUtf8(NameText(X509_get_issuer_name(certificate)));
-    summary.serial = FromUtf8(SerialText(certificate));
+    summary.subject = FromUtf8(CertificateNameText(X509_get_subject_name(certificate)));
+    summary.issuer = FromUtf8(CertificateNameText(X509_get_issuer_name(certificate)));
+    summary.serial = FromUtf8(CertificateSerialText(certificate));
     const CertificateInfo info = ReadCertificateInfo(certificate);
     summary.validFrom = info.texts[CertificateInfo::kValidFrom].Str();
     summary.validTo = info.texts[CertificateInfo::kValidTo].Str();

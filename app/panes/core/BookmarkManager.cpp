@@ -1,5 +1,8 @@
 #include "app/panes/core/BookmarkManager.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/panes/core/TreeViewCore.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/navigation/PDFActionTree.h"
@@ -177,14 +180,6 @@ TreeNode BookmarkManager::GetNextVisible(TreeNode node)
         if (item->Next())
             return ToTreeNode(item->Next());
     return nullptr;
-}
-
-int32_t BookmarkManager::CountVisible()
-{
-    int32_t count = 0;
-    for (TreeNode node = GetFirst(); node; node = GetNextVisible(node))
-        ++count;
-    return count;
 }
 
 TreeNode BookmarkManager::GetPrevSibling(TreeNode node)
@@ -434,6 +429,23 @@ void BookmarkManager::Record(std::unique_ptr<MultipleAction> edit)
     m_host.OnEditRecorded();
 }
 
+void BookmarkManager::AddMarks(MultipleAction& edit, bool onUndo, PDFOutlineNode* marked,
+                               PDFOutlineNode* first, Zelk::Document* doing) const
+{
+    std::unique_ptr<RollableAction> marks[] = {
+        std::make_unique<MarkedBookmarkAction>(m_binding, onUndo, marked),
+        std::make_unique<FirstVisibleBookmarkAction>(m_binding, onUndo, first),
+        std::make_unique<InvalidateBookmarkNodes>(m_binding, onUndo)};
+    // Those of after the edit stand in the reverse order of those of before it.
+    if (!onUndo)
+        std::reverse(std::begin(marks), std::end(marks));
+    for (std::unique_ptr<RollableAction>& mark : marks) {
+        if (doing)
+            mark->Do(doing);
+        edit.Add(std::move(mark));
+    }
+}
+
 void BookmarkManager::SetStyle(PDFOutlineNode* node, bool bold, bool italic)
 {
     PDFOutlineHierarchy* outline = EditableOutline();
@@ -532,9 +544,7 @@ void BookmarkManager::Add(PDFOutlineNode* parent, PDFOutlineNode* after, bool as
     PDFOutlineNode* selected = Selected();
     PDFOutlineNode* first = FirstVisible();
     auto edit = std::make_unique<MultipleAction>();
-    edit->Add(std::make_unique<MarkedBookmarkAction>(m_binding, kOnUndo, selected));
-    edit->Add(std::make_unique<FirstVisibleBookmarkAction>(m_binding, kOnUndo, first));
-    edit->Add(std::make_unique<InvalidateBookmarkNodes>(m_binding, kOnUndo));
+    AddMarks(*edit, kOnUndo, selected, first);
     edit->Add(std::move(insertion));
     edit->Do(document);
 
@@ -547,9 +557,7 @@ void BookmarkManager::Add(PDFOutlineNode* parent, PDFOutlineNode* after, bool as
     };
     if (added)
         perform(actions.CreateSetTitleAction(added, CUString(m_host.GetUntitledText())));
-    perform(std::make_unique<InvalidateBookmarkNodes>(m_binding, kOnDo));
-    perform(std::make_unique<FirstVisibleBookmarkAction>(m_binding, kOnDo, first));
-    perform(std::make_unique<MarkedBookmarkAction>(m_binding, kOnDo, selected));
+    AddMarks(*edit, kOnDo, selected, first, document);
     Record(std::move(edit));
 }
 
@@ -572,13 +580,9 @@ void BookmarkManager::Delete(PDFOutlineNode* node)
     if (!removal)
         return;
     auto edit = std::make_unique<MultipleAction>();
-    edit->Add(std::make_unique<MarkedBookmarkAction>(m_binding, kOnUndo, node));
-    edit->Add(std::make_unique<FirstVisibleBookmarkAction>(m_binding, kOnUndo, first));
-    edit->Add(std::make_unique<InvalidateBookmarkNodes>(m_binding, kOnUndo));
+    AddMarks(*edit, kOnUndo, node, first);
     edit->Add(std::move(removal));
-    edit->Add(std::make_unique<InvalidateBookmarkNodes>(m_binding, kOnDo));
-    edit->Add(std::make_unique<FirstVisibleBookmarkAction>(m_binding, kOnDo, newFirst));
-    edit->Add(std::make_unique<MarkedBookmarkAction>(m_binding, kOnDo, replacement));
+    AddMarks(*edit, kOnDo, replacement, newFirst);
     edit->Do(m_host.GetEngineDocument());
     Record(std::move(edit));
 }
@@ -590,9 +594,7 @@ void BookmarkManager::DeleteAll()
         return;
     PDFOutlineActions actions(*outline);
     auto edit = std::make_unique<MultipleAction>();
-    edit->Add(std::make_unique<MarkedBookmarkAction>(m_binding, kOnUndo, Selected()));
-    edit->Add(std::make_unique<FirstVisibleBookmarkAction>(m_binding, kOnUndo, FirstVisible()));
-    edit->Add(std::make_unique<InvalidateBookmarkNodes>(m_binding, kOnUndo));
+    AddMarks(*edit, kOnUndo, Selected(), FirstVisible());
     edit->Do(m_host.GetEngineDocument());
     // Each removal is built from the outline the one before left.
     while (PDFOutlineNode* item = outline->GetFirstChild(nullptr)) {
@@ -600,14 +602,7 @@ void BookmarkManager::DeleteAll()
         removal->Do(m_host.GetEngineDocument());
         edit->Add(std::move(removal));
     }
-    std::unique_ptr<RollableAction> steps[] = {
-        std::make_unique<InvalidateBookmarkNodes>(m_binding, kOnDo),
-        std::make_unique<FirstVisibleBookmarkAction>(m_binding, kOnDo, nullptr),
-        std::make_unique<MarkedBookmarkAction>(m_binding, kOnDo, nullptr)};
-    for (std::unique_ptr<RollableAction>& step : steps) {
-        step->Do(m_host.GetEngineDocument());
-        edit->Add(std::move(step));
-    }
+    AddMarks(*edit, kOnDo, nullptr, nullptr, m_host.GetEngineDocument());
     Record(std::move(edit));
 }
 
@@ -626,13 +621,9 @@ void BookmarkManager::MoveTo(PDFOutlineNode* dragged, PDFOutlineNode* parent, PD
     PDFOutlineNode* selected = Selected();
     PDFOutlineNode* first = FirstVisible();
     auto edit = std::make_unique<MultipleAction>();
-    edit->Add(std::make_unique<MarkedBookmarkAction>(m_binding, kOnUndo, selected));
-    edit->Add(std::make_unique<FirstVisibleBookmarkAction>(m_binding, kOnUndo, first));
-    edit->Add(std::make_unique<InvalidateBookmarkNodes>(m_binding, kOnUndo));
+    AddMarks(*edit, kOnUndo, selected, first);
     edit->Add(std::move(move));
-    edit->Add(std::make_unique<InvalidateBookmarkNodes>(m_binding, kOnDo));
-    edit->Add(std::make_unique<FirstVisibleBookmarkAction>(m_binding, kOnDo, first));
-    edit->Add(std::make_unique<MarkedBookmarkAction>(m_binding, kOnDo, selected));
+    AddMarks(*edit, kOnDo, selected, first);
     edit->Do(m_host.GetEngineDocument());
     Record(std::move(edit));
 }

@@ -119,7 +119,6 @@ public:
     App::TreeNode GetFirst() override;
     App::TreeNode GetPrevVisible(App::TreeNode node) override;
     App::TreeNode GetNextVisible(App::TreeNode node) override;
-    int32_t CountVisible() override;
     App::TreeNode GetPrevSibling(App::TreeNode node) override;
     App::TreeNode GetNextSibling(App::TreeNode node) override;
     bool HasChildren(App::TreeNode node) override;
@@ -178,6 +177,12 @@ private:
     void Invalidate();
     // Performs, records and announces a composite already built.
     void Record(std::unique_ptr<MultipleAction> edit);
+    // Adds the marks that frame an edit of the outline: onUndo, those that bring back the marked
+    // and the top row before it (marked row, top row, rows drawn again); else those it leaves
+    // (rows drawn again, top row, marked row). With `doing`, each is done on it as it is added
+    // (the edit has already been done).
+    void AddMarks(MultipleAction& edit, bool onUndo, PDFOutlineNode* marked, PDFOutlineNode* first,
+                  Zelk::Document* doing = nullptr) const;
     void Add(PDFOutlineNode* parent, PDFOutlineNode* after, bool asLastChild, PDFOutlineNode* reference,
              int where);
     void MoveTo(PDFOutlineNode* dragged, PDFOutlineNode* parent, PDFOutlineNode* after);

@@ -67,14 +67,6 @@ TreeNode DefaultTreeController::GetNextVisible(TreeNode node)
     return nullptr;
 }
 
-int32_t DefaultTreeController::CountVisible()
-{
-    int32_t count = 0;
-    for (TreeNode node = GetFirst(); node; node = GetNextVisible(node))
-        ++count;
-    return count;
-}
-
 TreeNode DefaultTreeController::GetPrevSibling(TreeNode node)
 {
     return node ? ToTreeNode(ToNode(node)->Prev()) : nullptr;

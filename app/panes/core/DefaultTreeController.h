@@ -46,7 +46,6 @@ public:
     TreeNode GetFirst() override;
     TreeNode GetPrevVisible(TreeNode node) override;
     TreeNode GetNextVisible(TreeNode node) override;
-    int32_t CountVisible() override;
     TreeNode GetPrevSibling(TreeNode node) override;
     TreeNode GetNextSibling(TreeNode node) override;
     bool HasChildren(TreeNode node) override;

@@ -110,7 +110,14 @@ public:
     virtual TreeNode GetPrevVisible(TreeNode node) = 0;
     // The node of the row below; null at the end.
     virtual TreeNode GetNextVisible(TreeNode node) = 0;
-    virtual int32_t CountVisible() = 0;
+    // The number of rows: the first node and each row below it.
+    virtual int32_t CountVisible()
+    {
+        int32_t count = 0;
+        for (TreeNode node = GetFirst(); node; node = GetNextVisible(node))
+            ++count;
+        return count;
+    }
     virtual TreeNode GetPrevSibling(TreeNode node) = 0;
     virtual TreeNode GetNextSibling(TreeNode node) = 0;
     virtual bool HasChildren(TreeNode node) = 0;

@@ -1,6 +1,7 @@
 #include "engine/interactive/signatures/CertificateInfo.h"
 
 #include <openssl/asn1.h>
+#include <openssl/bn.h>
 
 #include <mutex>
 
@@ -78,15 +79,31 @@ CUString CertificateDisplayName(X509* certificate)
 
 std::string CertificateSubject(X509* certificate)
 {
-    if (!certificate)
-        return {};
+    return certificate ? CertificateNameText(X509_get_subject_name(certificate)) : std::string();
+}
+
+std::string CertificateNameText(const X509_NAME* name)
+{
     BIOPtr out(BIO_new(BIO_s_mem()));
-    if (!out || X509_NAME_print_ex(out.get(), X509_get_subject_name(certificate), 0,
-                                   XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+    if (!out || X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
         return {};
     char* text = nullptr;
     const long length = BIO_get_mem_data(out.get(), &text);
     return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
+}
+
+std::string CertificateSerialText(X509* certificate)
+{
+    std::unique_ptr<BIGNUM, decltype(&BN_free)> number(
+        ASN1_INTEGER_to_BN(X509_get0_serialNumber(certificate), nullptr), &BN_free);
+    if (!number)
+        return {};
+    char* hex = BN_bn2hex(number.get());
+    if (!hex)
+        return {};
+    std::string text(hex);
+    OPENSSL_free(hex);
+    return text;
 }
 
 CertificateInfo ReadCertificateInfo(X509* certificate)

@@ -41,6 +41,10 @@ CertificateInfo ReadCertificateInfo(X509* certificate);
 CUString CertificateDisplayName(X509* certificate);
 // The subject in RFC 2253 form, UTF-8.
 std::string CertificateSubject(X509* certificate);
+// A name in RFC 2253 form, its non-ASCII characters as UTF-8; empty when it cannot be printed.
+std::string CertificateNameText(const X509_NAME* name);
+// The serial number in hexadecimal digits (upper case); empty when it cannot be read.
+std::string CertificateSerialText(X509* certificate);
 
 // Shows one certificate in a window of the application (title, parent window); true when shown.
 using CertificateViewer = std::function<bool(X509* certificate, const CUString& title, void* parentWindow)>;

@@ -181,9 +181,18 @@ void GUIAnnotationsManager::Append(std::unique_ptr<GUIAnnotation> wrapper)
     m_wrappers.push_back(std::move(wrapper));
 }
 
-// ---- GUIMarkupAnnotationsManager ----
+void GUIAnnotationsManager::AppendShown(const std::function<std::unique_ptr<GUIAnnotation>()>& make)
+{
+    try {
+        Append(make());
+    } catch (const CZelk_Exception&) {
+        // This annotation cannot be shown; the others of the page still are.
+    }
+}
 
-bool GUIMarkupAnnotationsManager::BuildWrappers()
+bool GUIAnnotationsManager::BuildPageWrappers(
+    const std::function<void(Page* page, const PagePlacement& placement, AnnotationsManager& store)>&
+        wrapPage)
 {
     Document* engine = LoadedEngineDocument();
     if (!engine)
@@ -199,21 +208,28 @@ bool GUIMarkupAnnotationsManager::BuildWrappers()
         // The render thread is still reading the store: the build after its rendering wraps it.
         if (!store.IsLoaded())
             continue;
+        wrapPage(page, placement, store);
+    }
+    return OnWrappersBuilt();
+}
+
+// ---- GUIMarkupAnnotationsManager ----
+
+bool GUIMarkupAnnotationsManager::BuildWrappers()
+{
+    return BuildPageWrappers([this](Page* page, const PagePlacement& placement, AnnotationsManager& store) {
         const std::vector<std::shared_ptr<MarkupAnnotation>> markups = store.GetMarkupAnnotations();
         for (const std::shared_ptr<MarkupAnnotation>& markup : markups) {
             if (!markup || markup->GetType() != m_typeCode)
                 continue;
-            try {
+            AppendShown([&] {
                 std::unique_ptr<GUIMarkupAnnotation> wrapper =
                     MakeMarkupWrapper(markup, page, placement, &GetView());
                 wrapper->SetPopupsShown(true);
-                Append(std::move(wrapper));
-            } catch (const CZelk_Exception&) {
-                // This annotation cannot be shown; the others of the page still are.
-            }
+                return wrapper;
+            });
         }
-    }
-    return OnWrappersBuilt();
+    });
 }
 
 void GUIMarkupAnnotationsManager::UpdatePlacements()

@@ -10,6 +10,7 @@
 // The four markup managers (notes, text markup, stamps, ink) differ only in the type code of the
 // annotations they wrap and the kind of GUIMarkupAnnotation they make.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,10 @@
 #include "app/interactive/annotations/core/GUIMarkupAnnotation.h"
 
 namespace Zelk {
+class AnnotationsManager;
 class Document;
 class MarkupAnnotation;
+class Page;
 } // namespace Zelk
 
 namespace Zelk::Gui {
@@ -83,6 +86,15 @@ public:
 protected:
     // Appends a wrapper built from the page's store (recorded nowhere).
     void Append(std::unique_ptr<GUIAnnotation> wrapper);
+    // Appends the wrapper `make` builds; an annotation that cannot be shown (the engine refused
+    // it) is passed over, so that the others of its page still are.
+    void AppendShown(const std::function<std::unique_ptr<GUIAnnotation>()>& make);
+    // The frame of BuildWrappers: hides every wrapper, shows those of the laid-out pages already
+    // wrapped, calls `wrapPage` with each other page whose annotation store is read (the render
+    // thread may still be reading one: the build after its rendering wraps it), then answers
+    // OnWrappersBuilt. False without a loaded document.
+    bool BuildPageWrappers(const std::function<void(Page* page, const PagePlacement& placement,
+                                                    AnnotationsManager& store)>& wrapPage);
     // The document's engine document while loaded; null otherwise.
     Document* LoadedEngineDocument() const;
     // Called before a wrapper is dropped or deleted, so that the subclass forgets it.

@@ -16,7 +16,6 @@
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/BorderStyle.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
-#include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
 
 namespace Zelk::Gui {
@@ -128,31 +127,13 @@ void GUILinkAnnotation::DrawPressed(Canvas& canvas) const
 
 bool GUILinkAnnotationManager::BuildWrappers()
 {
-    Document* engine = LoadedEngineDocument();
-    if (!engine)
-        return false;
-    HideAll();
-    for (const PagePlacement& placement : GetView().GetPlacements()) {
-        if (placement.pageIndex < 0 || placement.pageIndex >= engine->GetPageCount())
-            continue;
-        Page* page = engine->GetPage(placement.pageIndex);
-        if (!page || ShowPageWrappers(placement.pageIndex))
-            continue;
-        AnnotationsManager& store = page->GetAnnotationsManager();
-        if (!store.IsLoaded())
-            continue;
+    return BuildPageWrappers([this](Page* page, const PagePlacement& placement, AnnotationsManager& store) {
         const std::vector<std::shared_ptr<LinkAnnotation>> links = store.GetLinkAnnotations();
-        for (const std::shared_ptr<LinkAnnotation>& link : links) {
-            if (!link)
-                continue;
-            try {
-                Append(std::make_unique<GUILinkAnnotation>(link, page, placement, &GetView()));
-            } catch (const CZelk_Exception&) {
-                // This link cannot be shown; the others of the page still are.
-            }
-        }
-    }
-    return OnWrappersBuilt();
+        for (const std::shared_ptr<LinkAnnotation>& link : links)
+            if (link)
+                AppendShown(
+                    [&] { return std::make_unique<GUILinkAnnotation>(link, page, placement, &GetView()); });
+    });
 }
 
 GUIAnnotation* GUILinkAnnotationManager::HitTest(const Point& point, int32_t pageIndex)

@@ -13,49 +13,36 @@ namespace Zelk::App::Scripting {
 
 namespace {
 
-struct PropertyEntry
-{
-    const char* name;
-    v8::AccessorNameGetterCallback getter;
-    bool readOnly;
+const JsObject::Property kProperties[] = {
+    {"activeDocs", nullptr, nullptr, true},
+    {"calculate", nullptr, nullptr, false},
+    {"constants", nullptr, nullptr, true},
+    {"focusRect", nullptr, nullptr, false},
+    {"formsVersion", nullptr, nullptr, true},
+    {"fromTrondals", nullptr, nullptr, true},
+    {"fs", nullptr, nullptr, true},
+    {"fullscreen", nullptr, nullptr, false},
+    {"language", nullptr, nullptr, false},
+    {"media", nullptr, nullptr, true},
+    {"monitors", nullptr, nullptr, true},
+    {"numPlugIns", nullptr, nullptr, true},
+    {"openInPlace", nullptr, nullptr, false},
+    {"platform", nullptr, nullptr, true},
+    {"plugIns", nullptr, nullptr, true},
+    {"printColorProfiles", nullptr, nullptr, true},
+    {"printerNames", nullptr, nullptr, true},
+    {"runtimeHighlight", nullptr, nullptr, false},
+    {"runtimeHighlightColor", nullptr, nullptr, false},
+    {"thermometer", nullptr, nullptr, true},
+    {"toolbar", nullptr, nullptr, false},
+    {"toolbarHorizontal", nullptr, nullptr, false},
+    {"toolbarVertical", nullptr, nullptr, false},
+    {"viewerType", &JsApp::GetViewerType, nullptr, true},
+    {"viewerVariation", &JsApp::GetViewerVariation, nullptr, true},
+    {"viewerVersion", &JsApp::GetViewerVersion, nullptr, true},
 };
 
-const PropertyEntry kProperties[] = {
-    {"activeDocs", nullptr, true},
-    {"calculate", nullptr, false},
-    {"constants", nullptr, true},
-    {"focusRect", nullptr, false},
-    {"formsVersion", nullptr, true},
-    {"fromTrondals", nullptr, true},
-    {"fs", nullptr, true},
-    {"fullscreen", nullptr, false},
-    {"language", nullptr, false},
-    {"media", nullptr, true},
-    {"monitors", nullptr, true},
-    {"numPlugIns", nullptr, true},
-    {"openInPlace", nullptr, false},
-    {"platform", nullptr, true},
-    {"plugIns", nullptr, true},
-    {"printColorProfiles", nullptr, true},
-    {"printerNames", nullptr, true},
-    {"runtimeHighlight", nullptr, false},
-    {"runtimeHighlightColor", nullptr, false},
-    {"thermometer", nullptr, true},
-    {"toolbar", nullptr, false},
-    {"toolbarHorizontal", nullptr, false},
-    {"toolbarVertical", nullptr, false},
-    {"viewerType", &JsApp::GetViewerType, true},
-    {"viewerVariation", &JsApp::GetViewerVariation, true},
-    {"viewerVersion", &JsApp::GetViewerVersion, true},
-};
-
-struct MethodEntry
-{
-    const char* name;
-    v8::FunctionCallback callback;
-};
-
-const MethodEntry kMethods[] = {
+const JsObject::Method kMethods[] = {
     {"addMenuItem", nullptr},
     {"addSubMenu", nullptr},
     {"addToolButton", nullptr},
@@ -130,17 +117,8 @@ v8::Local<v8::FunctionTemplate> JsApp::CreateTemplate(v8::Isolate* isolate)
     type->SetClassName(JsObject::Latin1(isolate, "App"));
     v8::Local<v8::ObjectTemplate> instance = type->InstanceTemplate();
     instance->SetInternalFieldCount(1);
-    for (const PropertyEntry& entry : kProperties) {
-        instance->SetAccessor(JsObject::Latin1(isolate, entry.name),
-                              entry.getter ? entry.getter : &JsObject::GetUndefined,
-                              entry.readOnly ? nullptr : &JsObject::IgnoreSet, v8::Local<v8::Value>(),
-                              v8::DEFAULT, entry.readOnly ? v8::ReadOnly : v8::None);
-    }
-    v8::Local<v8::ObjectTemplate> prototype = type->PrototypeTemplate();
-    for (const MethodEntry& entry : kMethods)
-        prototype->Set(JsObject::Latin1(isolate, entry.name),
-                       v8::FunctionTemplate::New(isolate, entry.callback ? entry.callback
-                                                                         : &JsObject::UnimplementedMethod));
+    JsObject::InstallProperties(isolate, instance, kProperties);
+    JsObject::InstallMethods(isolate, type->PrototypeTemplate(), kMethods);
     return scope.Escape(type);
 }
 

@@ -27,21 +27,7 @@ namespace Zelk::App::Scripting {
 
 namespace {
 
-struct PropertyEntry
-{
-    const char* name;
-    v8::AccessorNameGetterCallback getter;
-    v8::AccessorNameSetterCallback setter;
-    bool readOnly;
-};
-
-struct MethodEntry
-{
-    const char* name;
-    v8::FunctionCallback callback;
-};
-
-const PropertyEntry kProperties[] = {
+const JsObject::Property kProperties[] = {
     {"alternatePresentations", nullptr, nullptr, true},
     {"author", &JsDoc::GetAuthor, &JsDoc::SetAuthor, false},
     {"baseURL", nullptr, nullptr, false},
@@ -101,7 +87,7 @@ const PropertyEntry kProperties[] = {
     {"zoomType", nullptr, nullptr, false},
 };
 
-const MethodEntry kMethods[] = {
+const JsObject::Method kMethods[] = {
     {"addAnnot", nullptr},
     {"addField", nullptr},
     {"addIcon", nullptr},
@@ -229,16 +215,9 @@ Target TargetOf(v8::Local<v8::Value> self)
     return target;
 }
 
-// Runs a member's work; an engine error ends the member, logged, and never crosses V8's frames.
 void Guarded(const std::function<void()>& work)
 {
-    try {
-        work();
-    } catch (const std::exception& error) {
-        WriteExecutionLog(CAString("Scripts: a document member failed: ") + CAString(error.what()));
-    } catch (...) {
-        WriteExecutionLog(CAString("Scripts: a document member failed"));
-    }
+    JsObject::Guarded("document", work);
 }
 
 // The document's context, where its Field objects are made and its bindings kept.
@@ -377,18 +356,8 @@ v8::Local<v8::FunctionTemplate> JsDoc::CreateTemplate(v8::Isolate* isolate,
     type->Inherit(global);
     v8::Local<v8::ObjectTemplate> instance = type->InstanceTemplate();
     instance->SetInternalFieldCount(2);
-    for (const PropertyEntry& entry : kProperties) {
-        v8::AccessorNameGetterCallback getter = entry.getter ? entry.getter : &JsObject::GetUndefined;
-        v8::AccessorNameSetterCallback setter =
-            entry.readOnly ? nullptr : (entry.setter ? entry.setter : &JsObject::IgnoreSet);
-        instance->SetAccessor(JsObject::Latin1(isolate, entry.name), getter, setter, v8::Local<v8::Value>(),
-                              v8::DEFAULT, entry.readOnly ? v8::ReadOnly : v8::None);
-    }
-    v8::Local<v8::ObjectTemplate> prototype = type->PrototypeTemplate();
-    for (const MethodEntry& entry : kMethods)
-        prototype->Set(JsObject::Latin1(isolate, entry.name),
-                       v8::FunctionTemplate::New(isolate, entry.callback ? entry.callback
-                                                                         : &JsObject::UnimplementedMethod));
+    JsObject::InstallProperties(isolate, instance, kProperties);
+    JsObject::InstallMethods(isolate, type->PrototypeTemplate(), kMethods);
     return scope.Escape(type);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <string>
 
 #include "app/interactive/scripting/core/JsHost.h"
@@ -23,17 +24,12 @@ namespace {
 
 v8::Global<v8::FunctionTemplate> g_template;
 
-// The properties in the order they are installed; those with a getter of their own are filled in
-// by CreateTemplate, the others are stubs (read-only when marked so).
-struct PropertyEntry
-{
-    const char* name;
-    v8::AccessorNameGetterCallback getter;
-    v8::AccessorNameSetterCallback setter;
-    bool readOnly;
-};
+// The accessors of a field flag: whether the bit is set, and setting or clearing it.
+template <uint32_t Bit> void GetFlag(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
+template <uint32_t Bit>
+void SetFlag(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info);
 
-const PropertyEntry kProperties[] = {
+const JsObject::Property kProperties[] = {
     {"alignment", nullptr, nullptr, false},
     {"borderStyle", &JsField::GetBorderStyle, &JsField::SetBorderStyle, false},
     {"buttonAlignX", nullptr, nullptr, false},
@@ -44,7 +40,8 @@ const PropertyEntry kProperties[] = {
     {"calcOrderIndex", nullptr, nullptr, false},
     {"charLimit", &JsField::GetCharLimit, &JsField::SetCharLimit, false},
     {"comb", nullptr, nullptr, false},
-    {"commitOnSelChange", &JsField::GetCommitOnSelChange, &JsField::SetCommitOnSelChange, false},
+    {"commitOnSelChange", &GetFlag<FieldFlags::kCommitOnSelChange>, &SetFlag<FieldFlags::kCommitOnSelChange>,
+     false},
     {"currentValueIndices", nullptr, nullptr, false},
     {"defaultStyle", nullptr, nullptr, false},
     {"defaultValue", nullptr, nullptr, false},
@@ -53,14 +50,14 @@ const PropertyEntry kProperties[] = {
     {"delay", nullptr, nullptr, false},
     {"display", nullptr, nullptr, false},
     {"doc", nullptr, nullptr, true},
-    {"editable", &JsField::GetEditable, &JsField::SetEditable, false},
+    {"editable", &GetFlag<FieldFlags::kEdit>, &SetFlag<FieldFlags::kEdit>, false},
     {"exportValues", nullptr, nullptr, false},
     {"fileSelect", nullptr, nullptr, false},
     {"fillColor", nullptr, nullptr, false},
     {"hidden", &JsField::GetHidden, &JsField::SetHidden, false},
     {"highlight", nullptr, nullptr, false},
     {"lineWidth", nullptr, nullptr, false},
-    {"multiline", &JsField::GetMultiline, &JsField::SetMultiline, false},
+    {"multiline", &GetFlag<FieldFlags::kMultiline>, &SetFlag<FieldFlags::kMultiline>, false},
     {"multipleSelection", nullptr, nullptr, false},
     {"name", &JsField::GetName, nullptr, true},
     {"numItems", nullptr, nullptr, true},
@@ -68,7 +65,7 @@ const PropertyEntry kProperties[] = {
     {"password", nullptr, nullptr, false},
     {"print", nullptr, nullptr, false},
     {"radiosInUnison", nullptr, nullptr, false},
-    {"readonly", &JsField::GetReadonly, &JsField::SetReadonly, false},
+    {"readonly", &GetFlag<FieldFlags::kReadOnly>, &SetFlag<FieldFlags::kReadOnly>, false},
     {"rect", nullptr, nullptr, false},
     {"required", nullptr, nullptr, false},
     {"richText", nullptr, nullptr, false},
@@ -86,13 +83,7 @@ const PropertyEntry kProperties[] = {
     {"valueAsString", &JsField::GetValueAsString, nullptr, true},
 };
 
-struct MethodEntry
-{
-    const char* name;
-    v8::FunctionCallback callback;
-};
-
-const MethodEntry kMethods[] = {
+const JsObject::Method kMethods[] = {
     {"browseForFileToSubmit", &JsField::BrowseForFileToSubmit},
     {"buttonGetCaption", nullptr},
     {"buttonGetIcon", nullptr},
@@ -123,17 +114,9 @@ const MethodEntry kMethods[] = {
 
 const char* const kBorderStyles[] = {"solid", "dashed", "beveled", "inset", "underline"};
 
-// Runs a member's work; an error of the engine ends the member with nothing done further, logged,
-// and never crosses the script engine's frames.
-template <typename Work> void Guarded(Work&& work)
+void Guarded(const std::function<void()>& work)
 {
-    try {
-        work();
-    } catch (const std::exception& error) {
-        WriteExecutionLog(CAString("Scripts: a field member failed: ") + CAString(error.what()));
-    } catch (...) {
-        WriteExecutionLog(CAString("Scripts: a field member failed"));
-    }
+    JsObject::Guarded("field", work);
 }
 
 template <typename Info> std::shared_ptr<FormField> FieldOf(const Info& info)
@@ -147,19 +130,20 @@ std::string Utf8(v8::Isolate* isolate, v8::Local<v8::Value> value)
     return *text ? std::string(*text, static_cast<size_t>(text.length())) : std::string();
 }
 
-void GetFlag(const v8::PropertyCallbackInfo<v8::Value>& info, uint32_t bit)
+template <uint32_t Bit> void GetFlag(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)
 {
     if (const std::shared_ptr<FormField> field = FieldOf(info))
-        info.GetReturnValue().Set((field->GetFlags() & bit) != 0);
+        info.GetReturnValue().Set((field->GetFlags() & Bit) != 0);
 }
 
-void SetFlag(v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info, uint32_t bit)
+template <uint32_t Bit>
+void SetFlag(v8::Local<v8::Name>, v8::Local<v8::Value> value, const v8::PropertyCallbackInfo<void>& info)
 {
     const std::shared_ptr<FormField> field = FieldOf(info);
     if (!field)
         return;
     const bool on = value->BooleanValue(info.GetIsolate());
-    Guarded([&] { field->SetFlags(on ? field->GetFlags() | bit : field->GetFlags() & ~bit); });
+    Guarded([&] { field->SetFlags(on ? field->GetFlags() | Bit : field->GetFlags() & ~Bit); });
 }
 
 // The low 8 bits of the number × 255 truncated toward zero; 0 for what is no finite number.
@@ -270,18 +254,8 @@ void JsField::CreateTemplate(v8::Isolate* isolate)
     type->SetClassName(JsObject::Latin1(isolate, "Field"));
     v8::Local<v8::ObjectTemplate> instance = type->InstanceTemplate();
     instance->SetInternalFieldCount(1);
-    for (const PropertyEntry& entry : kProperties) {
-        v8::AccessorNameGetterCallback getter = entry.getter ? entry.getter : &JsObject::GetUndefined;
-        v8::AccessorNameSetterCallback setter =
-            entry.readOnly ? nullptr : (entry.setter ? entry.setter : &JsObject::IgnoreSet);
-        instance->SetAccessor(JsObject::Latin1(isolate, entry.name), getter, setter, v8::Local<v8::Value>(),
-                              v8::DEFAULT, entry.readOnly ? v8::ReadOnly : v8::None);
-    }
-    v8::Local<v8::ObjectTemplate> prototype = type->PrototypeTemplate();
-    for (const MethodEntry& entry : kMethods)
-        prototype->Set(JsObject::Latin1(isolate, entry.name),
-                       v8::FunctionTemplate::New(isolate, entry.callback ? entry.callback
-                                                                         : &JsObject::UnimplementedMethod));
+    JsObject::InstallProperties(isolate, instance, kProperties);
+    JsObject::InstallMethods(isolate, type->PrototypeTemplate(), kMethods);
     g_template.Reset(isolate, type);
 }
 
@@ -379,50 +353,6 @@ void JsField::SetCharLimit(v8::Local<v8::Name>, v8::Local<v8::Value> value,
         return;
     const int32_t limit = value->Int32Value(info.GetIsolate()->GetCurrentContext()).FromMaybe(0);
     Guarded([&] { static_cast<TextFormField&>(*field).SetMaxLen(limit); });
-}
-
-void JsField::GetCommitOnSelChange(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)
-{
-    GetFlag(info, FieldFlags::kCommitOnSelChange);
-}
-
-void JsField::SetCommitOnSelChange(v8::Local<v8::Name>, v8::Local<v8::Value> value,
-                                   const v8::PropertyCallbackInfo<void>& info)
-{
-    SetFlag(value, info, FieldFlags::kCommitOnSelChange);
-}
-
-void JsField::GetEditable(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)
-{
-    GetFlag(info, FieldFlags::kEdit);
-}
-
-void JsField::SetEditable(v8::Local<v8::Name>, v8::Local<v8::Value> value,
-                          const v8::PropertyCallbackInfo<void>& info)
-{
-    SetFlag(value, info, FieldFlags::kEdit);
-}
-
-void JsField::GetMultiline(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)
-{
-    GetFlag(info, FieldFlags::kMultiline);
-}
-
-void JsField::SetMultiline(v8::Local<v8::Name>, v8::Local<v8::Value> value,
-                           const v8::PropertyCallbackInfo<void>& info)
-{
-    SetFlag(value, info, FieldFlags::kMultiline);
-}
-
-void JsField::GetReadonly(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)
-{
-    GetFlag(info, FieldFlags::kReadOnly);
-}
-
-void JsField::SetReadonly(v8::Local<v8::Name>, v8::Local<v8::Value> value,
-                          const v8::PropertyCallbackInfo<void>& info)
-{
-    SetFlag(value, info, FieldFlags::kReadOnly);
 }
 
 void JsField::GetHidden(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info)

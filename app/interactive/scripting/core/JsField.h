@@ -61,21 +61,9 @@ public:
     static void GetCharLimit(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void SetCharLimit(v8::Local<v8::Name>, v8::Local<v8::Value> value,
                              const v8::PropertyCallbackInfo<void>& info);
-    static void GetCommitOnSelChange(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetCommitOnSelChange(v8::Local<v8::Name>, v8::Local<v8::Value> value,
-                                     const v8::PropertyCallbackInfo<void>& info);
-    static void GetEditable(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetEditable(v8::Local<v8::Name>, v8::Local<v8::Value> value,
-                            const v8::PropertyCallbackInfo<void>& info);
-    static void GetReadonly(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetReadonly(v8::Local<v8::Name>, v8::Local<v8::Value> value,
-                            const v8::PropertyCallbackInfo<void>& info);
     static void GetHidden(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void SetHidden(v8::Local<v8::Name>, v8::Local<v8::Value> value,
                           const v8::PropertyCallbackInfo<void>& info);
-    static void GetMultiline(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
-    static void SetMultiline(v8::Local<v8::Name>, v8::Local<v8::Value> value,
-                             const v8::PropertyCallbackInfo<void>& info);
     static void GetName(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void GetTextColor(v8::Local<v8::Name>, const v8::PropertyCallbackInfo<v8::Value>& info);
     static void SetTextColor(v8::Local<v8::Name>, v8::Local<v8::Value> value,

@@ -12,13 +12,7 @@ namespace Zelk::App::Scripting {
 
 namespace {
 
-struct MethodEntry
-{
-    const char* name;
-    v8::FunctionCallback callback;
-};
-
-const MethodEntry kMethods[] = {
+const JsObject::Method kMethods[] = {
     {"crackURL", nullptr},       {"iconStreamFromIcon", nullptr}, {"printd", &JsUtil::Printd},
     {"printf", &JsUtil::Printf}, {"printx", &JsUtil::Printx},     {"scand", &JsUtil::Scand},
     {"spansToXML", nullptr},     {"streamFromString", nullptr},   {"stringFromStream", nullptr},
@@ -102,11 +96,7 @@ v8::Local<v8::FunctionTemplate> JsUtil::CreateTemplate(v8::Isolate* isolate)
     v8::EscapableHandleScope scope(isolate);
     v8::Local<v8::FunctionTemplate> type = v8::FunctionTemplate::New(isolate);
     type->SetClassName(JsObject::Latin1(isolate, "Util"));
-    v8::Local<v8::ObjectTemplate> prototype = type->PrototypeTemplate();
-    for (const MethodEntry& entry : kMethods)
-        prototype->Set(JsObject::Latin1(isolate, entry.name),
-                       v8::FunctionTemplate::New(isolate, entry.callback ? entry.callback
-                                                                         : &JsObject::UnimplementedMethod));
+    JsObject::InstallMethods(isolate, type->PrototypeTemplate(), kMethods);
     return scope.Escape(type);
 }
 

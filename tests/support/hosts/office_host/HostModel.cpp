@@ -82,28 +82,6 @@ std::string Arguments(std::span<const Variant> values)
     return "(" + text + ")";
 }
 
-// The reference count and the identity of a host object; Find answers its interfaces.
-#define HOST_UNKNOWN                                                                                         \
-    uint32_t AddRef() override                                                                               \
-    {                                                                                                        \
-        return ++m_references;                                                                               \
-    }                                                                                                        \
-    uint32_t Release() override                                                                              \
-    {                                                                                                        \
-        return Zelk::Com::ReleaseReference(this, m_references);                                              \
-    }                                                                                                        \
-    HRESULT QueryInterface(const IID& iid, void** object) override                                           \
-    {                                                                                                        \
-        if (!object)                                                                                         \
-            return E_POINTER;                                                                                \
-        *object = Find(iid);                                                                                 \
-        if (!*object)                                                                                        \
-            return E_NOINTERFACE;                                                                            \
-        AddRef();                                                                                            \
-        return S_OK;                                                                                         \
-    }                                                                                                        \
-    std::atomic<uint32_t> m_references{1};
-
 class Failures
 {
 public:
@@ -120,11 +98,11 @@ class HostControls;
 
 // A control: a button (with its connection point for Click sinks) or a popup (with its own
 // controls).
-class HostControl final : public ICommandBarButton, public ICommandBarPopup, public IConnectionPoint
+class HostControl final
+    : public Zelk::Office::Object<HostControl, ICommandBarButton, ICommandBarPopup, IConnectionPoint>
 {
 public:
     HostControl(int number, int32_t type, HostControls* parent);
-    HOST_UNKNOWN
 
     void* Find(const IID& iid)
     {
@@ -259,11 +237,10 @@ namespace {
 int g_controlNumbers = 0;
 }
 
-class HostControls final : public ICommandBarControls
+class HostControls final : public Zelk::Office::Object<HostControls, ICommandBarControls>
 {
 public:
     explicit HostControls(std::string who) : m_who(std::move(who)) {}
-    HOST_UNKNOWN
 
     void* Find(const IID& iid)
     {
@@ -377,7 +354,7 @@ void HostControl::Forget()
         m_children->Clear();
 }
 
-class HostBar final : public ICommandBar
+class HostBar final : public Zelk::Office::Object<HostBar, ICommandBar>
 {
 public:
     explicit HostBar(std::u16string name)
@@ -385,7 +362,6 @@ public:
           m_controls(MakeObject<HostControls>("CommandBar(" + Quote(m_name) + ").Controls"))
     {
     }
-    HOST_UNKNOWN
 
     void* Find(const IID& iid)
     {
@@ -424,11 +400,9 @@ private:
     bool m_visible = false;
 };
 
-class HostBars final : public ICommandBars
+class HostBars final : public Zelk::Office::Object<HostBars, ICommandBars>
 {
 public:
-    HOST_UNKNOWN
-
     void* Find(const IID& iid)
     {
         return iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch || iid == IID_ICommandBars
@@ -495,11 +469,10 @@ private:
 
 namespace {
 
-class HostCount final : public IItemCount
+class HostCount final : public Zelk::Office::Object<HostCount, IItemCount>
 {
 public:
     HostCount(std::string who, int32_t count) : m_who(std::move(who)), m_count(count) {}
-    HOST_UNKNOWN
     void* Find(const IID& iid)
     {
         return iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch || iid == IID_IItemCount
@@ -520,14 +493,13 @@ private:
     int32_t m_count;
 };
 
-class HostPrintOptions final : public IPrintOptions
+class HostPrintOptions final : public Zelk::Office::Object<HostPrintOptions, IPrintOptions>
 {
 public:
     HostPrintOptions(std::u16string printer, const Failures& failures)
         : m_printer(std::move(printer)), m_failures(failures)
     {
     }
-    HOST_UNKNOWN
     void* Find(const IID& iid)
     {
         return iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch || iid == IID_IPrintOptions
@@ -565,14 +537,13 @@ class HostApplication;
 namespace {
 
 // Items shown in Outlook's windows: a mail (answers IMailItem) or a contact (no mail item).
-class HostItem final : public IMailItem
+class HostItem final : public Zelk::Office::Object<HostItem, IMailItem>
 {
 public:
     HostItem(HostApplication& application, bool mail, std::u16string subject)
         : m_application(application), m_mail(mail), m_subject(std::move(subject))
     {
     }
-    HOST_UNKNOWN
     void* Find(const IID& iid)
     {
         if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch)
@@ -625,14 +596,13 @@ private:
 } // namespace
 
 // A window of Outlook showing one item, with command bars of its own.
-class HostInspector final : public IInspector, public IConnectionPoint
+class HostInspector final : public Zelk::Office::Object<HostInspector, IInspector, IConnectionPoint>
 {
 public:
     HostInspector(int number, ComPtr<HostItem> item, bool wordMail)
         : m_number(number), m_item(std::move(item)), m_wordMail(wordMail), m_bars(MakeObject<HostBars>())
     {
     }
-    HOST_UNKNOWN
     void* Find(const IID& iid)
     {
         if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch || iid == IID_IInspector)
@@ -692,10 +662,9 @@ private:
 };
 
 // Outlook's windows, whose connection point tells of new ones.
-class HostInspectors final : public IInspectors, public IConnectionPoint
+class HostInspectors final : public Zelk::Office::Object<HostInspectors, IInspectors, IConnectionPoint>
 {
 public:
-    HOST_UNKNOWN
     void* Find(const IID& iid)
     {
         if (iid == Zelk::Com::IID_IUnknown || iid == Zelk::Com::IID_IDispatch || iid == IID_IInspectors)
@@ -749,14 +718,11 @@ private:
 };
 
 // A document of any of the applications: Path, Name, the file it was opened from.
-class HostDocument final : public IWordDocument,
-                           public IExcelWorkbook,
-                           public IPresentation,
-                           public IPublisherDocument
+class HostDocument final : public Zelk::Office::Object<HostDocument, IWordDocument, IExcelWorkbook,
+                                                       IPresentation, IPublisherDocument>
 {
 public:
     HostDocument(HostApplication& application, std::string file, std::u16string path, std::u16string name);
-    HOST_UNKNOWN
 
     void* Find(const IID& iid);
     std::string Who() const;
@@ -819,11 +785,9 @@ private:
     ComPtr<HostPrintOptions> m_printOptions;
 };
 
-class HostApplication final : public IWordApplication,
-                              public IExcelApplication,
-                              public IPowerPointApplication,
-                              public IPublisherApplication,
-                              public IOutlookApplication
+class HostApplication final
+    : public Zelk::Office::Object<HostApplication, IWordApplication, IExcelApplication,
+                                  IPowerPointApplication, IPublisherApplication, IOutlookApplication>
 {
 public:
     explicit HostApplication(HostOptions options)
@@ -832,7 +796,6 @@ public:
     {
         m_printer = m_options.printer;
     }
-    HOST_UNKNOWN
 
     void* Find(const IID& iid)
     {
