@@ -120,7 +120,7 @@ CairoSurface EnginePrintPages::DrawPage(int32_t index, double& dpi, int32_t extr
 }
 
 bool EnginePrintPages::DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi,
-                                    int32_t extraRotation)
+                                    int32_t extraRotation, bool grey)
 {
     Page* page =
         index >= 0 && index < m_document.GetPageCount() ? m_document.GetPageList().PageAt(index) : nullptr;
@@ -138,6 +138,15 @@ bool EnginePrintPages::DrawPageOnto(int32_t index, const VectorSheet& sheet, dou
     const bool drawn =
         m_document.DrawForExport(index, &canvas, zoom, static_cast<float>(QuarterTurns(extraRotation) * 90),
                                  nullptr, AnnotationsManager::DrawRule::Print);
+    if (drawn && grey) {
+        // White over the whole page in the saturation blend mode leaves every colour beneath at
+        // its luminosity (0.30 R + 0.59 G + 0.11 B, the greys of DrawPage) without saturation:
+        // paths, text, shadings and pictures alike, all staying what they are in the job.
+        CairoContext context(cairo_create(sheet.surface));
+        cairo_set_operator(context.get(), CAIRO_OPERATOR_HSL_SATURATION);
+        cairo_set_source_rgb(context.get(), 1.0, 1.0, 1.0);
+        cairo_paint(context.get());
+    }
     return drawn && cairo_surface_status(sheet.surface) == CAIRO_STATUS_SUCCESS;
 }
 
@@ -281,27 +290,25 @@ bool PrintJob::PrintPage(int32_t index)
         m_sink.Abort();
         return false;
     }
-    // In colour, the page goes onto the sheet as vectors where the sink offers them; a page the
-    // vector drawing refuses goes as a picture, over whatever it left.
-    if (!m_options.printAsBlack) {
-        if (const std::optional<VectorSheet> sheet = m_sink.GetVectorSheet()) {
-            bool drawn = false;
-            try {
-                drawn = m_pages.DrawPageOnto(index, *sheet, m_resolution, rotation);
-            } catch (const CZelk_Exception&) {
+    // The page goes onto the sheet as vectors where the sink offers them (in greys for black);
+    // a page the vector drawing refuses goes as a picture, over whatever it left.
+    if (const std::optional<VectorSheet> sheet = m_sink.GetVectorSheet()) {
+        bool drawn = false;
+        try {
+            drawn = m_pages.DrawPageOnto(index, *sheet, m_resolution, rotation, m_options.printAsBlack);
+        } catch (const CZelk_Exception&) {
+            m_sink.Abort();
+            return false;
+        }
+        if (drawn) {
+            if (!m_sink.EndPage()) {
                 m_sink.Abort();
                 return false;
             }
-            if (drawn) {
-                if (!m_sink.EndPage()) {
-                    m_sink.Abort();
-                    return false;
-                }
-                return true;
-            }
-            std::fprintf(stderr, "printing: page %d goes as a picture\n", index + 1);
-            ++m_picturePages;
+            return true;
         }
+        std::fprintf(stderr, "printing: page %d goes as a picture\n", index + 1);
+        ++m_picturePages;
     }
     CairoSurface picture;
     double dpi = m_resolution;

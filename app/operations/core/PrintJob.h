@@ -47,9 +47,11 @@ public:
     // stores instead of its pixels. The engine's exceptions pass through.
     virtual CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation, bool grey) = 0;
     // The page drawn onto the sheet's surface as vectors, turned as DrawPage turns it, its top-left
-    // corner at the sheet's; what the surface cannot take as vectors is drawn as pictures at the
-    // resolution. False when the page cannot be drawn so. The engine's exceptions pass through.
-    virtual bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t extraRotation) = 0;
+    // corner at the sheet's, in greys when asked (the greys DrawPage gives); what the surface
+    // cannot take as vectors is drawn as pictures at the resolution. False when the page cannot be
+    // drawn so. The engine's exceptions pass through.
+    virtual bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t extraRotation,
+                              bool grey) = 0;
 };
 
 // The pages of an engine document, drawn as for export (a page loaded for the drawing alone is
@@ -62,7 +64,8 @@ public:
     std::string GetPageLabel(int32_t pageNumber) const override;
     bool GetPageInfo(int32_t index, PrintPageInfo& info) override;
     CairoSurface DrawPage(int32_t index, double& dpi, int32_t extraRotation, bool grey) override;
-    bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t extraRotation) override;
+    bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t extraRotation,
+                      bool grey) override;
 
 private:
     Document& m_document;

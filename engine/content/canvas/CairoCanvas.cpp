@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "engine/content/canvas/BlendModes.h"
@@ -285,6 +286,34 @@ DirectPixels DirectPixelsOf(cairo_surface_t* surface, cairo_operator_t op, std::
 
 const cairo_user_data_key_t kStorageKey{};
 
+// A surface over the first width × height pixels of another (an image surface at least that
+// large, of 32-bit pixels), in the format, which keeps the other alive for as long as anything
+// holds it.
+CairoSurface ViewOf(cairo_surface_t* surface, cairo_format_t format, int width, int height)
+{
+    CairoSurface view(cairo_image_surface_create_for_data(cairo_image_surface_get_data(surface), format,
+                                                          width, height,
+                                                          cairo_image_surface_get_stride(surface)));
+    if (cairo_surface_status(view.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    cairo_surface_set_user_data(
+        view.get(), &kStorageKey, cairo_surface_reference(surface),
+        [](void* storage) { cairo_surface_destroy(static_cast<cairo_surface_t*>(storage)); });
+    return view;
+}
+
+// Hands the bytes to the surface as its data of the MIME type: the surface owns them from then on.
+template <class Bytes> bool SetMimeData(cairo_surface_t* surface, const char* type, Bytes bytes)
+{
+    auto owned = std::make_unique<Bytes>(std::move(bytes));
+    const auto release = [](void* data) { std::unique_ptr<Bytes>(static_cast<Bytes*>(data)); };
+    if (cairo_surface_set_mime_data(surface, type, reinterpret_cast<const unsigned char*>(owned->data()),
+                                    owned->size(), release, owned.get()) != CAIRO_STATUS_SUCCESS)
+        return false;
+    owned.release(); // the surface's now
+    return true;
+}
+
 bool WithinKeys(uint32_t argb, uint32_t low, uint32_t high)
 {
     for (int shift : {16, 8, 0}) {
@@ -488,14 +517,7 @@ void CairoCanvas::BindMemory(float width, float height)
         m_surface = ShareSurface(m_storage.get());
         return;
     }
-    CairoSurface view(cairo_image_surface_create_for_data(cairo_image_surface_get_data(m_storage.get()),
-                                                          CAIRO_FORMAT_ARGB32, w, h,
-                                                          cairo_image_surface_get_stride(m_storage.get())));
-    // The view keeps the storage alive for as long as anything holds the view.
-    cairo_surface_set_user_data(
-        view.get(), &kStorageKey, cairo_surface_reference(m_storage.get()),
-        [](void* storage) { cairo_surface_destroy(static_cast<cairo_surface_t*>(storage)); });
-    m_surface = std::move(view);
+    m_surface = ViewOf(m_storage.get(), CAIRO_FORMAT_ARGB32, w, h);
 }
 
 void CairoCanvas::MakeContext()
@@ -1752,6 +1774,73 @@ void CairoCanvas::DrawImageWithAttributes(const Image& image, const ImageAttribu
     if (m_highQuality && m_kind != Kind::Vector && DrawResampled(pixels.get(), toDevice))
         return;
     DrawPixels(pixels.get(), fillAlpha);
+}
+
+bool CairoCanvas::DrawJpegImage(const Image& image, std::vector<uint8_t> jpeg, uint64_t id)
+{
+    if (m_kind != Kind::Vector || jpeg.empty() || !Ready())
+        return false;
+    const CairoSurface pixels = image.GetSurface();
+    const SurfaceBytes from = BytesOf(pixels.get());
+    if (!from.data)
+        return false;
+    const int width = cairo_image_surface_get_width(pixels.get());
+    const int height = cairo_image_surface_get_height(pixels.get());
+    // The colours: the pixels themselves when they are opaque, else their straight colours, their
+    // alpha (times the opacity) the mask they are drawn through, as PDF draws a picture through
+    // its soft mask.
+    CairoSurface colours;
+    CairoSurface mask;
+    if (from.opaque) {
+        colours = ViewOf(pixels.get(), CAIRO_FORMAT_RGB24, width, height);
+    } else {
+        colours.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+        mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+        const SurfaceBytes to = BytesOf(colours.get());
+        if (!to.data || cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS)
+            return false;
+        uint8_t* const alphas = cairo_image_surface_get_data(mask.get());
+        const int alphaStride = cairo_image_surface_get_stride(mask.get());
+        const uint32_t opacity =
+            static_cast<uint32_t>(std::lround(std::clamp(fillAlpha, 0.0f, 1.0f) * 255.0f));
+        bool translucent = opacity < 255;
+        for (int y = 0; y < height; ++y) {
+            const auto* in =
+                reinterpret_cast<const uint32_t*>(from.data + static_cast<size_t>(y) * from.stride);
+            auto* out = reinterpret_cast<uint32_t*>(to.data + static_cast<size_t>(y) * to.stride);
+            uint8_t* alpha = alphas + static_cast<size_t>(y) * alphaStride;
+            for (int x = 0; x < width; ++x) {
+                const uint32_t straight = Straight(in[x], false);
+                out[x] = straight;
+                alpha[x] = static_cast<uint8_t>(((straight >> 24) * opacity + 127) / 255);
+                translucent = translucent || alpha[x] != 0xFF;
+            }
+        }
+        cairo_surface_mark_dirty(colours.get());
+        cairo_surface_mark_dirty(mask.get());
+        if (!translucent)
+            mask.reset();
+    }
+    if (!colours || !SetMimeData(colours.get(), CAIRO_MIME_TYPE_JPEG, std::move(jpeg)) ||
+        !SetMimeData(colours.get(), CAIRO_MIME_TYPE_UNIQUE_ID, "zelk-picture-" + std::to_string(id)))
+        return false;
+    Draw(nullptr, [&](cairo_t* context) {
+        CairoPattern pattern(cairo_pattern_create_for_surface(colours.get()));
+        // Not padded: cairo writes a padded picture as pixels of its own, and a masked one as a
+        // group instead of the data with a soft mask. A PDF picture's edges are the reader's.
+        cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_NONE);
+        cairo_pattern_set_filter(pattern.get(), m_highQuality ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+        cairo_set_source(context, pattern.get());
+        PaintsWithinBox(context, width, height);
+        if (!mask) {
+            PaintBox(context, width, height, fillAlpha);
+            return;
+        }
+        cairo_rectangle(context, 0, 0, width, height);
+        cairo_clip(context);
+        cairo_mask_surface(context, mask.get(), 0, 0);
+    });
+    return true;
 }
 
 void CairoCanvas::DrawImage(const Image& image)

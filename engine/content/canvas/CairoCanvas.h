@@ -98,6 +98,10 @@ public:
     void EndKnockoutGroup() override;
     void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) override;
     void DrawImage(const Image& image) override;
+    bool TakesEncodedPictures() const override { return m_kind == Kind::Vector; }
+    // On a vector surface: the data ride with the pixels (CAIRO_MIME_TYPE_JPEG), which cairo's PDF
+    // surface writes in their place; the pixels stay for what cairo itself draws as a picture.
+    bool DrawJpegImage(const Image& image, std::vector<uint8_t> jpeg, uint64_t id) override;
     void FillMask(const Image& mask, const ImageAttributes& attributes, const Matrix& placement,
                   const Brush& brush) override;
     void SetClipRegion(const Region& region, int32_t combineMode) override;

@@ -71,6 +71,11 @@ bool Canvas::FillFontGlyphs(const std::shared_ptr<FontResource>&, std::span<cons
     return false;
 }
 
+bool Canvas::DrawJpegImage(const Image&, std::vector<uint8_t>, uint64_t)
+{
+    return false;
+}
+
 void Canvas::SetSmoothClipPath(const Path& path, int32_t combineMode)
 {
     const bool antialias = IsAntialias();

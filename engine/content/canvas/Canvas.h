@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/content/canvas/Brush.h"
 #include "engine/content/canvas/Font.h"
@@ -184,6 +185,15 @@ public:
     virtual void DrawImageWithAttributes(const Image& image, const ImageAttributes& attributes) = 0;
     // The same without attributes.
     virtual void DrawImage(const Image& image) = 0;
+    // Whether the canvas writes pictures as their file encodes them (a vector canvas writing a
+    // PDF): pictures of JPEG data are then offered to DrawJpegImage first. False here.
+    virtual bool TakesEncodedPictures() const { return false; }
+    // Draws the image as DrawImage does, written as the JPEG data it was decoded from (one or
+    // three components, as its file holds them); the image's alpha, where it has any, is the mask
+    // the data are drawn through. id names the picture, so that the canvas writes it once however
+    // often it is drawn (the same id always goes with the same data). False, with nothing drawn,
+    // when the canvas cannot, and the caller draws the image instead. Here always false.
+    virtual bool DrawJpegImage(const Image& image, std::vector<uint8_t> jpeg, uint64_t id);
     // Paints the brush (which carries its own opacity) through the image's alpha, after the
     // attributes, sampled nearest-neighbour: the image lies on (0, 0, w, h) of the space the
     // placement maps into the current one, while the brush keeps the current space.

@@ -1,6 +1,7 @@
 #include "engine/content/images/JpegDecoder.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -187,6 +188,16 @@ std::unique_ptr<ImageSamples> OpenJpegRows(std::string data)
     if (result)
         result->SetDataColorSpace(space);
     return result;
+}
+
+std::optional<JpegHeader> ReadJpegHeader(std::span<const uint8_t> data)
+{
+    if (data.empty())
+        return std::nullopt;
+    JpegDecompression jpeg;
+    if (!ReadHeader(jpeg, data))
+        return std::nullopt;
+    return JpegHeader{jpeg.info.image_width, jpeg.info.image_height, jpeg.info.num_components};
 }
 
 // CMYK and YCCK data are delivered as the library decodes them, never inverted here. Writers

@@ -5,6 +5,7 @@
 // progressive or with restart intervals. The caller owns the samples returned.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -21,5 +22,15 @@ std::unique_ptr<ImageSamples> DecodeJpeg(std::span<const uint8_t> data);
 // held whole. Null when the headers cannot be read or the picture would exceed the decode bound;
 // an error in a later row leaves no picture, as DecodeJpeg gives none.
 std::unique_ptr<ImageSamples> OpenJpegRows(std::string data);
+
+// What the headers of JPEG data say of its picture: its size and its number of components.
+struct JpegHeader
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    int32_t components = 0;
+};
+// Nothing when the headers cannot be read. Reads no rows.
+std::optional<JpegHeader> ReadJpegHeader(std::span<const uint8_t> data);
 
 } // namespace Zelk

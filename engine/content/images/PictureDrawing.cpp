@@ -1,6 +1,7 @@
 #include "engine/content/images/PictureDrawing.h"
 
 #include <cstring>
+#include <utility>
 
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/colour/Color.h"
@@ -42,7 +43,7 @@ void SetStencilPaint(Canvas& canvas, const std::shared_ptr<Color>& fill, const M
     drawing.fillArgb = fill->ToARGB(1.0f);
 }
 
-void DrawPicture(Canvas& canvas, const Image& bitmap, const PictureDrawing& drawing)
+void DrawPicture(Canvas& canvas, const Image& bitmap, PictureDrawing drawing)
 {
     if (!bitmap.HasBitmap())
         return;
@@ -78,6 +79,9 @@ void DrawPicture(Canvas& canvas, const Image& bitmap, const PictureDrawing& draw
         return;
     }
     Matrix::Multiply(place, canvas.MatrixRef(), canvas.MatrixRef());
+    if (!drawing.imageMask && !drawing.colorKeyLow && !drawing.jpeg.empty() &&
+        canvas.DrawJpegImage(bitmap, std::move(drawing.jpeg), drawing.jpegId))
+        return;
     canvas.DrawImageWithAttributes(bitmap, attributes);
 }
 

@@ -30,6 +30,11 @@ struct PictureDrawing
     // Straight ARGB colour keys: pixels between them become transparent.
     std::optional<uint32_t> colorKeyLow;
     std::optional<uint32_t> colorKeyHigh;
+    // The JPEG data the picture was decoded from, for a canvas that writes pictures as their file
+    // encodes them (Canvas::DrawJpegImage), and the id that names them; empty when there are none
+    // to offer.
+    std::vector<uint8_t> jpeg;
+    uint64_t jpegId = 0;
 };
 
 // What a stencil mask paints with for the fill colour: its brush, when the colour is a pattern
@@ -39,7 +44,7 @@ void SetStencilPaint(Canvas& canvas, const std::shared_ptr<Color>& fill, const M
 
 // Draws the bitmap onto the unit square of the canvas's current space, its top-left pixel at
 // (0, 1); the canvas's state is restored afterwards. Nothing without a bitmap.
-void DrawPicture(Canvas& canvas, const Image& bitmap, const PictureDrawing& drawing);
+void DrawPicture(Canvas& canvas, const Image& bitmap, PictureDrawing drawing);
 
 // The bitmap as one bit per pixel, rows of (width + 7) / 8 bytes, 0 where the stencil paints.
 // A two-colour bitmap of white then black (a mask decoded with [1 0]) gives its own indices, and

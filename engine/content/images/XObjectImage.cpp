@@ -181,7 +181,13 @@ struct XObjectImage::WrittenPicture
     std::unique_ptr<PDFObject> colorKeyMask;
 };
 
-XObjectImage::XObjectImage() : XObject(kSubtypeImage) {}
+namespace {
+
+std::atomic<uint64_t> g_nextSerial{1};
+
+} // namespace
+
+XObjectImage::XObjectImage() : XObject(kSubtypeImage), m_serial(g_nextSerial.fetch_add(1)) {}
 
 XObjectImage::~XObjectImage() = default;
 
@@ -649,7 +655,13 @@ void XObjectImage::Draw(const DrawContext& context, const GraphicsState& state)
         drawing.colorKeyLow = m_colorKeyLow->ToARGB(1.0f);
         drawing.colorKeyHigh = m_colorKeyHigh->ToARGB(1.0f);
     }
-    DrawPicture(*context.canvas, *m_samples->GetImage(), drawing);
+    // A canvas that writes pictures as they came gets the file's JPEG data, read again for it
+    // alone: drawing on screen never holds them.
+    if (!m_imageMask && context.canvas->TakesEncodedPictures()) {
+        drawing.jpeg = FileJpegData();
+        drawing.jpegId = m_serial;
+    }
+    DrawPicture(*context.canvas, *m_samples->GetImage(), std::move(drawing));
     if (m_letGoOnceDrawn.load()) {
         m_samples.reset();
         m_waiting = true;
@@ -705,6 +717,55 @@ void XObjectImage::DecodeWaiting(DrawnSize drawn, bool keep)
         FinishPicture(false);
     } catch (const CZelk_Exception&) {
         m_samples.reset();
+    }
+}
+
+std::vector<uint8_t> XObjectImage::FileJpegData() const
+{
+    // Only what the JPEG data say alone: 8-bit grey or RGB, every sample shown as it is decoded.
+    if (m_changed || m_imageMask || m_bitsPerComponent != 8 || !m_decode.empty() || m_colorKeyLow ||
+        m_maskImage || m_softMaskFromData || !m_colorSpace)
+        return {};
+    const int32_t family = m_colorSpace->GetFamily();
+    const int32_t components = m_colorSpace->GetComponentCount();
+    if ((family != ColorSpace::kFamilyDeviceGray && family != ColorSpace::kFamilyDeviceRGB &&
+         family != ColorSpace::kFamilyICCBased) ||
+        (components != 1 && components != 3))
+        return {};
+    CPDF_File* file = m_maskRepository ? m_maskRepository->GetFile() : nullptr;
+    const PDFObjectReference* reference = GetReference();
+    if (!file || !reference)
+        return {};
+    try {
+        const std::shared_ptr<PDFObject> object = file->LoadObjByRef(*reference);
+        auto* stream = ObjectCast<PDFObjectStream>(object.get());
+        if (!stream)
+            return {};
+        // One DCTDecode filter whose colour transform is the data's own; the copy's data are
+        // decrypted (as stored when the file is not encrypted).
+        const PDFObjectName* filter = stream->GetFilter();
+        if (const PDFObjectArray* filters = stream->GetFilterArray();
+            !filter && filters && filters->Count() == 1)
+            filter = ObjectCast<PDFObjectName>(filters->At(0));
+        if (!filter || !filter->GetName().EqualsText("DCTDecode") || stream->Get("DecodeParms"))
+            return {};
+        std::vector<uint8_t> data;
+        if (const std::unique_ptr<PDFObjectStream> copy = DecryptedCopy(*stream, file);
+            copy && (copy->GetDataState() == StreamDataState::Decrypted ||
+                     copy->GetDataState() == StreamDataState::Source)) {
+            const std::span<const uint8_t> bytes = copy->GetDataBytes();
+            data.assign(bytes.begin(), bytes.end());
+        }
+        if (stream->IsReleasable() && stream->GetDataPosition() != 0 &&
+            stream->GetDataState() != StreamDataState::NotRead)
+            stream->FreeData();
+        const std::optional<JpegHeader> header = ReadJpegHeader(data);
+        if (!header || header->components != components || header->width != static_cast<uint32_t>(m_width) ||
+            header->height != static_cast<uint32_t>(m_height))
+            return {};
+        return data;
+    } catch (const CZelk_Exception&) {
+        return {};
     }
 }
 

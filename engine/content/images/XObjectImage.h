@@ -201,6 +201,11 @@ private:
     // one); with keep, or when it was decoded so before, it is kept from then on. Under the state
     // lock.
     void DecodeWaiting(DrawnSize drawn, bool keep);
+    // The JPEG data of the picture, read again from its file, when they show it as its samples
+    // do: an unchanged picture of the file, 8 bits of grey or RGB (device or ICC) without Decode,
+    // colour key or stencil mask, of one DCTDecode filter without parameters, the data's size
+    // and components the picture's. Empty otherwise.
+    std::vector<uint8_t> FileJpegData() const;
     // Decodes a waiting picture for whoever asks for its samples, and keeps it (nothing for one
     // that does not wait and is not let go once drawn).
     void KeepDecoded() const;
@@ -237,6 +242,8 @@ private:
     // second time or asked for otherwise.
     std::atomic<bool> m_letGoOnceDrawn{false};
     bool m_decodedWhenDrawn = false;
+    // Names the picture for a canvas that writes it once however often it is drawn.
+    const uint64_t m_serial;
 };
 
 // The Mask array of a colour key range as RGB levels, which is how drawing compares the pixels

@@ -9,8 +9,11 @@
 #include <sstream>
 
 #include "app/operations/core/PrintJob.h"
+#include "engine/content/images/Image.h"
+#include "engine/content/images/encoding/JpegEncoder.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/objects/filters/DecodeLimit.h"
+#include "engine/objects/filters/ImageSamples.h"
 #include "tests/app/operations/NumberedPdf.h"
 #include "tests/support/PdfBuilder.h"
 #include "tests/support/RunProcess.h"
@@ -108,10 +111,11 @@ public:
         drawn.push_back({index, dpi, rotation});
         return m_pages.DrawPage(index, dpi, rotation, grey);
     }
-    bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t rotation) override
+    bool DrawPageOnto(int32_t index, const VectorSheet& sheet, double dpi, int32_t rotation,
+                      bool grey) override
     {
         drawn.push_back({index, dpi, rotation});
-        return m_pages.DrawPageOnto(index, sheet, dpi, rotation);
+        return m_pages.DrawPageOnto(index, sheet, dpi, rotation, grey);
     }
     std::vector<int32_t> Indices() const
     {
@@ -596,4 +600,303 @@ TEST(PrintJob, VectorJobsKeepTextFontsAndLooks)
             << figures.output;
         EXPECT_LT(std::stod(share[1]), c.differing) << figures.output;
     }
+}
+
+namespace {
+
+// One page of 200 × 200 points (or the box given) with the content and resources, and the objects
+// they use (numbered from 10).
+struct Fixture
+{
+    const char* name;
+    std::string content;
+    std::string resources;
+    std::vector<std::pair<int, std::string>> objects; // number, dictionary ("stream:" entries after
+                                                      // a stream's data, split at the first '\0')
+    std::string pageEntries;
+    bool black = false;
+};
+
+std::string FixturePdf(const Fixture& fixture)
+{
+    ZelkTest::PdfBuilder builder;
+    builder.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    builder.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    builder.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << " +
+                             fixture.resources + " >> /Contents 4 0 R " + fixture.pageEntries + " >>");
+    builder.SetStream(4, "", fixture.content);
+    for (const auto& [number, body] : fixture.objects) {
+        const size_t split = body.find('\0');
+        if (split == std::string::npos)
+            builder.SetObject(number, body);
+        else
+            builder.SetStream(number, body.substr(0, split), body.substr(split + 1));
+    }
+    return builder.Build("/Root 1 0 R");
+}
+
+std::string StreamObject(const std::string& entries, const std::string& data)
+{
+    return entries + std::string(1, '\0') + data;
+}
+
+// 32 × 32 RGB samples sweeping red across and blue down, green in rings.
+std::string SweepSamples()
+{
+    std::string samples;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            samples += static_cast<char>(x * 8);
+            samples += static_cast<char>(((x - 16) * (x - 16) + (y - 16) * (y - 16)) % 256);
+            samples += static_cast<char>(y * 8);
+        }
+    return samples;
+}
+
+// The sweep as JPEG data.
+std::string SweepJpeg()
+{
+    auto bitmap = Image::Create(32, 32, PixelFormat::Rgb32);
+    const std::string samples = SweepSamples();
+    std::vector<uint32_t> row(32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const auto* p = reinterpret_cast<const uint8_t*>(&samples[static_cast<size_t>(y * 32 + x) * 3]);
+            row[static_cast<size_t>(x)] = 0xFF000000u | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+        }
+        bitmap->SetRow(y, row);
+    }
+    bitmap->EndRowWrites();
+    ImageSamples encoded(bitmap);
+    std::vector<uint8_t> jpeg;
+    EXPECT_TRUE(EncodeJpeg(encoded, 4, jpeg));
+    return std::string(jpeg.begin(), jpeg.end());
+}
+
+// page_compare's share of differing pixels between two drawings.
+double Differing(const std::string& ours, const std::string& theirs)
+{
+    const auto figures = ZelkTest::RunProcess({ZELK_PAGE_COMPARE_PATH, ours, theirs});
+    EXPECT_EQ(figures.exitCode, 0) << figures.errorOutput;
+    EXPECT_NE(figures.output.find("sizes agree"), std::string::npos) << figures.output;
+    std::smatch share;
+    if (!std::regex_search(figures.output, share, std::regex("differing ([0-9.]+)")))
+        return 1.0;
+    return std::stod(share[1]);
+}
+
+} // namespace
+
+// Pages of what a vector job draws in ways of its own (cairo's, or pictures of just an area),
+// each printed to a file as vectors and drawn by mutool as mutool draws the original page; in
+// black, both drawn in greys and the job's drawing without a colour.
+TEST(PrintJob, VectorJobsDrawEachKindOfContentAsTheOriginal)
+{
+    const std::string image = "/Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 ";
+    const std::string sweep = StreamObject(image + "/ColorSpace /DeviceRGB", SweepSamples());
+    const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function << "
+                              "/FunctionType 2 /Domain [0 1] /C0 [0.9 0.1 0.1] /C1 [0.1 0.2 0.9] /N 1 >> "
+                              "/Extend [true true] >>";
+    // Two triangles of a free-form mesh: flag, x and y of 16 bits, red, green, blue.
+    std::string mesh;
+    const auto vertex = [&mesh](int x, int y, int r, int g, int b) {
+        for (const int v : {0, x >> 8, x & 0xFF, y >> 8, y & 0xFF, r, g, b})
+            mesh += static_cast<char>(v);
+    };
+    vertex(0, 0, 255, 0, 0), vertex(65535, 0, 0, 255, 0), vertex(0, 65535, 0, 0, 255);
+    vertex(65535, 65535, 255, 255, 0), vertex(65535, 0, 0, 255, 0), vertex(0, 65535, 0, 0, 255);
+    std::string stencil;
+    for (int y = 0; y < 16; ++y)
+        stencil += std::string(2, static_cast<char>(y % 4 < 2 ? 0x0F : 0xF0));
+    const std::string jpeg = SweepJpeg();
+
+    const Fixture fixtures[] = {
+        {"type 3 font",
+         "BT /T3 36 Tf 20 80 Td (ABAB) Tj ET",
+         "/Font << /T3 10 0 R >>",
+         {{10, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 750 750] /FontMatrix [0.001 0 0 0.001 0 0] "
+               "/CharProcs << /square 11 0 R /tri 12 0 R >> /Encoding << /Type /Encoding /Differences [65 "
+               "/square /tri] >> /FirstChar 65 /LastChar 66 /Widths [900 900] /Resources << >> >>"},
+          {11, StreamObject("", "900 0 0 0 750 750 d1 0 0 750 750 re f")},
+          {12, StreamObject("", "900 0 d0 0.2 0.6 0.9 rg 0 0 m 750 0 l 375 750 l f")}},
+         ""},
+        {"soft mask",
+         "/GS1 gs 0.8 0.1 0.1 rg 0 0 200 200 re f",
+         "/ExtGState << /GS1 << /SMask << /Type /Mask "
+         "/S /Luminosity /G 10 0 R >> >> >>",
+         {{10,
+           StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
+                        "/DeviceRGB >>",
+                        "1 g 20 20 80 160 re f 0.5 g 100 20 80 160 re f")}},
+         ""},
+        {"blend mode",
+         "0.2 0.6 0.9 rg 20 20 120 120 re f /GS1 gs 0.9 0.7 0.1 rg 60 60 120 120 re f",
+         "/ExtGState << /GS1 << /BM /Multiply /ca 0.8 >> >>",
+         {},
+         ""},
+        {"axial shading", "q 20 20 160 160 re W n /Sh1 sh Q", "/Shading << /Sh1 " + axial + " >>", {}, ""},
+        {"mesh shading",
+         "q 10 10 180 180 re W n /Sh1 sh Q",
+         "/Shading << /Sh1 10 0 R >>",
+         {{10, StreamObject("/ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 16 /BitsPerComponent 8 "
+                            "/BitsPerFlag 8 /Decode [10 190 10 190 0 1 0 1 0 1]",
+                            mesh)}},
+         ""},
+        {"image mask",
+         "q 0.1 0.5 0.2 rg 160 0 0 160 20 20 cm /Im Do Q",
+         "/XObject << /Im 10 0 R >>",
+         {{10, StreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 16 /ImageMask true "
+                            "/BitsPerComponent 1",
+                            stencil)}},
+         ""},
+        {"clipped picture",
+         "q 100 20 m 180 100 l 100 180 l 20 100 l h W n 160 0 0 160 20 20 cm /Im Do Q",
+         "/XObject << /Im 10 0 R >>",
+         {{10, sweep}},
+         ""},
+        {"rotated page",
+         "0.9 0.3 0.1 rg 20 20 60 160 re f BT /F1 24 Tf 90 150 Td (Up) Tj ET",
+         "/Font << /F1 10 0 R >>",
+         {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},
+         "/Rotate 90"},
+        {"black and white",
+         "0.9 0.2 0.1 rg 10 10 80 80 re f 0.1 0.3 0.9 RG 4 w 110 10 80 80 re S q 10 110 80 80 re W n /Sh1 sh "
+         "Q "
+         "q 80 0 0 80 110 110 cm /Im Do Q BT /F1 20 Tf 0.2 0.7 0.2 rg 20 95 Td (Grey) Tj ET",
+         "/Shading << /Sh1 " + axial + " >> /XObject << /Im 10 0 R >> /Font << /F1 11 0 R >>",
+         {{10, StreamObject(image + "/ColorSpace /DeviceRGB /Filter /DCTDecode", jpeg)},
+          {11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}},
+         "",
+         true},
+    };
+    for (const Fixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        ZelkTest::ScratchFolder scratch("print-kinds");
+        const fs::path source = scratch / "original.pdf";
+        std::ofstream(source, std::ios::binary) << FixturePdf(fixture);
+        LoadedFile file(source);
+        ASSERT_TRUE(file.loaded);
+        EnginePrintPages pages(file.document);
+        RecordingMonitor monitor;
+        PrintOptions options;
+        options.ranges = {{0, 0}};
+        options.paperByPageSize = true;
+        options.printAsBlack = fixture.black;
+        const fs::path out = scratch / "out.pdf";
+        auto sink = MakeFilePrintSink(out.string(), true);
+        PrintJob job(pages, *sink, options, PrintSettings{}, 150.0);
+        {
+            const CairoFontFacesKept kept;
+            ASSERT_TRUE(job.Begin("kinds", true));
+            ASSERT_EQ(job.Run(monitor), PrintOutcome::Ended) << sink->GetError();
+        }
+        EXPECT_EQ(job.GetPicturePages(), 0);
+        const auto check = ZelkTest::RunProcess({"qpdf", "--check", out.string()});
+        EXPECT_EQ(check.exitCode, 0) << check.output << check.errorOutput;
+
+        const std::string colours = fixture.black ? "gray" : "rgb";
+        const std::string ours = (scratch / "ours.png").string();
+        const std::string theirs = (scratch / "theirs.png").string();
+        for (const auto& [pdf, png] : {std::pair{out.string(), ours}, std::pair{source.string(), theirs}})
+            ASSERT_EQ(ZelkTest::RunProcess(
+                          {"mutool", "draw", "-q", "-r", "100", "-c", colours, "-o", png, pdf, "1"})
+                          .exitCode,
+                      0);
+        EXPECT_LT(Differing(ours, theirs), 0.02);
+        if (fixture.black) {
+            const std::string drawn = (scratch / "ours.ppm").string();
+            ASSERT_EQ(
+                ZelkTest::RunProcess({"mutool", "draw", "-q", "-r", "50", "-o", drawn, out.string(), "1"})
+                    .exitCode,
+                0);
+            const std::optional<std::string> pixels = [&]() -> std::optional<std::string> {
+                std::ifstream in(drawn, std::ios::binary);
+                std::string magic;
+                int width = 0, height = 0, maximum = 0;
+                in >> magic >> width >> height >> maximum;
+                in.get();
+                std::string bytes(static_cast<size_t>(width) * height * 3, '\0');
+                in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+                return magic == "P6" && in ? std::optional(bytes) : std::nullopt;
+            }();
+            ASSERT_TRUE(pixels);
+            int coloured = 0;
+            for (size_t i = 0; i + 2 < pixels->size(); i += 3) {
+                const int r = static_cast<uint8_t>((*pixels)[i]);
+                const int g = static_cast<uint8_t>((*pixels)[i + 1]);
+                const int b = static_cast<uint8_t>((*pixels)[i + 2]);
+                coloured += std::abs(r - g) > 2 || std::abs(g - b) > 2 ? 1 : 0;
+            }
+            EXPECT_EQ(coloured, 0);
+            // The text is still text.
+            EXPECT_NE(ZelkTest::RunProcess({"pdftotext", out.string(), "-"}).output.find("Grey"),
+                      std::string::npos);
+        }
+    }
+}
+
+// Pictures of JPEG data go into the job as the file holds them, with their soft masks; those the
+// data alone do not show (a Decode array) go as the samples drawn.
+TEST(PrintJob, VectorJobsCarryJpegPicturesAsTheyCame)
+{
+    const std::string jpeg = SweepJpeg();
+    std::string mask;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            mask += static_cast<char>(x < 16 ? 255 : y * 8);
+    const std::string image =
+        "/Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+        "/Filter /DCTDecode ";
+    const Fixture fixture{
+        "pictures",
+        "q 80 0 0 80 10 110 cm /A Do Q q 80 0 0 80 110 110 cm /B Do Q q 80 0 0 80 10 10 cm /C Do Q "
+        "0.9 0.8 0.2 rg 100 10 90 90 re f q 80 0 0 80 110 10 cm /B Do Q",
+        "/XObject << /A 10 0 R /B 11 0 R /C 12 0 R >>",
+        {{10, StreamObject(image, jpeg)},
+         {11, StreamObject(image + "/SMask 13 0 R", jpeg)},
+         {12, StreamObject(image + "/Decode [1 0 1 0 1 0]", jpeg)},
+         {13, StreamObject("/Type /XObject /Subtype /Image /Width 32 /Height 32 /BitsPerComponent 8 "
+                           "/ColorSpace /DeviceGray",
+                           mask)}},
+        ""};
+    ZelkTest::ScratchFolder scratch("print-jpeg");
+    const fs::path source = scratch / "original.pdf";
+    std::ofstream(source, std::ios::binary) << FixturePdf(fixture);
+    LoadedFile file(source);
+    ASSERT_TRUE(file.loaded);
+    EnginePrintPages pages(file.document);
+    RecordingMonitor monitor;
+    PrintOptions options;
+    options.ranges = {{0, 0}};
+    options.paperByPageSize = true;
+    const fs::path out = scratch / "out.pdf";
+    auto sink = MakeFilePrintSink(out.string(), true);
+    PrintJob job(pages, *sink, options, PrintSettings{}, 150.0);
+    ASSERT_TRUE(job.Begin("pictures", true));
+    ASSERT_EQ(job.Run(monitor), PrintOutcome::Ended) << sink->GetError();
+
+    // pdfimages -list: one row per drawing of a picture, the soft mask's after its picture's.
+    const auto listed = ZelkTest::RunProcess({"pdfimages", "-list", out.string()});
+    std::vector<std::string> rows;
+    const std::regex row(
+        "\n +1 +[0-9]+ +(image|smask) +32 +32 +[a-z]+ +[0-9]+ +[0-9]+ +([a-z]+) +[a-z]+ +([0-9]+)");
+    for (auto it = std::sregex_iterator(listed.output.begin(), listed.output.end(), row);
+         it != std::sregex_iterator(); ++it)
+        rows.push_back((*it)[1].str() + " " + (*it)[2].str());
+    EXPECT_EQ(rows, (std::vector<std::string>{"image jpeg", "image jpeg", "smask image", "image image",
+                                              "image jpeg", "smask image"}))
+        << listed.output;
+    // The data byte for byte, once for both drawings of B and once for A.
+    const std::string job_bytes = ZelkTest::ReadFile(out);
+    size_t copies = 0;
+    for (size_t at = job_bytes.find(jpeg); at != std::string::npos; at = job_bytes.find(jpeg, at + 1))
+        ++copies;
+    EXPECT_EQ(copies, 2u);
+
+    const std::string ours = (scratch / "ours.png").string();
+    const std::string theirs = (scratch / "theirs.png").string();
+    for (const auto& [pdf, png] : {std::pair{out.string(), ours}, std::pair{source.string(), theirs}})
+        ASSERT_EQ(ZelkTest::RunProcess({"mutool", "draw", "-q", "-r", "100", "-o", png, pdf, "1"}).exitCode,
+                  0);
+    EXPECT_LT(Differing(ours, theirs), 0.02);
 }
