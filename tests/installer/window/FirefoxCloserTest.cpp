@@ -148,8 +148,9 @@ TEST_F(FirefoxCloserTest, AsksTheWindowManagerForAWindowThatTakesNoDeleteMessage
     EXPECT_EQ(exitCode, 0);
     // Under load the window manager was once seen to let the first request go by; the setup
     // program asks again while a browser still runs, and so does this test, once.
-    if (!firefox.EndsWithin(std::chrono::seconds(5)))
+    if (!firefox.EndsWithin(std::chrono::seconds(5))) {
         EXPECT_EQ(ZelkTest::Converse({"close", "400", "end"}, [&] { exitCode = RunTolvane(); }), "closed\n");
+    }
     EXPECT_TRUE(firefox.EndsWithin(std::chrono::seconds(5)));
 }
 
