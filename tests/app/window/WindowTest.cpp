@@ -397,16 +397,26 @@ TEST(Resave, SavesAPdfInPlaceWithoutADisplay)
 
 // "-cc" over files it cannot re-save: a file whose user password is not empty, one of an
 // encryption the engine cannot read and a truncated copy stay byte for byte, with one line on standard error;
-// an encrypted file with an empty user password is saved anew, still encrypted, and stays whole. The exit
-// code is 0 in every case.
+// encrypted files with an empty user password (revisions 4 and 6) are saved anew, still encrypted as they
+// were, and stay whole. The exit code is 0 in every case.
 TEST(Resave, EncryptedAndDamagedFilesStayAsTheyWere)
 {
     ScratchFolder folder("window-cc-refused");
     const fs::path source = kCorpus / "pikepdf_pikepdf/fourpages.pdf";
     const fs::path locked = folder / "locked.pdf";
     ASSERT_EQ(EncryptWithQpdf(source, locked, "secret", "owner", "128", {"--use-aes=y"}), "");
+    // AES-256 under a security handler the engine does not know (renamed in place, same length).
     const fs::path unsupported = folder / "unsupported.pdf";
     ASSERT_EQ(EncryptWithQpdf(source, unsupported, "", "owner", "256"), "");
+    {
+        std::string bytes = ReadFile(unsupported);
+        const size_t handler = bytes.find("/Standard");
+        ASSERT_NE(handler, std::string::npos);
+        bytes.replace(handler, 9, "/Sundries");
+        WriteFile(unsupported, bytes);
+    }
+    const fs::path open256 = folder / "open256.pdf";
+    ASSERT_EQ(EncryptWithQpdf(source, open256, "", "owner", "256"), "");
     const fs::path open = folder / "open.pdf";
     ASSERT_EQ(EncryptWithQpdf(source, open, "", "owner", "128", {"--use-aes=y"}), "");
     const fs::path truncated = folder / "truncated.pdf";
@@ -417,7 +427,12 @@ TEST(Resave, EncryptedAndDamagedFilesStayAsTheyWere)
     {
         fs::path file;
         bool saved;
-    } cases[] = {{locked, false}, {unsupported, false}, {truncated, false}, {open, true}};
+        const char* revision; // of the encryption kept when saved
+    } cases[] = {{locked, false, ""},
+                 {unsupported, false, ""},
+                 {truncated, false, ""},
+                 {open, true, "R = 4"},
+                 {open256, true, "R = 6"}};
     const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     ::unsetenv("DISPLAY");
     for (const auto& c : cases) {
@@ -434,7 +449,7 @@ TEST(Resave, EncryptedAndDamagedFilesStayAsTheyWere)
         EXPECT_NE(ReadFile(c.file), before);
         const ProcessResult check = RunProcess({"qpdf", "--check", c.file.string()}, 60);
         EXPECT_EQ(check.exitCode, 0) << check.output;
-        EXPECT_NE(check.output.find("R = 4"), std::string::npos) << check.output;
+        EXPECT_NE(check.output.find(c.revision), std::string::npos) << check.output;
         const ProcessResult pages = RunProcess({"qpdf", "--show-npages", c.file.string()}, 60);
         EXPECT_EQ(pages.output, "4\n");
     }
