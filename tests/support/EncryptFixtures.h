@@ -2,6 +2,8 @@
 
 // Engine objects for the security tests, made from what qpdf reports of a file: its Encrypt
 // dictionary and trailer ID as the engine's objects, and the written form of any object.
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,26 @@ inline std::string EncryptWithQpdf(const std::string& source, const std::string&
     arguments.insert(arguments.end(), {"--", source, target});
     const ProcessResult result = RunProcess(arguments, 60);
     return result.exitCode == 0 ? std::string() : "qpdf: " + result.errorOutput + result.output;
+}
+
+// An AES-256 file of qpdf's whose security handler is renamed to one no reader knows ("/Sundries",
+// as long as "/Standard", so that the file's offsets stay right). The error, empty when it succeeded.
+inline std::string EncryptWithUnknownHandler(const std::string& source, const std::string& target)
+{
+    if (std::string error = EncryptWithQpdf(source, target, "", "owner", "256"); !error.empty())
+        return error;
+    std::string bytes;
+    {
+        std::ifstream in(target, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t handler = bytes.find("/Standard");
+    if (handler == std::string::npos)
+        return "no /Standard handler in " + target;
+    bytes.replace(handler, 9, "/Sundries");
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return out ? std::string() : "cannot write " + target;
 }
 
 } // namespace ZelkTest

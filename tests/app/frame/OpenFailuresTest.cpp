@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "tests/app/frame/FrameTestSupport.h"
-#include "tests/support/RunProcess.h"
+#include "tests/support/EncryptFixtures.h"
 #include "tests/support/ScratchFolder.h"
 
 using namespace Zelk::Gui;
@@ -55,22 +55,9 @@ TEST_F(OpenFailures, TheMessageSaysWhyWithNoTabBehindIt)
         const std::string whole(std::istreambuf_iterator<char>(in), {});
         std::ofstream(damaged, std::ios::binary) << whole.substr(0, whole.size() / 2);
     }
-    // Encrypted by a security handler the program does not know: qpdf's AES-256 file with its
-    // handler renamed (same length, so the file's offsets stay right).
+    // Encrypted by a security handler the program does not know.
     const fs::path oddHandler = folder / "odd-handler.pdf";
-    {
-        const fs::path encrypted = folder / "encrypted.pdf";
-        ASSERT_EQ(ZelkTest::RunProcess(
-                      {"qpdf", "--encrypt", "u", "o", "256", "--", kFourPages.string(), encrypted.string()})
-                      .exitCode,
-                  0);
-        std::ifstream in(encrypted, std::ios::binary);
-        std::string whole(std::istreambuf_iterator<char>(in), {});
-        const size_t handler = whole.find("/Standard");
-        ASSERT_NE(handler, std::string::npos);
-        whole.replace(handler, 9, "/Sundries");
-        std::ofstream(oddHandler, std::ios::binary) << whole;
-    }
+    ASSERT_EQ(ZelkTest::EncryptWithUnknownHandler(kFourPages.string(), oddHandler.string()), "");
     const std::string damagedText = "The file is damaged and could not be repaired.\n\n";
     const struct
     {

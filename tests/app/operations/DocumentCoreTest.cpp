@@ -133,6 +133,8 @@ TEST(DocumentOpen, TellsWhyAnOpenFailed)
     WriteBytes(truncated, whole.substr(0, whole.size() / 3));
     const fs::path letter = folder / "letter.pdf";
     WriteBytes(letter, "Dear reader,\n");
+    const fs::path unknownHandler = folder / "unknown-handler.pdf";
+    ASSERT_EQ(EncryptWithUnknownHandler(kFourPages.string(), unknownHandler.string()), "");
     const struct
     {
         fs::path file;
@@ -143,7 +145,7 @@ TEST(DocumentOpen, TellsWhyAnOpenFailed)
         {truncated, OpenFailure::Damaged},
         {letter, OpenFailure::Damaged},
         {kCorpus / "Hopding_pdf-lib/missing_xref_trailer_dict.pdf", OpenFailure::Damaged},
-        {kCorpus / "qpdf_qpdf/nontrivial-crypt-filter.pdf", OpenFailure::UnsupportedEncryption},
+        {unknownHandler, OpenFailure::UnsupportedEncryption},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.string());

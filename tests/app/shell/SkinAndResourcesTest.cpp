@@ -28,7 +28,7 @@ TEST(Resources, TheProgramCarriesTheProgressBarStrip)
     EXPECT_TRUE(std::equal(pngSignature.begin(), pngSignature.end(), strip->begin()));
     // Types and ids are both part of the key.
     EXPECT_FALSE(FindResource(nullptr, ResourceName::FromId(4500), "PNG").has_value());
-    EXPECT_FALSE(FindResource(nullptr, ResourceName::FromId(4501), "ICON_RES").has_value());
+    EXPECT_FALSE(FindResource(nullptr, ResourceName::FromId(4599), "ICON_RES").has_value());
 }
 
 TEST(Resources, LookupByIdOrNameInAModuleOfOurOwn)

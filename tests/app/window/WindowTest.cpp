@@ -405,16 +405,8 @@ TEST(Resave, EncryptedAndDamagedFilesStayAsTheyWere)
     const fs::path source = kCorpus / "pikepdf_pikepdf/fourpages.pdf";
     const fs::path locked = folder / "locked.pdf";
     ASSERT_EQ(EncryptWithQpdf(source, locked, "secret", "owner", "128", {"--use-aes=y"}), "");
-    // AES-256 under a security handler the engine does not know (renamed in place, same length).
     const fs::path unsupported = folder / "unsupported.pdf";
-    ASSERT_EQ(EncryptWithQpdf(source, unsupported, "", "owner", "256"), "");
-    {
-        std::string bytes = ReadFile(unsupported);
-        const size_t handler = bytes.find("/Standard");
-        ASSERT_NE(handler, std::string::npos);
-        bytes.replace(handler, 9, "/Sundries");
-        WriteFile(unsupported, bytes);
-    }
+    ASSERT_EQ(EncryptWithUnknownHandler(source, unsupported), "");
     const fs::path open256 = folder / "open256.pdf";
     ASSERT_EQ(EncryptWithQpdf(source, open256, "", "owner", "256"), "");
     const fs::path open = folder / "open.pdf";
