@@ -106,7 +106,7 @@ NPError SetWindow(NPP instance, NPWindow* window)
         return NPERR_NO_ERROR;
     record->window = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window->window));
     // The embedded window fills the plug-in window, its parent.
-    if (record->viewer && record->viewer->EmbeddedWindow())
+    if (record->viewer)
         record->viewer->Resize(static_cast<int>(window->width), static_cast<int>(window->height));
     return NPERR_NO_ERROR;
 }

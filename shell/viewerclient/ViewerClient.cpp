@@ -239,15 +239,34 @@ void ViewerClient::EmbedThread()
         }
     }
     ShowMaximized();
+    // The host may have been resized while the instance was embedded and shown (its size
+    // request found no window yet, or the instance sized itself to the size it was given first):
+    // the last size asked for, else the host's own, is the one it keeps.
+    std::lock_guard lock(m_displayLock);
+    if (m_stopping || !m_display)
+        return;
+    unsigned width = m_requestedWidth, height = m_requestedHeight;
+    if (width == 0 || height == 0) {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned border = 0, depth = 0;
+        if (!XGetGeometry(m_display, m_host, &root, &x, &y, &width, &height, &border, &depth))
+            return;
+    }
+    XMoveResizeWindow(m_display, window, 0, 0, std::max(width, 1u), std::max(height, 1u));
+    XFlush(m_display);
 }
 
 void ViewerClient::Resize(int width, int height)
 {
-    const uint32_t window = m_embedded;
-    if (window == 0 || width <= 0 || height <= 0)
+    if (width <= 0 || height <= 0)
         return;
     std::lock_guard lock(m_displayLock);
-    if (!m_display)
+    // Kept for the embedding, when no window is there yet.
+    m_requestedWidth = static_cast<unsigned>(width);
+    m_requestedHeight = static_cast<unsigned>(height);
+    const uint32_t window = m_embedded;
+    if (window == 0 || !m_display)
         return;
     XMoveResizeWindow(m_display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(m_display);

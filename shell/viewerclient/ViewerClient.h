@@ -112,6 +112,9 @@ private:
     std::mutex m_displayLock;
     Display* m_display = nullptr;
     std::atomic<uint32_t> m_embedded{0};
+    // The last size the host asked for (0 before any), under m_displayLock.
+    unsigned m_requestedWidth = 0;
+    unsigned m_requestedHeight = 0;
 
     std::atomic<bool> m_stopping{false};
     bool m_started = false;
