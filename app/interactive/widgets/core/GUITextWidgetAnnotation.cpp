@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/interactive/widgets/core/WidgetHost.h"
+#include "app/interactive/widgets/core/WidgetKeys.h"
 #include "engine/interactive/forms/FormField.h"
 #include "engine/interactive/widgets/TextWidgetAnnotation.h"
 
@@ -10,29 +11,7 @@ namespace Zelk::Gui {
 
 namespace {
 
-// Our key codes (KeyboardInput's).
-constexpr int32_t kBack = 8;
-constexpr int32_t kEnter = 13;
-constexpr int32_t kEnd = 35;
-constexpr int32_t kHome = 36;
-constexpr int32_t kLeft = 37;
-constexpr int32_t kUp = 38;
-constexpr int32_t kRight = 39;
-constexpr int32_t kDown = 40;
-constexpr int32_t kDelete = 46;
-
-CUString FromCodePoint(char32_t code)
-{
-    std::u16string units;
-    if (code >= 0x10000) {
-        const char32_t value = code - 0x10000;
-        units.push_back(static_cast<char16_t>(0xD800 + (value >> 10)));
-        units.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
-    } else {
-        units.push_back(static_cast<char16_t>(code));
-    }
-    return CUString(std::move(units));
-}
+using namespace WidgetKeys;
 
 } // namespace
 
