@@ -415,7 +415,7 @@ TEST_F(AnnotationCommandsWindow, EveryEditUndoCanTakeBackMarksTheDocumentChanged
         {"make a text field",
          [&] {
              auto& widgets = dynamic_cast<GUIWidgetAnnotationsManager&>(view.GetWidgetAnnotationsManager());
-             ASSERT_TRUE(CreateField(widgets, *document, 0, FieldKind::Text,
+             ASSERT_TRUE(CreateField(widgets, document->Commands(), 0, FieldKind::Text,
                                      Zelk::Rectangle::ConstructFromValues(50, 530, 250, 500), &history));
          }},
         {"a record made on another thread",
