@@ -95,16 +95,7 @@ BatchDialog::BatchDialog(wxWindow* parent, App::PDFUtilities* utilities, Opener 
 {
     m_worker = std::make_unique<Worker>();
     m_chooseOutput = [](const std::string& proposedName) {
-        return App::SettleSavePath(
-            [](const std::string& proposed) {
-                return App::ShowSaveDialog(nullptr, wxString(), proposed, "PDF Files (*.pdf)|*.pdf");
-            },
-            [](std::string path) {
-                if (std::filesystem::path(path).extension().empty())
-                    path += ".pdf";
-                return path;
-            },
-            proposedName, nullptr);
+        return App::AskPdfSavePath(nullptr, proposedName);
     };
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);

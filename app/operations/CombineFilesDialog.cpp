@@ -5,7 +5,6 @@
 #include <wx/checkbox.h>
 #include <wx/dataview.h>
 #include <wx/dirdlg.h>
-#include <wx/filedlg.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -18,6 +17,7 @@
 
 #include "app/operations/FileListButtons.h"
 #include "app/shell/core/texts/Languages.h"
+#include "app/shell/dialogs/ReplaceQuestion.h"
 #include "app/shell/dialogs/WxText.h"
 
 namespace Zelk::Gui {
@@ -118,13 +118,8 @@ CombineFilesDialog::CombineFilesDialog(wxWindow* parent, App::PDFUtilities* util
       m_host(std::make_unique<Host>(*this)),
       m_work(std::make_unique<App::CombineWork>(*m_host, utilities, ToUtf8(Text(41))))
 {
-    m_chooseOutput = [this](const std::string& proposed) {
-        const std::filesystem::path first(proposed);
-        wxFileDialog box(this, wxFileSelectorPromptStr, wxString::FromUTF8(first.parent_path().string()),
-                         wxString::FromUTF8(first.filename().string()), "PDF Files|*.pdf",
-                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        return box.ShowModal() == wxID_OK ? ToUtf8(box.GetPath()) : std::string();
-    };
+    // The name typed gets its ".pdf" before the question about a file it would replace.
+    m_chooseOutput = [this](const std::string& proposed) { return App::AskPdfSavePath(this, proposed); };
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(new wxStaticText(this, wxID_ANY, Text(1052)), 0, wxALL, 8);
 

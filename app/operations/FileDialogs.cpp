@@ -122,7 +122,7 @@ App::SaveAsAnswer FileDialogs::AskSaveAs(const App::SaveAsRequest& request)
             typeIndex = answer.typeIndex;
             return answer.path;
         },
-        [&](const std::string& typed) { return App::CompletePdfPath(typed, typeIndex); },
+        [&](const std::string& typed) { return App::CompleteSaveAsPath(typed, typeIndex); },
         request.proposedName, DialogParent());
     if (path.empty())
         return {};

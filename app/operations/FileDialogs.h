@@ -39,8 +39,9 @@ public:
     // file that exists, asks before it is replaced (No shows the dialog again).
     std::string AskSavePath(const App::SaveFileRequest& request) override;
     // The toolkit's save dialog with the type list and a "Settings" button, enabled while the
-    // second type is selected, that runs the request's settings. The name chosen with ".pdf"
-    // added for a PDF type, asked about as above when it names a file that exists.
+    // second type is selected, that runs the request's settings. The name chosen with the
+    // extension its type's writer adds (".pdf", ".doc"), asked about as above when it names a file
+    // that exists.
     App::SaveAsAnswer AskSaveAs(const App::SaveAsRequest& request) override;
     void ShowMessage(uint32_t textId) override;
     void RunPrintSetup() override;

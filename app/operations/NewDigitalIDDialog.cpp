@@ -10,6 +10,7 @@
 
 #include "app/operations/DialogTexts.h"
 #include "app/operations/core/CertificateStore.h"
+#include "app/shell/dialogs/ReplaceQuestion.h"
 
 namespace Zelk::Gui {
 
@@ -287,14 +288,23 @@ wxString NewDigitalIDDialog::WithDefaultExtension(const wxString& path)
 
 void NewDigitalIDDialog::Browse(bool save)
 {
-    wxFileDialog dialog(this, wxString(), wxString(), wxString(), FileFilter(),
-                        save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN);
-    dialog.SetFilterIndex(0);
-    if (dialog.ShowModal() != wxID_OK)
+    if (save) {
+        // The name typed gets its ".pfx" before the question about a file it would replace.
+        const std::string path = App::SettleSavePath(
+            [this](const std::string& proposed) {
+                return App::ShowSaveDialog(this, wxString(), proposed, FileFilter());
+            },
+            [](const std::string& typed) {
+                return WithDefaultExtension(wxString::FromUTF8(typed)).utf8_string();
+            },
+            m_savePath->GetValue().utf8_string(), this);
+        if (!path.empty())
+            m_savePath->ChangeValue(wxString::FromUTF8(path));
         return;
-    if (save)
-        m_savePath->ChangeValue(WithDefaultExtension(dialog.GetPath()));
-    else
+    }
+    wxFileDialog dialog(this, wxString(), wxString(), wxString(), FileFilter(), wxFD_OPEN);
+    dialog.SetFilterIndex(0);
+    if (dialog.ShowModal() == wxID_OK)
         m_filePath->ChangeValue(dialog.GetPath());
 }
 

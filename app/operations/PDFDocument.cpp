@@ -430,7 +430,7 @@ bool PDFDocument::SaveAs()
     private:
         PDFDocument& m_document;
     } targets(*this);
-    return App::RunSaveAsChoice(targets, App::CompletePdfPath(answer.path, answer.typeIndex),
+    return App::RunSaveAsChoice(targets, App::CompleteSaveAsPath(answer.path, answer.typeIndex),
                                 answer.typeIndex);
 }
 

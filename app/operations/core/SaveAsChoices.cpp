@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/operations/core/ConvertManager.h"
 #include "app/operations/core/SaveController.h"
 #include "engine/objects/file/OptimizeSettings.h"
 
@@ -59,8 +60,10 @@ std::string BuildSaveAsFilter(bool withWord)
     return filter;
 }
 
-std::string CompletePdfPath(std::string_view path, int32_t typeIndex)
+std::string CompleteSaveAsPath(std::string_view path, int32_t typeIndex)
 {
+    if (typeIndex == kSaveAsWord)
+        return WordTargetPath(path);
     std::string completed(path);
     if ((typeIndex == kSaveAsPdf || typeIndex == kSaveAsOptimizedPdf) && !EndsWithNoCase(path, ".pdf"))
         completed += ".pdf";

@@ -23,8 +23,10 @@ std::string ProposeCopyName(std::string_view title);
 // The type list in the file dialog's "description|pattern|..." form; the Word entry last when
 // asked for.
 std::string BuildSaveAsFilter(bool withWord);
-// The path, with ".pdf" appended when a PDF type was chosen for a name without it (any case).
-std::string CompletePdfPath(std::string_view path, int32_t typeIndex);
+// The path the chosen type writes: ".pdf" appended when a PDF type was chosen for a name without
+// it (any case), ".doc" for the Word type unless the name ends ".doc" or ".docx"; an image type's
+// path as it is (its pictures go to a new folder).
+std::string CompleteSaveAsPath(std::string_view path, int32_t typeIndex);
 
 // What the chosen type runs.
 class SaveAsTargets

@@ -29,10 +29,12 @@ std::string ShowSaveDialog(wxWindow* parent, const wxString& title, const std::s
                            const wxString& filter)
 {
     const size_t slash = proposed.rfind('/');
-    const wxString folder = slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
-    const wxString name = wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
-    wxFileDialog dialog(parent, title.empty() ? wxString(wxFileSelectorPromptStr) : title, folder, name, filter,
-                        wxFD_SAVE);
+    const wxString folder =
+        slash == std::string::npos ? wxString() : wxString::FromUTF8(proposed.substr(0, slash));
+    const wxString name =
+        wxString::FromUTF8(slash == std::string::npos ? proposed : proposed.substr(slash + 1));
+    wxFileDialog dialog(parent, title.empty() ? wxString(wxFileSelectorPromptStr) : title, folder, name,
+                        filter, wxFD_SAVE);
     return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
 }
 
@@ -58,6 +60,20 @@ std::string SettleSavePath(const std::function<std::string(const std::string& pr
             return path;
         proposed = std::move(path);
     }
+}
+
+std::string AskPdfSavePath(wxWindow* parent, const std::string& proposed)
+{
+    return SettleSavePath(
+        [parent](const std::string& shown) {
+            return ShowSaveDialog(parent, wxString(), shown, "PDF Files (*.pdf)|*.pdf");
+        },
+        [](std::string path) {
+            if (std::filesystem::path(path).extension().empty())
+                path += ".pdf";
+            return path;
+        },
+        proposed, parent);
 }
 
 } // namespace Zelk::App

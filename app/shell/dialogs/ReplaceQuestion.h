@@ -32,4 +32,9 @@ std::string SettleSavePath(const std::function<std::string(const std::string& pr
                            const std::function<std::string(const std::string& typed)>& complete,
                            std::string proposed, wxWindow* parent);
 
+// The save dialog of a PDF the program makes (a combined file, a batch's output): proposing the
+// path, offering PDF files, ".pdf" added to a name typed without extension, asked about as
+// SettleSavePath asks. The path to write, or empty when cancelled.
+std::string AskPdfSavePath(wxWindow* parent, const std::string& proposed);
+
 } // namespace Zelk::App

@@ -21,7 +21,10 @@
 #include "app/commands/bars/RibbonBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/services/FileCommandServices.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotationsManager.h"
 #include "app/operations/FileDialogs.h"
+#include "app/panes/core/BookmarkManager.h"
+#include "app/view/core/FieldCreation.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "engine/content/xobjects/RasterImage.h"
 #include "engine/document/document/Zelk_Document.h"
@@ -30,8 +33,8 @@
 #include "engine/editing/headers/ZelkColontitleMng.h"
 #include "engine/interactive/annotations/Annotation.h"
 #include "tests/app/dialogs/DialogTestSupport.h"
-#include "tests/app/frame/ScreenCompare.h"
 #include "tests/app/frame/FrameTestSupport.h"
+#include "tests/app/frame/ScreenCompare.h"
 #include "tests/engine/editing/headers/HeaderFixtures.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -362,8 +365,8 @@ public:
 } // namespace
 
 // Whatever records an edit that Undo can take back marks the document changed, so that closing
-// asks to save it: the header retain (whose worker records it), the page commands, and a record
-// made on another thread by a recorder that marks nothing itself.
+// asks to save it: the header retain (whose worker records it), the page commands, a bookmark, a
+// form field made by a recorder that marks nothing itself, and a record made on another thread.
 TEST_F(AnnotationCommandsWindow, EveryEditUndoCanTakeBackMarksTheDocumentChanged)
 {
     constexpr uint32_t kRetainAsHeader = 2574;
@@ -399,6 +402,21 @@ TEST_F(AnnotationCommandsWindow, EveryEditUndoCanTakeBackMarksTheDocumentChanged
         {"rotate a page",
          [&] {
              view.RotatePages(std::vector<Zelk::App::PageRange>{{1, 1}}, 90);
+         }},
+        {"move a page",
+         [&] {
+             view.MovePages(std::vector<Zelk::App::PageRange>{{0, 0}}, 2);
+         }},
+        {"delete a page",
+         [&] {
+             view.DeletePages(std::vector<Zelk::App::PageRange>{{3, 3}});
+         }},
+        {"add a bookmark", [&] { view.GetBookmarks().AddChild(nullptr); }},
+        {"make a text field",
+         [&] {
+             auto& widgets = dynamic_cast<GUIWidgetAnnotationsManager&>(view.GetWidgetAnnotationsManager());
+             ASSERT_TRUE(CreateField(widgets, document->Commands(), 0, FieldKind::Text,
+                                     Zelk::Rectangle::ConstructFromValues(50, 530, 250, 500), &history));
          }},
         {"a record made on another thread",
          [&] { std::thread([&] { history.Push(std::make_unique<SilentEdit>()); }).join(); }},

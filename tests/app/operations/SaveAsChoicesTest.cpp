@@ -72,7 +72,7 @@ TEST(SaveAsChoices, FilterListsTheTypesInOrder)
     EXPECT_EQ(BuildSaveAsFilter(true), six + "|MS Word Files (*.doc, *.docx)|*.doc;*.docx");
 }
 
-TEST(SaveAsChoices, PdfTypesGetTheirExtension)
+TEST(SaveAsChoices, PdfAndWordTypesGetTheExtensionTheirWritersAdd)
 {
     const struct
     {
@@ -86,9 +86,13 @@ TEST(SaveAsChoices, PdfTypesGetTheirExtension)
         {"/d/R.PDF", 2, "/d/R.PDF"},
         {"/d/R.pdf.txt", 1, "/d/R.pdf.txt.pdf"},
         {"/d/Report Copy", 6, "/d/Report Copy"},
+        {"/d/out", 7, "/d/out.doc"},
+        {"/d/out.docx", 7, "/d/out.docx"},
+        {"/d/out.doc", 7, "/d/out.doc"},
+        {"/d/out.pdf", 7, "/d/out.pdf.doc"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(CompletePdfPath(c.path, c.type), c.completed) << c.path << " " << c.type;
+        EXPECT_EQ(CompleteSaveAsPath(c.path, c.type), c.completed) << c.path << " " << c.type;
 }
 
 TEST(SaveAsChoices, DispatchByType)
