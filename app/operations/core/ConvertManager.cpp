@@ -21,6 +21,7 @@
 #include "engine/document/pages/Page.h"
 #include "engine/editing/text/TextBlock.h"
 #include "engine/editing/text/TextBlockVector.h"
+#include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/startup/PDFZelk.h"
 
@@ -31,6 +32,8 @@ namespace {
 constexpr float kMinPageCentimetres = 0.26f;
 constexpr float kMaxPageCentimetres = 55.87f;
 constexpr int32_t kWrapInLine = 7;
+// The character the word processor takes as a manual line break.
+constexpr char16_t kLineBreak = u'\v';
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b)
 {
@@ -67,9 +70,92 @@ FormattedRun RunOfPhrase(const CPhrase& phrase)
     const GraphicsState& state = phrase.GetPaintState();
     run.colour = state.fillColor ? state.fillColor->ToARGB(state.fillAlpha) : 0xFF000000u;
     const auto& font = phrase.GetTextState().GetFont().GetFont();
-    if (font)
-        run.fontName = WordFontFamily(font->GetBaseFont().View());
+    if (font) {
+        PdfFontFace face;
+        if (const auto& descriptor = font->GetDescriptor())
+            face = {descriptor->GetFlags(), descriptor->GetItalicAngle(), descriptor->GetFontWeight()};
+        WordFont word = WordFontOf(font->GetBaseFont().View(), face);
+        run.fontName = std::move(word.family);
+        run.bold = word.bold;
+        run.italic = word.italic;
+    }
     return run;
+}
+
+// The text of a word as the export writes it: its parts' runs.
+std::u16string WordText(const Word& word)
+{
+    std::u16string text;
+    for (const WordPart& part : word.GetParts())
+        if (const CPhrase* phrase = part.GetPhrase())
+            text += phrase->GetText().View();
+    return text;
+}
+
+bool AllOf(std::u16string_view text, std::u16string_view characters)
+{
+    return !text.empty() && text.find_first_not_of(characters) == std::u16string_view::npos;
+}
+
+// A page number of a table of contents: arabic, or roman in one case.
+bool IsPageNumber(std::u16string_view text)
+{
+    return (text.size() <= 5 && AllOf(text, u"0123456789")) || (text.size() <= 7 && AllOf(text, u"ivxlc")) ||
+           (text.size() <= 7 && AllOf(text, u"IVXLC"));
+}
+
+// Dots (or a rule) that lead the eye to a page number.
+bool IsLeader(std::u16string_view text)
+{
+    return AllOf(text, u"._\u00B7\u2024\u2026\u22C5");
+}
+
+// The mark that begins an item of a list: a bullet or dash, or a number or letter closed by "."
+// or ")" ("3.", "b)", "(iv)"). A section number such as "3.1" is none: prose cites them.
+bool IsListMarker(std::u16string_view text)
+{
+    if (text.empty())
+        return false;
+    // Bullets, which may stand against the item's first word; dashes and stars stand alone.
+    static constexpr std::u16string_view kBullets =
+        u"\u2022\u25E6\u25AA\u25AB\u2023\u2043\u25CF\u25CB\u25A0\u25A1\u25BA\u2713\u27A2";
+    if (kBullets.find(text.front()) != std::u16string_view::npos)
+        return true;
+    if (text.size() == 1 &&
+        std::u16string_view(u"-*\u2013\u2014\u00B7").find(text.front()) != std::u16string_view::npos)
+        return true;
+    std::u16string_view body = text;
+    const bool opened = body.front() == u'(';
+    if (opened)
+        body.remove_prefix(1);
+    if (body.size() < 2 || (body.back() != u'.' && body.back() != u')') || (opened && body.back() != u')'))
+        return false;
+    body.remove_suffix(1);
+    return (body.size() <= 3 && AllOf(body, u"0123456789")) ||
+           (body.size() == 1 && body.front() < 0x80 &&
+            std::isalpha(static_cast<unsigned char>(body.front()))) ||
+           (body.size() <= 4 && (AllOf(body, u"ivx") || AllOf(body, u"IVX")));
+}
+
+// Whether the page's line that ends with the word at last (the line starting at first) ends where
+// the text must too: an entry of a table of contents (a page number after its leader), or a line
+// before the next item of a list.
+bool KeepsLineBreak(const std::vector<Word>& words, size_t first, size_t last)
+{
+    if (last + 1 >= words.size())
+        return false;
+    if (IsPageNumber(WordText(words[last]))) {
+        // The leader before it, past the words that are only spaces.
+        size_t before = last;
+        while (before > first && WordText(words[before - 1]).empty())
+            --before;
+        if (before > first && IsLeader(WordText(words[before - 1])))
+            return true;
+    }
+    size_t next = last + 1;
+    while (next + 1 < words.size() && WordText(words[next]).empty())
+        ++next;
+    return IsListMarker(WordText(words[next]));
 }
 
 float Distance(const Point& a, const Point& b)
@@ -103,7 +189,7 @@ std::vector<FormattedRun> MergeRuns(const std::vector<FormattedRun>& pieces)
         if (!runs.empty()) {
             FormattedRun& open = runs.back();
             if ((open.colour & 0xFFFFFFu) == (piece.colour & 0xFFFFFFu) && open.fontName == piece.fontName &&
-                open.size == piece.size) {
+                open.size == piece.size && open.bold == piece.bold && open.italic == piece.italic) {
                 open.text += piece.text;
                 continue;
             }
@@ -348,12 +434,28 @@ bool ConvertManager::ExportTextBlock(const TextBlock& block)
     m_progress.SetParagraphCount(static_cast<int32_t>(block.GetParagraphs().size()));
     for (const Paragraph& paragraph : block.GetParagraphs()) {
         std::vector<FormattedRun> pieces;
-        for (const Word& word : paragraph.GetWords()) {
+        const std::vector<Word>& words = paragraph.GetWords();
+        const std::vector<int32_t>& lineStarts = paragraph.GetLineStarts();
+        size_t line = 0;
+        size_t lineFirst = 0;
+        for (size_t index = 0; index < words.size(); ++index) {
+            const Word& word = words[index];
             for (const WordPart& part : word.GetParts())
                 if (const CPhrase* phrase = part.GetPhrase())
                     pieces.push_back(RunOfPhrase(*phrase));
             if (const CPhrase* trailing = word.GetTrailingSymbol().GetPhrase())
                 pieces.push_back(RunOfPhrase(*trailing));
+            while (line < lineStarts.size() && static_cast<size_t>(lineStarts[line]) <= index)
+                lineFirst = static_cast<size_t>(lineStarts[line++]);
+            const bool lineEnds =
+                line < lineStarts.size() && static_cast<size_t>(lineStarts[line]) == index + 1;
+            if (lineEnds && !pieces.empty() && KeepsLineBreak(words, lineFirst, index)) {
+                // A manual line break in place of the word's space.
+                FormattedRun& end = pieces.back();
+                if (!end.text.empty() && end.text.back() == u' ')
+                    end.text.pop_back();
+                end.text += kLineBreak;
+            }
         }
         WriteRuns(pieces);
         if (!Step(&ConvertProgress::ParagraphDone))
@@ -371,7 +473,8 @@ void ConvertManager::WriteRuns(const std::vector<FormattedRun>& pieces)
         m_sink.InsertAfterLastParagraph(run.text);
         const int32_t end = m_sink.LastParagraphEnd();
         if (run.size != 0)
-            m_sink.SetFont(start - 1, end - 1, run.fontName, run.size, WordColour(run.colour));
+            m_sink.SetFont(start - 1, end - 1, run.fontName, run.size, WordColour(run.colour), run.bold,
+                           run.italic);
     }
 }
 

@@ -53,10 +53,12 @@ struct FormattedRun
     int32_t size = 0;
     uint32_t colour = 0xFF000000u;
     std::string fontName;
+    bool bold = false;
+    bool italic = false;
 };
 
-// The pieces as runs: a piece whose red, green and blue, font name (exactly) and size equal the
-// open run's joins it; any other opens a new run.
+// The pieces as runs: a piece whose red, green and blue, font name (exactly), size, bold and
+// italic equal the open run's joins it; any other opens a new run.
 std::vector<FormattedRun> MergeRuns(const std::vector<FormattedRun>& pieces);
 
 // 0xAARRGGBB as the word processor takes a colour: 0x00BBGGRR.

@@ -46,8 +46,8 @@ void AppendEscaped(std::string& out, std::string_view text)
             out += "&quot;";
             break;
         default:
-            // Control characters have no place in XML 1.0.
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t')
+            // Control characters have no place in XML 1.0; tabs and line breaks become elements.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\v')
                 out += c;
         }
     }
@@ -168,6 +168,8 @@ struct Piece
     std::string font;
     int32_t size = 0;
     uint32_t colour = 0; // 0x00BBGGRR
+    bool bold = false;
+    bool italic = false;
     size_t picture = 0;
 };
 
@@ -261,7 +263,8 @@ void DocxWordSink::InsertAfterLastParagraph(std::u16string_view text)
     document->paragraphs.back().pieces.push_back(std::move(piece));
 }
 
-void DocxWordSink::SetFont(int32_t start, int32_t end, std::string_view name, int32_t size, uint32_t colour)
+void DocxWordSink::SetFont(int32_t start, int32_t end, std::string_view name, int32_t size, uint32_t colour,
+                           bool bold, bool italic)
 {
     Document* document = Current();
     if (!document)
@@ -280,6 +283,8 @@ void DocxWordSink::SetFont(int32_t start, int32_t end, std::string_view name, in
             piece->font = name;
             piece->size = size;
             piece->colour = colour;
+            piece->bold = bold;
+            piece->italic = italic;
         }
     }
 }
@@ -360,7 +365,8 @@ std::string SectionProperties(const PageSize& size)
     return xml;
 }
 
-// A run of text: tabs as their own elements, everything else in w:t.
+// A run of text: tabs and manual line breaks (vertical tabs, as the word processor takes them) as
+// their own elements, everything else in w:t.
 void AppendTextRun(std::string& xml, const Piece& piece)
 {
     xml += "<w:r>";
@@ -371,23 +377,24 @@ void AppendTextRun(std::string& xml, const Piece& piece)
         const uint32_t rgb =
             ((piece.colour & 0xFFu) << 16) | (piece.colour & 0xFF00u) | ((piece.colour >> 16) & 0xFFu);
         const std::string halfPoints = std::to_string(std::max(1, piece.size * 2));
-        xml += "<w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\" w:cs=\"" + font +
-               "\"/><w:color w:val=\"" + Hex6(rgb) + "\"/><w:sz w:val=\"" + halfPoints +
-               "\"/><w:szCs w:val=\"" + halfPoints + "\"/></w:rPr>";
+        xml += "<w:rPr><w:rFonts w:ascii=\"" + font + "\" w:hAnsi=\"" + font + "\" w:cs=\"" + font + "\"/>" +
+               (piece.bold ? "<w:b/><w:bCs/>" : "") + (piece.italic ? "<w:i/><w:iCs/>" : "") +
+               "<w:color w:val=\"" + Hex6(rgb) + "\"/><w:sz w:val=\"" + halfPoints + "\"/><w:szCs w:val=\"" +
+               halfPoints + "\"/></w:rPr>";
     }
     std::string text;
     AppendEscaped(text, Utf8Of(piece.text));
     size_t from = 0;
     for (;;) {
-        const size_t tab = text.find('\t', from);
+        const size_t mark = text.find_first_of("\t\v", from);
         const std::string_view part =
-            std::string_view(text).substr(from, tab == std::string::npos ? tab : tab - from);
+            std::string_view(text).substr(from, mark == std::string::npos ? mark : mark - from);
         if (!part.empty())
             xml += "<w:t xml:space=\"preserve\">" + std::string(part) + "</w:t>";
-        if (tab == std::string::npos)
+        if (mark == std::string::npos)
             break;
-        xml += "<w:tab/>";
-        from = tab + 1;
+        xml += text[mark] == '\t' ? "<w:tab/>" : "<w:br/>";
+        from = mark + 1;
     }
     xml += "</w:r>";
 }

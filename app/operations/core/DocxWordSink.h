@@ -34,7 +34,8 @@ public:
     float CentimetersToPoints(float centimetres) const override { return centimetres * 72.0f / 2.54f; }
     int32_t LastParagraphEnd() const override;
     void InsertAfterLastParagraph(std::u16string_view text) override;
-    void SetFont(int32_t start, int32_t end, std::string_view name, int32_t size, uint32_t colour) override;
+    void SetFont(int32_t start, int32_t end, std::string_view name, int32_t size, uint32_t colour, bool bold,
+                 bool italic) override;
     void InsertParagraphAfter() override;
     void InsertBreak(WordBreak kind) override;
     WordShape* AddPicture(const std::string& pngPath) override;

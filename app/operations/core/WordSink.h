@@ -58,8 +58,8 @@ public:
     // Appends the text (UTF-16) to the last paragraph, in no particular font.
     virtual void InsertAfterLastParagraph(std::u16string_view text) = 0;
     // The font of the characters from start to end (end excluded); colour is 0x00BBGGRR.
-    virtual void SetFont(int32_t start, int32_t end, std::string_view name, int32_t size,
-                         uint32_t colour) = 0;
+    virtual void SetFont(int32_t start, int32_t end, std::string_view name, int32_t size, uint32_t colour,
+                         bool bold, bool italic) = 0;
     // Ends the last paragraph and starts a new one.
     virtual void InsertParagraphAfter() = 0;
     virtual void InsertBreak(WordBreak kind) = 0;

@@ -64,20 +64,22 @@ TEST(DocxWordSink, PythonDocxReadsSectionsRunsAndPictures)
     DocxWordSink sink("");
     ASSERT_TRUE(sink.Open());
     ASSERT_EQ(sink.AddDocument(), "Document1");
-    auto write = [&](std::u16string_view text, const char* font, int32_t size, uint32_t colour) {
+    auto write = [&](std::u16string_view text, const char* font, int32_t size, uint32_t colour,
+                     bool bold = false, bool italic = false) {
         const int32_t start = sink.LastParagraphEnd();
         sink.InsertAfterLastParagraph(text);
         if (size != 0)
-            sink.SetFont(start - 1, sink.LastParagraphEnd() - 1, font, size, colour);
+            sink.SetFont(start - 1, sink.LastParagraphEnd() - 1, font, size, colour, bold, italic);
     };
     const float cm = sink.CentimetersToPoints(1.0f);
     sink.SetLastSectionPageSize(21.0f * cm, 29.7f * cm);
     write(u"Red Helvetica ", "Helvetica", 12, 0x000000FFu);
-    write(u"blue & <Times>", "Times Roman", 9, 0x00FF0000u);
+    write(u"blue & <Times>", "Times Roman", 9, 0x00FF0000u, true, true);
+    write(u" italic", "Times Roman", 9, 0x00FF0000u, false, true);
     sink.InsertParagraphAfter();
     sink.InsertBreak(WordBreak::NextPageSection);
     sink.SetLastSectionPageSize(29.7f * cm, 21.0f * cm);
-    write(u"plain", "", 0, 0);
+    write(u"plain\vline", "", 0, 0);
     sink.InsertParagraphAfter();
     sink.InsertBreak(WordBreak::NextPageSection);
     sink.SetLastSectionPageSize(21.0f * cm, 29.7f * cm);
@@ -111,8 +113,9 @@ TEST(DocxWordSink, PythonDocxReadsSectionsRunsAndPictures)
         "section 16838 11906 LANDSCAPE (1)",
         "section 11906 16838 PORTRAIT (0)",
         "run 'Red Helvetica ' Helvetica 12.0 FF0000",
-        "run 'blue & <Times>' Times Roman 9.0 0000FF",
-        "run 'plain' None - -",
+        "run 'blue & <Times>' Times Roman 9.0 0000FF bold italic",
+        "run ' italic' Times Roman 9.0 0000FF italic",
+        "run 'plain\\nline' None - -",
         // 4 cm and 1 cm in EMU.
         "shape 1440000 360000",
     };

@@ -139,11 +139,13 @@ public:
         log.push_back("text " + Utf8(text));
         length += static_cast<int32_t>(text.size());
     }
-    void SetFont(int32_t start, int32_t end, std::string_view name, int32_t size, uint32_t colour) override
+    void SetFont(int32_t start, int32_t end, std::string_view name, int32_t size, uint32_t colour, bool bold,
+                 bool italic) override
     {
-        char text[160];
-        std::snprintf(text, sizeof text, "font %d-%d %.*s %d %08X", start, end, static_cast<int>(name.size()),
-                      name.data(), size, colour);
+        char text[180];
+        std::snprintf(text, sizeof text, "font %d-%d %.*s %d %08X%s%s", start, end,
+                      static_cast<int>(name.size()), name.data(), size, colour, bold ? " bold" : "",
+                      italic ? " italic" : "");
         log.push_back(text);
     }
     void InsertParagraphAfter() override

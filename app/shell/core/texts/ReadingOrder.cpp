@@ -96,8 +96,10 @@ void SortLevelled(std::vector<size_t>& items, const std::vector<ReadingOrderPlac
 // The middle of the widest gutter among the items, where the page has columns: an upright strip
 // that the items narrower than 60 % of the set cover at most a tenth as much as their most covered
 // strip, no wider than a quarter of them all, with a column on either side (the items wholly on
-// one side reach down at least 40 % as far as those on the other). None when there is no such
-// strip at least kMinGutter wide: scattered items are no columns.
+// one side reach down at least 40 % as far as those on the other, and each side spans at least a
+// fifth of the set's width: a table of contents' narrow column of section numbers beside their
+// titles is no column of text). None when there is no such strip at least kMinGutter wide:
+// scattered items are no columns.
 std::optional<float> FindGutter(const std::vector<size_t>& items,
                                 const std::vector<ReadingOrderPlace>& places)
 {
@@ -106,6 +108,7 @@ std::optional<float> FindGutter(const std::vector<size_t>& items,
     constexpr float kWidestShare = 0.25f;
     constexpr float kColumnHeightShare = 0.4f;
     constexpr float kNarrowShare = 0.6f;
+    constexpr float kColumnWidthShare = 0.2f;
     float setLeft = places[items.front()].left, setRight = RightOf(places[items.front()]);
     for (const size_t item : items) {
         setLeft = std::min(setLeft, places[item].left);
@@ -133,9 +136,14 @@ std::optional<float> FindGutter(const std::vector<size_t>& items,
                 cover[strip] += height;
     }
     const float most = *std::max_element(cover.begin(), cover.end());
-    // How far down the items wholly on one side of x reach; 0 without any.
-    const auto columnHeight = [&](float x, bool leftSide) {
-        float top = 0.0f, bottom = 0.0f;
+    // How far down and across the items wholly on one side of x reach; 0 without any.
+    struct Extent
+    {
+        float height = 0.0f;
+        float width = 0.0f;
+    };
+    const auto columnExtent = [&](float x, bool leftSide) {
+        float top = 0.0f, bottom = 0.0f, left = 0.0f, right = 0.0f;
         bool any = false;
         for (const size_t item : narrow) {
             const bool inside = leftSide ? RightOf(places[item]) <= x : places[item].left >= x;
@@ -143,9 +151,11 @@ std::optional<float> FindGutter(const std::vector<size_t>& items,
                 continue;
             top = any ? std::max(top, places[item].top) : places[item].top;
             bottom = any ? std::min(bottom, BottomOf(places[item])) : BottomOf(places[item]);
+            left = any ? std::min(left, places[item].left) : places[item].left;
+            right = any ? std::max(right, RightOf(places[item])) : RightOf(places[item]);
             any = true;
         }
-        return any ? top - bottom : 0.0f;
+        return any ? Extent{top - bottom, right - left} : Extent{};
     };
     std::optional<float> gutter;
     float widest = kMinGutter;
@@ -156,11 +166,14 @@ std::optional<float> FindGutter(const std::vector<size_t>& items,
         while (last + 1 < cover.size() && cover[last + 1] <= kEmptyShare * most)
             ++last;
         const float low = edges[first], high = edges[last + 1];
-        const float leftHeight = columnHeight(low, true);
-        const float rightHeight = columnHeight(high, false);
-        if (high - low >= widest && high - low <= kWidestShare * (setRight - setLeft) && leftHeight > 0.0f &&
-            rightHeight > 0.0f &&
-            std::min(leftHeight, rightHeight) >= kColumnHeightShare * std::max(leftHeight, rightHeight)) {
+        const Extent leftColumn = columnExtent(low, true);
+        const Extent rightColumn = columnExtent(high, false);
+        const float setWidth = setRight - setLeft;
+        if (high - low >= widest && high - low <= kWidestShare * setWidth && leftColumn.height > 0.0f &&
+            rightColumn.height > 0.0f &&
+            std::min(leftColumn.height, rightColumn.height) >=
+                kColumnHeightShare * std::max(leftColumn.height, rightColumn.height) &&
+            std::min(leftColumn.width, rightColumn.width) >= kColumnWidthShare * setWidth) {
             widest = high - low;
             gutter = (low + high) / 2.0f;
         }

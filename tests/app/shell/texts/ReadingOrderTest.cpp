@@ -125,6 +125,20 @@ TEST(ReadingOrder, ColumnsReadOneAfterTheOther)
                                                 box(50, 580, 140, 500), box(300, 700, 550, 500)};
     EXPECT_EQ(ReadingOrderOf(nested), (std::vector<size_t>{0, 2, 1, 3}));
 
+    // A table of contents whose section numbers, titles and page numbers are items of their own:
+    // the gap after the narrow column of numbers is no gutter, so each line reads across.
+    std::vector<ReadingOrderPlace> contents;
+    for (int line = 0; line < 6; ++line) {
+        const float top = 700.0f - 14.0f * static_cast<float>(line);
+        contents.push_back(box(50, top, 70, top - 10));
+        contents.push_back(box(80, top, 200 + 15.0f * static_cast<float>(line), top - 10));
+        contents.push_back(box(530, top, 550, top - 10));
+    }
+    std::vector<size_t> acrossEachLine(contents.size());
+    for (size_t index = 0; index < acrossEachLine.size(); ++index)
+        acrossEachLine[index] = index;
+    EXPECT_EQ(ReadingOrderOf(contents), acrossEachLine);
+
     // Places without right and bottom edges are points: no columns, top down and left to right.
     EXPECT_EQ(ReadingOrderOf({Image(300, 700), Image(50, 700), Image(50, 500)}),
               (std::vector<size_t>{1, 0, 2}));
