@@ -398,6 +398,7 @@ private:
         void SetClipboardText(const std::u16string& text) override;
         void ScrollToPagePoint(int32_t pageIndex, const Point& point) override;
         std::unique_ptr<ViewTimer> MakeTimer(std::function<void()> tick) override;
+        bool OpenDocumentFile(const std::string& path) override;
         ClientPoint GetScreenOrigin() const override;
         bool MayChangeAnnotations(bool tellRefusal) override
         {

@@ -8,11 +8,13 @@
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/commands/FontStyleSync.h"
 #include "app/commands/core/services/PDFDocument.h"
+#include "app/interactive/widgets/core/GUIWidgetAnnotation.h"
 #include "app/view/DocumentView.h"
 #include "app/view/DocumentViewPointer.h"
 #include "app/view/ViewCursors.h"
 #include "app/view/ViewKeys.h"
 #include "app/view/core/AnnotationTransformer.h"
+#include "app/view/core/FieldCreation.h"
 #include "app/view/core/GUIAnnotation.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/KeyboardInput.h"
@@ -103,7 +105,20 @@ public:
     {
         return !character.alt && m_view.m_widgets.OnChar(character.code, character.ctrl);
     }
-    bool DeleteSelectedWidget() override { return false; }
+    bool DeleteSelectedWidget() override
+    {
+        // The field widget the select tool's frame holds: off the page and out of its field, as
+        // one step of the view's record.
+        auto* widget = dynamic_cast<GUIWidgetAnnotation*>(
+            dynamic_cast<WidgetAnnotationsTransformer*>(GetTransformer()) ? FramedAnnotation() : nullptr);
+        App::PDFDocument* document = m_view.GetDocument();
+        if (!widget || !document || !DeleteWidget(m_view.m_widgets, *widget, *document, &m_view.m_history))
+            return false;
+        m_view.m_core.DeleteTransformer();
+        m_view.m_modeHost.UpdateHierarchyPane();
+        m_view.Refresh(false);
+        return true;
+    }
     bool DeleteSelectedHighlight() override { return DeleteSelectedOf(m_view.m_markupManager); }
     bool DeleteSelectedClip() override
     {

@@ -121,3 +121,13 @@ bool DocumentView::DeleteAnnotationWrapper(GUIAnnotationsManager& manager, GUIAn
 }
 
 } // namespace Zelk::Gui
+
+namespace Zelk::Gui {
+
+bool DocumentView::AnnotationHost::OpenDocumentFile(const std::string& path)
+{
+    Application* application = GetGuiApplication();
+    return application && application->GetOpenManager().Open(path);
+}
+
+} // namespace Zelk::Gui

@@ -35,7 +35,8 @@ choices   choice fields: a list box "basket" of 8 fruits showing 4, a combo box 
           values (a, b, c, d) differ from its display texts (Apple, Banana, Cherry, Date), an editable
           combo box "other" (Apple, Banana), a combo box "picky" whose Keystroke script refuses the
           change "Banana", a list box "strict" whose Validate script refuses "Cherry", a list box
-          "short" of 3 options that all fit
+          "short" of 3 options that all fit, a list box "many" that takes several options (Apple,
+          Banana, Cherry, Date, Elderberry; Banana and Date selected: a V array and I [1 3])
 
 Standard library only; the tests run it at test time."""
 
@@ -331,12 +332,12 @@ def fill_form(path):
 
 
 def choices_form(path):
-    def choice(b, page, name, rect, options, flags=0, extra=b""):
+    def choice(b, page, name, rect, options, flags=0, extra=b"", value=b"()"):
         opts = b" ".join(b"[%s %s]" % (pdf_string(o[0]), pdf_string(o[1])) if isinstance(o, tuple) else pdf_string(o)
                          for o in options)
-        return b.add(b"<< /FT /Ch /T %s /Ff %d /V () /Opt [%s] /Type /Annot /Subtype /Widget /P %d 0 R "
+        return b.add(b"<< /FT /Ch /T %s /Ff %d /V %s /Opt [%s] /Type /Annot /Subtype /Widget /P %d 0 R "
                      b"/Rect [%d %d %d %d] /F 4 /DA (/Helv 10 Tf 0 g) /MK << /BC [0] /BG [1] >> %s >>" % (
-                         pdf_string(name), flags, opts, page, rect[0], rect[1], rect[2], rect[3], extra))
+                         pdf_string(name), flags, value, opts, page, rect[0], rect[1], rect[2], rect[3], extra))
 
     def fields(b, page):
         fruits = [b"Apple", b"Banana", b"Cherry", b"Date", b"Elderberry", b"Fig", b"Grape", b"Honeydew"]
@@ -351,6 +352,8 @@ def choices_form(path):
             choice(b, page, b"strict", (72, 440, 200, 500), [b"Apple", b"Banana", b"Cherry"], 0,
                    b"/AA << /V %d 0 R >>" % js_action(b, b'if (event.value == "Cherry") event.rc = false')),
             choice(b, page, b"short", (72, 300, 200, 360), [b"Apple", b"Banana", b"Cherry"]),
+            choice(b, page, b"many", (300, 300, 420, 380), fruits[:5], 0x200000, b"/I [1 3]",
+                   b"[(Banana) (Date)]"),
         ]
         return made, made
 

@@ -23,6 +23,10 @@ namespace Zelk::Gui {
 
 namespace {
 
+// As 0x00BBGGRR.
+constexpr uint32_t kPushButtonBackground = 0xFFDBBF;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
 std::shared_ptr<WidgetAnnotation> MakeWidget(FieldKind kind, Document& document, CPDF_Root& catalog,
                                              const Rectangle& rect)
 {
@@ -120,7 +124,54 @@ bool CreateField(GUIWidgetAnnotationsManager& widgets, App::PDFDocument& documen
         history->Push(std::make_unique<FieldPresenceAction>(
             *form, field, std::vector<FieldPresenceAction::PlacedWidget>{{widget, pageIndex}},
             newRoot ? FieldPresenceAction::Place::Root : FieldPresenceAction::Place::Kept, true));
-    widgets.AddWrapper(GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()), pageIndex);
+    GUIWidgetAnnotation* wrapper = widgets.AddWrapper(
+        GUIWidgetAnnotationsManager::MakeWrapper(widget, page, &widgets.GetView()), pageIndex);
+    // The tools' colours: push buttons light blue, the boxes and radio buttons white, the buttons
+    // framed in black; a new text field keeps the black frame it is made with.
+    if (wrapper) {
+        switch (kind) {
+        case FieldKind::Text:
+            break;
+        case FieldKind::PushButton:
+            wrapper->SetBackgroundColor(kPushButtonBackground);
+            wrapper->SetBorderColor(0);
+            break;
+        case FieldKind::CheckBox:
+        case FieldKind::RadioButton:
+            wrapper->SetBackgroundColor(kWhite);
+            wrapper->SetBorderColor(0);
+            break;
+        case FieldKind::ListBox:
+        case FieldKind::ComboBox:
+            wrapper->SetBackgroundColor(kWhite);
+            break;
+        }
+    }
+    return true;
+}
+
+bool DeleteWidget(GUIWidgetAnnotationsManager& widgets, GUIWidgetAnnotation& wrapper,
+                  App::PDFDocument& document, UndoHistory* history)
+{
+    Document* engine = document.IsLoaded() ? document.GetEngineDocument() : nullptr;
+    AcroForm* form = engine ? engine->GetAcroForm() : nullptr;
+    const std::shared_ptr<FormField> field = wrapper.GetField();
+    if (!form || !field || wrapper.IsAnnotationDeleted())
+        return false;
+    if (widgets.GetFocusedWidget() == &wrapper)
+        widgets.SetFocusedWidget(nullptr);
+    // The field goes with its last widget; a field of several widgets stays.
+    const bool last = field->GetWidgets().size() <= 1;
+    const FieldPresenceAction::Place place =
+        last ? FieldPresenceAction::PlaceOf(*form, field) : FieldPresenceAction::Place::Kept;
+    auto action = std::make_unique<FieldPresenceAction>(
+        *form, field,
+        std::vector<FieldPresenceAction::PlacedWidget>{{wrapper.GetSharedWidget(), wrapper.GetPageIndex()}},
+        place, false);
+    action->Do(engine);
+    if (history)
+        history->Push(std::move(action));
+    document.SetModifiedFlag(true);
     return true;
 }
 

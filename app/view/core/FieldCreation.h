@@ -39,6 +39,14 @@ class GUIWidgetAnnotationsManager;
 bool CreateField(GUIWidgetAnnotationsManager& widgets, App::PDFDocument& document, int32_t pageIndex,
                  FieldKind kind, const Rectangle& rect, UndoHistory* history);
 
+class GUIWidgetAnnotation;
+
+// The wrapper's widget taken off its page and out of its field as one step of the history (the
+// focus leaving it first); the field leaves the form with its last widget, and an undo brings
+// both back. False, changing nothing, when the widget has no field or the document is not loaded.
+bool DeleteWidget(GUIWidgetAnnotationsManager& widgets, GUIWidgetAnnotation& wrapper,
+                  App::PDFDocument& document, UndoHistory* history);
+
 class InteractionHost;
 
 // The command of the tool that makes fields of the kind.

@@ -18,6 +18,14 @@ FieldPresenceAction::FieldPresenceAction(AcroForm& form, std::shared_ptr<FormFie
 {
 }
 
+FieldPresenceAction::Place FieldPresenceAction::PlaceOf(const AcroForm& form,
+                                                        const std::shared_ptr<FormField>& field)
+{
+    const bool root = std::find(form.GetRootFields().begin(), form.GetRootFields().end(), field) !=
+                      form.GetRootFields().end();
+    return root ? Place::Root : field->GetParent() ? Place::Kid : Place::Kept;
+}
+
 ActionLocation FieldPresenceAction::FirstWidgetCentre() const
 {
     if (m_widgets.empty())

@@ -39,6 +39,10 @@ public:
         Kept,
     };
 
+    // Where a field that leaves with its widgets goes from: the roots, its parent's Kids, or (a
+    // field of neither) nowhere.
+    static Place PlaceOf(const AcroForm& form, const std::shared_ptr<FormField>& field);
+
     // The action's page is the first widget's.
     FieldPresenceAction(AcroForm& form, std::shared_ptr<FormField> field, std::vector<PlacedWidget> widgets,
                         Place place, bool presentAfter);

@@ -377,12 +377,8 @@ bool DeleteSignatureField(App::PDFDocument& document, const ContextSignature& si
     }
     // A kid field leaves its parent, and a parent it leaves empty goes too, as a root field leaves
     // the form.
-    const bool root = std::find(form->GetRootFields().begin(), form->GetRootFields().end(), field) !=
-                      form->GetRootFields().end();
-    const FieldPresenceAction::Place place = root                 ? FieldPresenceAction::Place::Root
-                                             : field->GetParent() ? FieldPresenceAction::Place::Kid
-                                                                  : FieldPresenceAction::Place::Kept;
-    auto action = std::make_unique<FieldPresenceAction>(*form, field, std::move(widgets), place, false);
+    auto action = std::make_unique<FieldPresenceAction>(*form, field, std::move(widgets),
+                                                        FieldPresenceAction::PlaceOf(*form, field), false);
     action->Do(engine);
     if (history)
         history->Push(std::move(action));

@@ -5,6 +5,7 @@
 // with the form; the two values are the action's own copies.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/editing/undo/RollableAction.h"
 #include "engine/objects/base/UString.h"
@@ -18,6 +19,10 @@ class FormFieldChangeAction : public RollableAction
 public:
     FormFieldChangeAction(std::shared_ptr<FormField> field, const CUString& newValue,
                           const CUString& oldValue, int32_t pageIndex);
+    // A choice field's values on either side (a list box's multiple selection): a side of one
+    // value or none is set as a single value.
+    FormFieldChangeAction(std::shared_ptr<FormField> field, std::vector<CUString> newValues,
+                          std::vector<CUString> oldValues, int32_t pageIndex);
 
     // The new value, from no widget in particular.
     void Do(Document* document) override;
@@ -26,8 +31,8 @@ public:
 
 private:
     std::shared_ptr<FormField> m_field;
-    CUString m_newValue;
-    CUString m_oldValue;
+    std::vector<CUString> m_newValues;
+    std::vector<CUString> m_oldValues;
 };
 
 } // namespace Zelk

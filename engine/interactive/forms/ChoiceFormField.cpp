@@ -106,8 +106,12 @@ void ChoiceFormField::UpdateOtherWidgets(WidgetAnnotation* source)
     for (const std::shared_ptr<WidgetAnnotation>& widget : GetWidgets()) {
         if (widget.get() == source)
             continue;
-        if (auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(widget.get()))
-            choice->SelectOption(selected);
+        if (auto* choice = dynamic_cast<ChoiceWidgetAnnotation*>(widget.get())) {
+            if (m_selected.size() > 1)
+                choice->SelectOptions(m_selected, selected);
+            else
+                choice->SelectOption(selected);
+        }
         if (IsCombo())
             widget->SetFormatPending(true);
     }

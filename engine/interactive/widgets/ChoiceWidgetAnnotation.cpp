@@ -69,6 +69,23 @@ void ChoiceWidgetAnnotation::SelChangeCommand::Undo()
     m_owner.RestoreText(m_previousText);
 }
 
+ChoiceWidgetAnnotation::SelSetCommand::SelSetCommand(ChoiceWidgetAnnotation& owner,
+                                                     std::vector<int32_t> options, int32_t current)
+    : m_owner(owner), m_options(std::move(options)), m_current(current),
+      m_previousOptions(owner.GetSelectedOptions()), m_previousCurrent(owner.GetSelectedIndex())
+{
+}
+
+void ChoiceWidgetAnnotation::SelSetCommand::Redo()
+{
+    m_owner.SelectOptions(m_options, m_current);
+}
+
+void ChoiceWidgetAnnotation::SelSetCommand::Undo()
+{
+    m_owner.SelectOptions(m_previousOptions, m_previousCurrent);
+}
+
 // ---- Construction and loading ----
 
 ChoiceWidgetAnnotation::ChoiceWidgetAnnotation(Document& document, CPDF_Root& catalog)
@@ -121,6 +138,11 @@ bool ChoiceWidgetAnnotation::Load(const PDFObjectDictionary& dictionary, const P
     // The file's own appearance is what every reader shows until the selection or its look
     // changes; it is built anew at load only when there is none or the form asks for new ones.
     const AcroForm* form = field->GetForm();
+    const std::vector<int32_t>& several = field->GetSelectedIndices();
+    if (field->IsMultiSelect() && several.size() > 1) {
+        SelectOptions(several, several.front());
+        return true;
+    }
     if (!GetAppearances().GetDefaultNormal() || (form && form->GetNeedAppearances()))
         SelectOption(field->GetSelectedIndex());
     else
@@ -138,6 +160,7 @@ int32_t ChoiceWidgetAnnotation::GetOptionCount() const
 
 void ChoiceWidgetAnnotation::SelectOption(int32_t index)
 {
+    m_alsoSelected.clear();
     if (index < 0) {
         m_selected = -1;
         BuildAppearance();
@@ -164,6 +187,43 @@ void ChoiceWidgetAnnotation::SelectOption(int32_t index)
 void ChoiceWidgetAnnotation::ChangeSelection(int32_t index)
 {
     auto command = std::make_shared<SelChangeCommand>(*this, index);
+    PushCommand(command);
+    command->Redo();
+}
+
+std::vector<int32_t> ChoiceWidgetAnnotation::GetSelectedOptions() const
+{
+    std::vector<int32_t> options = m_alsoSelected;
+    if (m_selected >= 0)
+        options.insert(std::upper_bound(options.begin(), options.end(), m_selected), m_selected);
+    return options;
+}
+
+void ChoiceWidgetAnnotation::SelectOptions(const std::vector<int32_t>& options, int32_t current)
+{
+    // The current option goes through SelectOption (which scrolls it into view); the others
+    // are kept beside it.
+    const int32_t count = GetOptionCount();
+    std::vector<int32_t> others;
+    for (int32_t option : options)
+        if (option >= 0 && option < count && option != current)
+            others.push_back(option);
+    std::sort(others.begin(), others.end());
+    others.erase(std::unique(others.begin(), others.end()), others.end());
+    if (current < 0 || current >= count) {
+        SelectOption(-1);
+        return;
+    }
+    SelectOption(current);
+    if (others.empty())
+        return;
+    m_alsoSelected = std::move(others);
+    BuildAppearance();
+}
+
+void ChoiceWidgetAnnotation::ChangeSelections(const std::vector<int32_t>& options, int32_t current)
+{
+    auto command = std::make_shared<SelSetCommand>(*this, options, current);
     PushCommand(command);
     command->Redo();
 }
@@ -196,21 +256,26 @@ void ChoiceWidgetAnnotation::SetTopIndex(int32_t index)
     BuildAppearance();
 }
 
-void ChoiceWidgetAnnotation::ClickList(const Point& point)
+int32_t ChoiceWidgetAnnotation::OptionAt(const Point& point)
 {
     if (!m_listText)
         BuildAppearance();
     if (!BuildsList() || !m_listText)
-        return;
+        return -1;
     const float y = PageToAppearance(*this, point).y;
     for (int32_t line = 0; line < m_listText->Count(); ++line) {
         Rectangle box = m_listText->At(line)->GetBoundingRect();
         box.Normalize();
-        if (box.y1 <= y && y <= box.y2) {
-            ChangeSelection(line + m_topIndex);
-            return;
-        }
+        if (box.y1 <= y && y <= box.y2)
+            return line + m_topIndex;
     }
+    return -1;
+}
+
+void ChoiceWidgetAnnotation::ClickList(const Point& point)
+{
+    if (const int32_t option = OptionAt(point); option >= 0)
+        ChangeSelection(option);
 }
 
 // ---- Appearance ----
@@ -288,13 +353,18 @@ void ChoiceWidgetAnnotation::BuildAppearance()
     if (list) {
         std::unique_ptr<TextObject> lines = BuildListContent(*field, state, textState, border);
         m_listText = lines.get();
-        if (m_selected >= 0 && m_selectionRect.x2 > m_selectionRect.x1) {
-            // The bar behind the selected line, in the default colour (black), clipped as the lines.
+        std::vector<Rectangle> bars = m_alsoBars;
+        if (m_selected >= 0 && m_selectionRect.x2 > m_selectionRect.x1)
+            bars.push_back(m_selectionRect);
+        if (!bars.empty()) {
+            // The bars behind the selected lines, in the default colour (black), clipped as the
+            // lines.
             GraphicsState barState(*repository);
             barState.clipList = clips;
             auto bar = std::make_unique<VectorImage>(barState);
             bar->SetPaintCode(EPOP_f);
-            bar->AddSubpathElement(std::make_unique<CPE_Rect>(m_selectionRect));
+            for (const Rectangle& rect : bars)
+                bar->AddSubpathElement(std::make_unique<CPE_Rect>(rect));
             form->GetContent()->Add(std::move(bar));
         }
         marked->Add(std::move(lines));
@@ -350,6 +420,7 @@ std::unique_ptr<TextObject> ChoiceWidgetAnnotation::BuildListContent(ChoiceFormF
 
     state.ctm = Matrix(1.0f, 0.0f, 0.0f, 1.0f, margin, margin + available - size);
     m_selectionRect = Rectangle::ConstructFromValues(0.0f, extent.height, 0.0f, 0.0f);
+    m_alsoBars.clear();
     auto text = std::make_unique<TextObject>(state.clipList);
     const int32_t last =
         static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(m_topIndex) + m_visibleCount + 1, count));
@@ -360,11 +431,17 @@ std::unique_ptr<TextObject> ChoiceWidgetAnnotation::BuildListContent(ChoiceFormF
         const CUString& display = field.GetOption(i).second;
         for (int32_t k = 0; k < display.GetLength(); ++k)
             line->InsertSymbol(static_cast<uint32_t>(display[k]), k);
-        if (i == m_selected) {
+        const bool also = std::binary_search(m_alsoSelected.begin(), m_alsoSelected.end(), i);
+        if (i == m_selected || also) {
             line->SetFillColor(Gray(repository, 1.0f));
             Rectangle bar = line->GetBoundingRect();
             bar.Normalize();
-            m_selectionRect = Rectangle::ConstructFromValues(1.0f, bar.y2, extent.width - 1.0f, bar.y1);
+            const Rectangle behind =
+                Rectangle::ConstructFromValues(1.0f, bar.y2, extent.width - 1.0f, bar.y1);
+            if (also)
+                m_alsoBars.push_back(behind);
+            else
+                m_selectionRect = behind;
         }
         text->Add(std::move(line));
     }

@@ -12,6 +12,7 @@
 // combo box is a second, temporary widget of the same field.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/interactive/widgets/VariableText.h"
 #include "engine/interactive/widgets/WidgetAnnotation.h"
@@ -47,6 +48,22 @@ public:
         ChoiceWidgetAnnotation& m_owner;
         int32_t m_index;
         CUString m_previousText;
+    };
+
+    // A change of a multiple selection: Redo selects the new options, Undo the ones before.
+    class SelSetCommand : public CommandInterface::Command
+    {
+    public:
+        SelSetCommand(ChoiceWidgetAnnotation& owner, std::vector<int32_t> options, int32_t current);
+        void Redo() override;
+        void Undo() override;
+
+    private:
+        ChoiceWidgetAnnotation& m_owner;
+        std::vector<int32_t> m_options;
+        int32_t m_current;
+        std::vector<int32_t> m_previousOptions;
+        int32_t m_previousCurrent;
     };
 
     // A widget to be loaded.
@@ -88,9 +105,19 @@ public:
     void SelectOption(int32_t index);
     // SelectOption as an undoable command on the widget's stacks.
     void ChangeSelection(int32_t index);
+    // Every selected option, ascending: a list of a field that takes several (MultiSelect) may
+    // show more than the selected one; one or none otherwise.
+    std::vector<int32_t> GetSelectedOptions() const;
+    // Selects the options (those beyond the count left out) with the current one among them (it
+    // joins them when it is not; a negative one clears them all), as SelectOption does one.
+    void SelectOptions(const std::vector<int32_t>& options, int32_t current);
+    // SelectOptions as an undoable command on the widget's stacks.
+    void ChangeSelections(const std::vector<int32_t>& options, int32_t current);
     // Selects the list line under the page point, undoably; nothing for a combo box or off the
     // lines.
     void ClickList(const Point& point);
+    // The option of the list line under the page point; -1 for a combo box or off the lines.
+    int32_t OptionAt(const Point& point);
     int32_t GetOptionCount() const;
     // A combo box's text, or with a list box line selected that option's display text.
     CUString GetCurrentText() const;
@@ -133,6 +160,10 @@ private:
     void RestoreText(const CUString& text);
 
     int32_t m_selected = -1;
+    // The options selected beside m_selected (a multiple selection), ascending.
+    std::vector<int32_t> m_alsoSelected;
+    // The bars behind the lines of m_alsoSelected that show, in the appearance form's space.
+    std::vector<Rectangle> m_alsoBars;
     Rectangle m_selectionRect = Rectangle::ConstructFromValues(0.0f, 0.0f, 0.0f, 0.0f);
     // Lent by the appearance form; null for a combo box and before the first build.
     TextObject* m_listText = nullptr;

@@ -16,6 +16,13 @@ namespace Zelk {
 
 namespace {
 
+// A carriage return ends a line, and so does a line feed that does not follow one (what Enter
+// types, and a CR LF pair ends one line only).
+bool EndsLine(uint32_t character, uint32_t previous)
+{
+    return character == 13 || (character == 10 && previous != 13);
+}
+
 // A comb's baseline lies this many font sizes below the middle of its box.
 constexpr float kCombBaselineShare = 0.3f;
 
@@ -474,6 +481,7 @@ void VariableText::Layout()
     const std::u16string_view text = m_text.View();
     for (int32_t i = 0; i < m_text.GetLength(); ++i) {
         // A pair of surrogates is one character: one symbol, its first unit the symbol's start.
+        const uint32_t previous = i > 0 ? text[static_cast<size_t>(i) - 1] : 0;
         const uint32_t c = CharacterAt(text, static_cast<size_t>(i));
         m_symbolStarts.push_back(i);
         if (c > 0xFFFF)
@@ -485,7 +493,7 @@ void VariableText::Layout()
             lastSpace = index;
         ++index;
 
-        if (c == 13 && m_multiline) {
+        if (m_multiline && EndsLine(c, previous)) {
             auto next = std::make_unique<CPhrase>(current->GetState(), m_textObject, current->GetTextState());
             MoveLine(*next, 0.0f, -lineHeight);
             MoveLineTo(*current, width);
@@ -613,7 +621,7 @@ void VariableText::LayoutRuns(CPhrase& first)
         width += items[k].width;
         if (items[k].character == 0x20)
             lastSpace = k;
-        if (items[k].character == 13 && m_multiline) {
+        if (m_multiline && EndsLine(items[k].character, k > 0 ? items[k - 1].character : 0)) {
             broken.push_back({from, k + 1, width});
             from = k + 1;
             width = 0.0f;

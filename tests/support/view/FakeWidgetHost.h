@@ -36,6 +36,12 @@ public:
     {
         return std::make_unique<Zelk::Gui::ManualTimer>();
     }
+    // Recorded; answered with opens.
+    bool OpenDocumentFile(const std::string& path) override
+    {
+        opened.push_back(path);
+        return opens;
+    }
     // Recorded, then run by the document's view (its scripts in the document's context).
     void ExecuteAction(const Zelk::PDFActionTree& actions, bool userInitiated) override
     {
@@ -51,6 +57,8 @@ public:
     bool shift = false;
     std::u16string clipboard;
     std::vector<int32_t> scrolledTo;
+    std::vector<std::string> opened;
+    bool opens = true;
 
 private:
     ScriptedDocument& m_scripted;

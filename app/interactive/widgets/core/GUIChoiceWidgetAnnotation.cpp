@@ -7,6 +7,8 @@
 #include "app/interactive/widgets/core/WidgetHost.h"
 #include "app/interactive/widgets/core/WidgetKeys.h"
 #include "engine/content/canvas/Canvas.h"
+#include "engine/editing/forms/FormFieldChangeAction.h"
+#include "engine/editing/undo/UndoHistory.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/forms/ChoiceFormField.h"
 #include "engine/interactive/widgets/ChoiceWidgetAnnotation.h"
@@ -23,16 +25,8 @@ GUIChoiceWidgetAnnotation::GUIChoiceWidgetAnnotation(std::shared_ptr<ChoiceWidge
                                                      BasePage* page, WrapperHost* view)
     : GUIWidgetAnnotation(std::move(widget), page, view)
 {
-    // A held press on the bar repeats on the view's timer; a view that is no widget host gives
-    // none and the press does not repeat.
-    std::unique_ptr<ViewTimer> timer;
-    if (auto* host = dynamic_cast<WidgetHost*>(view))
-        timer = host->MakeTimer([this] {
-            if (m_scrollBar)
-                m_scrollBar->OnTimer();
-        });
     ScrollBarOwner& owner = *this;
-    m_scrollBar = std::make_unique<ScrollBar>(owner, std::move(timer));
+    m_scrollBar = ScrollBar::ForView(owner, view);
 }
 
 GUIChoiceWidgetAnnotation::~GUIChoiceWidgetAnnotation() = default;
@@ -241,11 +235,92 @@ bool GUIChoiceWidgetAnnotation::TakeDropDownOption(int32_t index)
     return true;
 }
 
+bool GUIChoiceWidgetAnnotation::IsMultiSelect() const
+{
+    const std::shared_ptr<ChoiceFormField> field = GetChoiceField();
+    return field && !field->IsCombo() && field->IsMultiSelect();
+}
+
+void GUIChoiceWidgetAnnotation::ClickMultiple(const Point& point)
+{
+    ChoiceWidgetAnnotation& choice = GetChoice();
+    const int32_t clicked = choice.OptionAt(point);
+    if (clicked < 0)
+        return;
+    WidgetHost* host = GetWidgetHost();
+    const bool ctrl = host && host->IsControlDown();
+    const bool shift = host && host->IsShiftDown();
+    std::vector<int32_t> options = choice.GetSelectedOptions();
+    int32_t current = clicked;
+    if (shift && m_rangeAnchor >= 0) {
+        // The range from the anchor to the click, added to the selection with Ctrl, else alone.
+        if (!ctrl)
+            options.clear();
+        for (int32_t i = std::min(m_rangeAnchor, clicked); i <= std::max(m_rangeAnchor, clicked); ++i)
+            options.push_back(i);
+    } else if (ctrl) {
+        // The clicked option switched; taken out, the current one becomes the first still selected.
+        const auto at = std::find(options.begin(), options.end(), clicked);
+        if (at != options.end()) {
+            options.erase(at);
+            current = options.empty() ? -1 : options.front();
+        } else {
+            options.push_back(clicked);
+        }
+        m_rangeAnchor = clicked;
+    } else {
+        options = {clicked};
+        m_rangeAnchor = clicked;
+    }
+    const int32_t length = CUString(GetShownText()).GetLength();
+    choice.ChangeSelections(options, current);
+    const CUString offered = current >= 0 ? choice.GetCurrentText() : CUString();
+    if (!Offer(offered, 0, length))
+        choice.CommandInterface::Undo();
+    else
+        CommitIfAsked();
+    PlaceBar(m_scrollBar->IsVisible());
+    Repaint();
+}
+
+bool GUIChoiceWidgetAnnotation::CommitSeveral(const std::vector<int32_t>& options)
+{
+    const std::shared_ptr<ChoiceFormField> field = GetChoiceField();
+    std::vector<CUString> values;
+    for (int32_t option : options)
+        values.push_back(field->GetOption(option).first);
+    const CUString shown(GetShownText());
+    const int32_t length = shown.GetLength();
+    CUString nothing;
+    if (!OnKeystroke(nothing, true, shown, length, length) || !OnValidate(values.front())) {
+        ShowFieldValue();
+        return false;
+    }
+    if (values == field->GetValues())
+        return true;
+    // The value commit, with the array of the selected values on the record.
+    GetChoice().ClearRedoCommands();
+    GetChoice().ClearUndoCommands();
+    if (WrapperHost* view = GetView())
+        if (UndoHistory* record = view->GetEditRecord())
+            record->Push(
+                std::make_unique<FormFieldChangeAction>(field, values, field->GetValues(), GetPageIndex()));
+    field->SetValuesFrom(values, &GetChoice());
+    Recalculate();
+    if (WrapperHost* view = GetView())
+        view->Invalidate();
+    MarkModified();
+    return true;
+}
+
 bool GUIChoiceWidgetAnnotation::CommitChoice()
 {
     const std::shared_ptr<ChoiceFormField> field = GetChoiceField();
     if (!field)
         return false;
+    if (IsMultiSelect())
+        if (const std::vector<int32_t> options = GetChoice().GetSelectedOptions(); options.size() > 1)
+            return CommitSeveral(options);
     const CUString shown(GetShownText());
     CUString nothing;
     const int32_t length = shown.GetLength();
@@ -264,7 +339,8 @@ bool GUIChoiceWidgetAnnotation::CommitChoice()
         ShowFieldValue();
         return false;
     }
-    if (value == field->GetValue())
+    // A multiple selection narrowed to its first value is a change too.
+    if (value == field->GetValue() && field->GetValues().size() < 2)
         return true;
     CommitValue(value);
     return true;
@@ -298,8 +374,14 @@ void GUIChoiceWidgetAnnotation::ShowFieldValue()
     ChoiceWidgetAnnotation& choice = GetChoice();
     choice.SetFormatPending(false);
     const int32_t stored = field->GetSelectedIndex();
-    if (choice.GetSelectedIndex() != stored || (IsCombo() && choice.GetText() != choice.GetCurrentText()))
+    if (const std::vector<int32_t>& several = field->GetSelectedIndices();
+        IsMultiSelect() && several.size() > 1) {
+        if (choice.GetSelectedOptions() != several)
+            choice.SelectOptions(several, several.front());
+    } else if (choice.GetSelectedIndex() != stored || choice.GetSelectedOptions().size() > 1 ||
+               (IsCombo() && choice.GetText() != choice.GetCurrentText())) {
         choice.SelectOption(stored);
+    }
     if (IsEditable() && stored < 0)
         choice.SetText(field->GetValue());
     if (IsCombo()) {
@@ -378,6 +460,10 @@ int32_t GUIChoiceWidgetAnnotation::OnMouseDown(const Point& point)
         } else {
             OpenDropDown();
         }
+        return cursor;
+    }
+    if (IsMultiSelect()) {
+        ClickMultiple(point);
         return cursor;
     }
     const int32_t before = choice.GetSelectedIndex();

@@ -10,6 +10,7 @@
 // box shows a scroll bar while the widget has the focus (the open drop-down always).
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/interactive/widgets/core/GUIWidgetAnnotation.h"
 #include "app/interactive/widgets/core/ScrollBar.h"
@@ -67,6 +68,10 @@ public:
     void ClearOptions();
     void AddOption(const CUString& exportValue, const CUString& display);
 
+    // A list box whose field takes several options (MultiSelect): a click selects one option,
+    // Ctrl+click adds or removes one, Shift+click selects the range from the last click.
+    bool IsMultiSelect() const;
+
     void OpenDropDown();
     void CloseDropDown();
 
@@ -85,6 +90,10 @@ private:
     void MoveSelection(int32_t index);
     // The drop-down's option taken into the combo box; false when the scripts refused it.
     bool TakeDropDownOption(int32_t index);
+    // A click on a list that takes several options, with the modifiers held.
+    void ClickMultiple(const Point& point);
+    // Several options committed as the array of their export values.
+    bool CommitSeveral(const std::vector<int32_t>& options);
     // After an accepted selection change: committed at once when the field asks so.
     void CommitIfAsked();
     std::pair<int32_t, int32_t> Selection() const;
@@ -100,6 +109,8 @@ private:
     bool m_open = false;
     std::unique_ptr<ScrollBar> m_scrollBar;
     std::optional<Point> m_pressPoint;
+    // The option a Shift+click's range starts from: the last click without Shift.
+    int32_t m_rangeAnchor = -1;
 };
 
 } // namespace Zelk::Gui

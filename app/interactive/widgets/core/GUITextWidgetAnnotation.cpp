@@ -4,8 +4,11 @@
 
 #include "app/interactive/widgets/core/WidgetHost.h"
 #include "app/interactive/widgets/core/WidgetKeys.h"
+#include "engine/content/canvas/Canvas.h"
 #include "engine/interactive/forms/FormField.h"
+#include "engine/interactive/forms/TextFormField.h"
 #include "engine/interactive/widgets/TextWidgetAnnotation.h"
+#include "engine/interactive/widgets/WidgetText.h"
 
 namespace Zelk::Gui {
 
@@ -19,7 +22,11 @@ GUITextWidgetAnnotation::GUITextWidgetAnnotation(std::shared_ptr<TextWidgetAnnot
                                                  WrapperHost* view)
     : GUIWidgetAnnotation(std::move(widget), page, view)
 {
+    ScrollBarOwner& owner = *this;
+    m_scrollBar = ScrollBar::ForView(owner, view);
 }
+
+GUITextWidgetAnnotation::~GUITextWidgetAnnotation() = default;
 
 TextWidgetAnnotation& GUITextWidgetAnnotation::GetTextWidget() const
 {
@@ -51,8 +58,47 @@ bool GUITextWidgetAnnotation::HasSelection() const
 void GUITextWidgetAnnotation::Relayout()
 {
     GetTextWidget().Layout();
+    UpdateLayout();
     if (WrapperHost* view = GetView())
         view->InvalidateRect(GetViewRect());
+}
+
+void GUITextWidgetAnnotation::UpdateLayout()
+{
+    TextWidgetAnnotation& text = GetTextWidget();
+    if (!IsFocused()) {
+        m_scrollBar->SetVisible(false);
+        return;
+    }
+    text.Layout();
+    m_scrollBar->PlaceInList(GetRect(), text.GetBorderWidth(), text.IsScrollable(), text.GetLineCount(),
+                             text.GetVisibleLineCount(), text.GetTopLine());
+}
+
+int32_t GUITextWidgetAnnotation::GetItemCount() const
+{
+    return GetTextWidget().GetLineCount();
+}
+
+void GUITextWidgetAnnotation::ScrollTo(int32_t line)
+{
+    TextWidgetAnnotation& text = GetTextWidget();
+    const int32_t last = std::max(text.GetLineCount() - text.GetVisibleLineCount(), 0);
+    text.SetTopLine(std::clamp(line, 0, last));
+    // The next paint draws the lines from the new first one.
+    ReleaseAppearanceContent(text);
+    Relayout();
+}
+
+void GUITextWidgetAnnotation::PaintAppearance(Canvas& canvas)
+{
+    GUIWidgetAnnotation::PaintAppearance(canvas);
+    if (!m_scrollBar->IsVisible())
+        return;
+    canvas.SaveState();
+    CanvasStateGuard restore(&canvas);
+    canvas.MatrixRef() = GetPageToViewMatrix() * canvas.GetMatrix();
+    m_scrollBar->Draw(canvas);
 }
 
 void GUITextWidgetAnnotation::ShowFieldValue()
@@ -86,6 +132,9 @@ int32_t GUITextWidgetAnnotation::OnMouseEnter()
 int32_t GUITextWidgetAnnotation::OnMouseDown(const Point& point)
 {
     GUIWidgetAnnotation::OnMouseDown(point);
+    // The bar takes a press on it and leaves caret and selection where they are.
+    if (IsFocused() && GetTextWidget().IsScrollable() && m_scrollBar->OnLButtonDown(point) >= 0)
+        return kCursorHand;
     m_selecting = true;
     if (!IsFocused()) {
         // The focus that follows places the caret here.
@@ -101,6 +150,8 @@ int32_t GUITextWidgetAnnotation::OnMouseDown(const Point& point)
 
 int32_t GUITextWidgetAnnotation::OnMouseMoveInside(const Point& point, bool buttonDown)
 {
+    if (m_scrollBar->OnMouseMove(point, buttonDown) >= 0)
+        return kCursorHand;
     if (buttonDown && m_selecting && IsFocused()) {
         GetTextWidget().SetCaretAt(point);
         Relayout();
@@ -112,6 +163,7 @@ int32_t GUITextWidgetAnnotation::OnMouseUp(const Point& point, bool byPointer)
 {
     m_selecting = false;
     GUIWidgetAnnotation::OnMouseUp(point, byPointer);
+    m_scrollBar->OnLButtonUp(point);
     return kCursorText;
 }
 
@@ -143,6 +195,8 @@ void GUITextWidgetAnnotation::OnBlur()
     m_selecting = false;
     m_pressPoint.reset();
     m_needsRaw = false;
+    m_scrollBar->SetVisible(false);
+    m_scrollBar->OnLButtonUp({});
     GetTextWidget().ResetCaret();
     CommitText();
 }
@@ -171,6 +225,95 @@ bool GUITextWidgetAnnotation::SetValue(const CUString& value)
         return false;
     text.SetText(*accepted);
     return CommitText();
+}
+
+// ---- The field's text entries ----
+
+CUString GUITextWidgetAnnotation::GetTextValue() const
+{
+    const std::shared_ptr<FormField> field = GetField();
+    return field ? field->GetValue() : CUString();
+}
+
+CUString GUITextWidgetAnnotation::GetDefaultValue() const
+{
+    return GetField() ? GetTextWidget().GetDefaultValue() : CUString();
+}
+
+void GUITextWidgetAnnotation::SetDefaultValue(const CUString& value)
+{
+    if (GetField())
+        GetTextWidget().SetDefaultValue(value);
+}
+
+bool GUITextWidgetAnnotation::IsMultiline() const
+{
+    return GetField() && GetTextWidget().IsMultiline();
+}
+
+void GUITextWidgetAnnotation::SetMultiline(bool on)
+{
+    if (!GetField())
+        return;
+    GetTextWidget().SetMultiline(on);
+    Relayout();
+    Changed();
+}
+
+bool GUITextWidgetAnnotation::IsPassword() const
+{
+    return GetField() && GetTextWidget().IsPassword();
+}
+
+void GUITextWidgetAnnotation::SetPassword(bool on)
+{
+    if (!GetField())
+        return;
+    GetTextWidget().SetPassword(on);
+    Relayout();
+    Changed();
+}
+
+int32_t GUITextWidgetAnnotation::GetAlignment() const
+{
+    return GetField() ? GetTextWidget().GetQuadding() : 0;
+}
+
+void GUITextWidgetAnnotation::SetAlignment(int32_t alignment)
+{
+    if (!GetField())
+        return;
+    GetTextWidget().SetQuadding(alignment);
+    Relayout();
+    Changed();
+}
+
+int32_t GUITextWidgetAnnotation::GetCharLimit() const
+{
+    const auto field = std::dynamic_pointer_cast<TextFormField>(GetField());
+    return field ? std::max(field->GetMaxLen(), 0) : 0;
+}
+
+void GUITextWidgetAnnotation::SetCharLimit(int32_t limit)
+{
+    const auto field = std::dynamic_pointer_cast<TextFormField>(GetField());
+    if (!field)
+        return;
+    limit = std::max(limit, 0);
+    field->SetMaxLen(limit);
+    // The stored value is cut as the field sets it again.
+    field->SetValue(field->GetValue());
+    TextWidgetAnnotation& text = GetTextWidget();
+    if (IsFocused()) {
+        // What is being typed keeps its caret; a tighter limit cuts it too.
+        text.SetMaxLength(static_cast<uint32_t>(limit));
+        text.SetLayoutDirty();
+    } else {
+        text.BuildAppearance();
+        ShowFieldValue();
+    }
+    Relayout();
+    Changed();
 }
 
 // ---- Keys and characters ----

@@ -105,8 +105,10 @@ bool GUIWidgetAnnotation::Remove()
 void GUIWidgetAnnotation::SetRect(const Rectangle& rect)
 {
     m_widget->SetRect(rect);
-    const bool resized = std::fabs(rect.Width() - m_builtSize.width) >= kRebuildStep ||
-                         std::fabs(rect.Height() - m_builtSize.height) >= kRebuildStep;
+    // A step of exactly kRebuildStep counts, also where the sizes' floats fall a little short.
+    constexpr float kSlack = 1e-4f;
+    const bool resized = std::fabs(rect.Width() - m_builtSize.width) >= kRebuildStep - kSlack ||
+                         std::fabs(rect.Height() - m_builtSize.height) >= kRebuildStep - kSlack;
     if (!resized)
         return;
     m_builtSize = rect.GetSize();

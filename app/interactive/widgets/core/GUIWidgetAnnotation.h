@@ -25,6 +25,10 @@ class FormField;
 class WidgetAnnotation;
 } // namespace Zelk
 
+namespace Zelk::App {
+class FontsManager;
+} // namespace Zelk::App
+
 namespace Zelk::Gui {
 
 class WidgetHost;
@@ -138,6 +142,59 @@ public:
     // The value formatted by the field's Format chain; the value unchanged without one.
     CUString OnFormat(const CUString& value);
 
+    // ---- Look and flags (the form properties' accessors) ----
+    // Colours cross as 0x00BBGGRR. Each setter changes the widget or its field (the appearance is
+    // built again), repaints the view and marks the document modified unless it says otherwise.
+    // Shown: neither Hidden nor NoView. SetShown(false) sets Hidden, true clears both.
+    void SetShown(bool shown);
+    // The field's flags; a widget without field reads read-only and no-export, not required, and
+    // its setters change nothing. They neither repaint nor lay out.
+    bool IsRequired() const;
+    bool IsNoExport() const;
+    void SetReadOnly(bool on);
+    void SetRequired(bool on);
+    void SetNoExport(bool on);
+    // In points; a new width lays the widget out again.
+    float GetBorderWidth() const;
+    void SetBorderWidth(float width);
+    int32_t GetBorderStyle() const;
+    void SetBorderStyle(int32_t style);
+    int32_t GetHighlightMode() const;
+    void SetHighlightMode(int32_t mode);
+    // MK BC; 0 without one.
+    uint32_t GetBorderColor() const;
+    // A grey (three equal components) is stored as DeviceGray, any other colour as DeviceRGB.
+    void SetBorderColor(uint32_t colorRef);
+    // MK BG; kNoBackground without one.
+    static constexpr uint32_t kNoBackground = 0x787878;
+    uint32_t GetBackgroundColor() const;
+    void SetBackgroundColor(uint32_t colorRef);
+    bool IsBackgroundTransparent() const;
+    // true removes MK BG; false makes it white.
+    void SetTransparentBackground(bool transparent);
+    // The face of the text attributes; SetFont takes the face in the wrapper's font style, or in
+    // the regular style when the face has no such style (the style then becomes regular); an
+    // unset size becomes the automatic one.
+    std::u16string GetFontName() const;
+    virtual void SetFont(const std::u16string& face);
+    // The same with the faces of the catalogue given (SetFont asks the installed fonts').
+    void SetFontFrom(const App::FontsManager& fonts, const std::u16string& face);
+    // The style bits: 1 regular, 2 bold, 4 italic, 8 bold italic; a widget with a face takes the
+    // face again in the new style.
+    uint32_t GetFontStyle() const { return m_fontStyle; }
+    void SetFontStyle(uint32_t style);
+    // In points; 0 is the automatic size.
+    float GetFontSize() const;
+    virtual void SetFontSize(float size);
+    uint32_t GetTextColor() const;
+    // Opaque; no new layout.
+    virtual void SetTextColor(uint32_t colorRef);
+    // The field's TU; the setter marks the field modified only.
+    std::u16string GetTooltip() const;
+    void SetTooltip(const std::u16string& tip);
+    // The kinds with a layout of their own (the text's lines, the list's bar) place it again.
+    virtual void UpdateLayout() {}
+
     // The value commit: one step of the view's record, the field (and its other widgets) set from
     // this widget, the document's calculations, the view repainted and the document modified.
     void CommitValue(const CUString& value);
@@ -155,6 +212,8 @@ protected:
     // a placement with the format due); the text kinds show the formatted value.
     virtual void ShowFieldValue() {}
     void MarkModified();
+    // The view repainted and the document modified, after a change of look.
+    void Changed();
 
 private:
     std::shared_ptr<WidgetAnnotation> m_widget;
@@ -162,6 +221,7 @@ private:
     bool m_hovered = false;
     bool m_focused = false;
     bool m_highlighted = false;
+    uint32_t m_fontStyle = 1;
 };
 
 } // namespace Zelk::Gui

@@ -5,6 +5,7 @@
 #include "app/interactive/annotations/core/WrapperHost.h"
 #include "app/interactive/widgets/core/GUIButtonWidgetAnnotation.h"
 #include "app/interactive/widgets/core/GUIChoiceWidgetAnnotation.h"
+#include "app/interactive/widgets/core/GUISignatureWidgetAnnotation.h"
 #include "app/interactive/widgets/core/GUITextWidgetAnnotation.h"
 #include "app/interactive/widgets/core/WidgetHost.h"
 #include "engine/content/canvas/Canvas.h"
@@ -16,6 +17,7 @@
 #include "engine/interactive/forms/FormField.h"
 #include "engine/interactive/widgets/ButtonWidgetAnnotation.h"
 #include "engine/interactive/widgets/ChoiceWidgetAnnotation.h"
+#include "engine/interactive/widgets/SignatureWidgetAnnotation.h"
 #include "engine/interactive/widgets/TextWidgetAnnotation.h"
 #include "engine/objects/base/Exceptions.h"
 
@@ -89,6 +91,10 @@ GUIWidgetAnnotationsManager::MakeWrapper(const std::shared_ptr<WidgetAnnotation>
     case GUIWidgetAnnotation::kComboBox:
         if (auto choice = std::dynamic_pointer_cast<ChoiceWidgetAnnotation>(widget))
             return std::make_unique<GUIChoiceWidgetAnnotation>(std::move(choice), page, view);
+        break;
+    case GUIWidgetAnnotation::kSignature:
+        if (auto signature = std::dynamic_pointer_cast<SignatureWidgetAnnotation>(widget))
+            return std::make_unique<GUISignatureWidgetAnnotation>(std::move(signature), page, view);
         break;
     default:
         break;

@@ -41,7 +41,7 @@ public:
     explicit GUIWidgetAnnotationsManager(WrapperHost& view);
     ~GUIWidgetAnnotationsManager() override;
 
-    // The wrapper of the widget's kind: text, button and choice fields get theirs, any other
+    // The wrapper of the widget's kind: text, button, choice and signature fields get theirs, any other
     // widget the base wrapper.
     static std::unique_ptr<GUIWidgetAnnotation> MakeWrapper(const std::shared_ptr<WidgetAnnotation>& widget,
                                                             BasePage* page, WrapperHost* view);

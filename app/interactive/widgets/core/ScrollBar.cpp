@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/interactive/widgets/core/WidgetHost.h"
 #include "engine/content/canvas/Brush.h"
 #include "engine/content/canvas/Canvas.h"
 #include "engine/content/canvas/Pen.h"
@@ -23,6 +24,16 @@ constexpr float kEdge = 1e-3f;
 ScrollBar::ScrollBar(ScrollBarOwner& owner, std::unique_ptr<ViewTimer> timer)
     : m_owner(owner), m_timer(timer ? std::move(timer) : std::make_unique<ManualTimer>())
 {
+}
+
+std::unique_ptr<ScrollBar> ScrollBar::ForView(ScrollBarOwner& owner, WrapperHost* view)
+{
+    auto bar = std::make_unique<ScrollBar>(owner, nullptr);
+    if (auto* host = dynamic_cast<WidgetHost*>(view)) {
+        ScrollBar* ticked = bar.get();
+        bar->m_timer = host->MakeTimer([ticked] { ticked->OnTimer(); });
+    }
+    return bar;
 }
 
 ScrollBar::~ScrollBar()

@@ -21,6 +21,8 @@ class Canvas;
 
 namespace Zelk::Gui {
 
+class WrapperHost;
+
 class ScrollBarOwner
 {
 public:
@@ -60,6 +62,9 @@ public:
     };
 
     ScrollBar(ScrollBarOwner& owner, std::unique_ptr<ViewTimer> timer);
+    // A bar of a widget shown by the view: a held press repeats on a timer of the view's window
+    // (a view that is no widget host gives none, and the press does not repeat).
+    static std::unique_ptr<ScrollBar> ForView(ScrollBarOwner& owner, WrapperHost* view);
     ~ScrollBar();
 
     // Page space, y upwards.

@@ -35,6 +35,8 @@ public:
     // A timer of the window whose ticks call the function on the window thread (a held press on a
     // widget's scroll bar repeats on it).
     virtual std::unique_ptr<ViewTimer> MakeTimer(std::function<void()> tick) = 0;
+    // Opens the file (UTF-8 path) as a new document of the application; whether it opened.
+    virtual bool OpenDocumentFile(const std::string& path) = 0;
 };
 
 } // namespace Zelk::Gui

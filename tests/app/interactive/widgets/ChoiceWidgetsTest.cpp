@@ -199,3 +199,100 @@ TEST(ChoiceWidgets, EditableComboBoxKeepsTypedText)
 }
 
 } // namespace
+
+namespace {
+
+// A press and a release on the list line of the option, with the modifiers held.
+void ClickLine(FilledForm& form, const std::string& name, int32_t option, bool ctrl = false,
+               bool shift = false)
+{
+    Zelk::ChoiceWidgetAnnotation& list = Choice(form, name).GetChoice();
+    Zelk::Rectangle box = list.GetRect();
+    box.Normalize();
+    form.host.ctrl = ctrl;
+    form.host.shift = shift;
+    for (float y = box.y2 - 1; y > box.y1; y -= 1.0f)
+        if (list.OptionAt({box.x1 + 8, y}) == option) {
+            form.ClickAt({box.x1 + 8, y});
+            form.host.ctrl = false;
+            form.host.shift = false;
+            return;
+        }
+    form.host.ctrl = false;
+    form.host.shift = false;
+    FAIL() << "no line of option " << option;
+}
+
+std::vector<int32_t> Selected(FilledForm& form, const std::string& name)
+{
+    return Choice(form, name).GetChoice().GetSelectedOptions();
+}
+
+std::vector<std::string> Values(FilledForm& form, const std::string& name)
+{
+    std::vector<std::string> values;
+    for (const Zelk::CUString& value :
+         static_cast<Zelk::ChoiceFormField&>(form.document.Field(name)).GetValues())
+        values.push_back(value.ToUtf8());
+    return values;
+}
+
+} // namespace
+
+// A list box that takes several options: the file's selection shows whole; a click selects one,
+// Ctrl+click adds and removes, Shift+click takes the range from the last click; Blur stores the
+// array of values as one step, which an undo takes back whole.
+TEST(ChoiceWidgets, AMultipleSelectionListTakesCtrlAndShiftClicksAndStoresEveryValue)
+{
+    FilledForm form("choices");
+    using Options = std::vector<int32_t>;
+    using Texts = std::vector<std::string>;
+    EXPECT_TRUE(Choice(form, "many").IsMultiSelect());
+    EXPECT_FALSE(Choice(form, "basket").IsMultiSelect());
+    EXPECT_EQ(Selected(form, "many"), (Options{1, 3}));
+    EXPECT_EQ(Values(form, "many"), (Texts{"Banana", "Date"}));
+
+    struct Step
+    {
+        int32_t option;
+        bool ctrl;
+        bool shift;
+        Options selected;
+    };
+    const Step steps[] = {
+        {0, false, false, {0}},        // a plain click: that option alone
+        {2, true, false, {0, 2}},      // Ctrl adds
+        {4, true, false, {0, 2, 4}},   //
+        {2, true, false, {0, 4}},      // Ctrl on a selected one takes it out
+        {1, false, true, {1, 2}},      // Shift: the range from the last click (2) alone
+        {4, true, true, {1, 2, 3, 4}}, // Ctrl+Shift: the range added
+    };
+    for (const Step& step : steps) {
+        ClickLine(form, "many", step.option, step.ctrl, step.shift);
+        EXPECT_EQ(Selected(form, "many"), step.selected) << step.option;
+    }
+    // Nothing stored while the list has the focus.
+    EXPECT_EQ(Values(form, "many"), (Texts{"Banana", "Date"}));
+    const int32_t before = form.host.record.Count();
+    form.widgets.SetFocusedWidget(nullptr);
+    EXPECT_EQ(Values(form, "many"), (Texts{"Banana", "Cherry", "Date", "Elderberry"}));
+    EXPECT_EQ(form.host.record.Count(), before + 1);
+    auto& field = static_cast<Zelk::ChoiceFormField&>(form.document.Field("many"));
+    EXPECT_EQ(field.GetSelectedIndices(), (Options{1, 2, 3, 4}));
+    EXPECT_EQ(Selected(form, "many"), (Options{1, 2, 3, 4}));
+
+    // Focused and left with the same selection: nothing recorded.
+    form.widgets.SetFocusedWidget(&form.Widget("many"));
+    form.widgets.SetFocusedWidget(nullptr);
+    EXPECT_EQ(form.host.record.Count(), before + 1);
+
+    form.host.record.Undo(&form.document.Engine());
+    EXPECT_EQ(Values(form, "many"), (Texts{"Banana", "Date"}));
+    EXPECT_EQ(Selected(form, "many"), (Options{1, 3}));
+
+    // Narrowed to one option, the field holds that one value.
+    ClickLine(form, "many", 1);
+    form.widgets.SetFocusedWidget(nullptr);
+    EXPECT_EQ(Values(form, "many"), (Texts{"Banana"}));
+    EXPECT_TRUE(field.GetSelectedIndices().empty() || field.GetSelectedIndices() == Options{1});
+}

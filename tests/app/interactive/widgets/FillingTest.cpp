@@ -5,7 +5,9 @@
 #include <sstream>
 #include <string>
 
+#include "app/interactive/widgets/core/GUIChoiceWidgetAnnotation.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/interactive/widgets/ChoiceWidgetAnnotation.h"
 #include "tests/app/interactive/widgets/WidgetFixtures.h"
 #include "tests/support/RunProcess.h"
 #include "tests/support/ScratchFolder.h"
@@ -100,4 +102,45 @@ TEST(Filling, TypedTickedAndChosenValuesAreSavedForOtherReaders)
     const ProcessResult text = RunProcess({"pdftotext", "-layout", saved.string(), "-"}, 60);
     EXPECT_NE(text.output.find("70 kg"), std::string::npos) << text.output;
     EXPECT_NE(text.output.find("Ada Lovelace"), std::string::npos) << text.output;
+}
+
+// Several options chosen in a list box that takes them: another reader finds V as the array of
+// their values and I as their indices, and draws every chosen line.
+TEST(Filling, SeveralChosenOptionsAreSavedAsAnArrayWithTheirIndices)
+{
+    FilledForm form("choices");
+    auto& many = static_cast<Zelk::Gui::GUIChoiceWidgetAnnotation&>(form.Widget("many"));
+    Zelk::ChoiceWidgetAnnotation& list = many.GetChoice();
+    Zelk::Rectangle box = list.GetRect();
+    box.Normalize();
+    // The line of each option, by its place on the page.
+    std::map<int32_t, Zelk::Point> lines;
+    for (float y = box.y2 - 1; y > box.y1; y -= 1.0f)
+        if (const int32_t option = list.OptionAt({box.x1 + 8, y}); option >= 0 && !lines.contains(option))
+            lines[option] = {box.x1 + 8, y - 2};
+    ASSERT_TRUE(lines.contains(0) && lines.contains(4));
+    form.ClickAt(lines[0]);
+    form.host.ctrl = true;
+    form.ClickAt(lines[4]);
+    form.host.ctrl = false;
+    form.widgets.SetFocusedWidget(nullptr);
+
+    ScratchFolder folder("widgets-several");
+    const auto saved = folder.Path() / "several.pdf";
+    ASSERT_EQ(form.document.Engine().Save(Zelk::CUString::FromUtf8(saved.string()), {}), Zelk::Document::kSaved);
+    const ProcessResult read = RunProcess({"sh", "-c",
+                                           "qpdf --json=2 --json-key=qpdf \"$1\" | python3 -c '\n"
+                                           "import json,sys\n"
+                                           "for e in json.load(sys.stdin)[\"qpdf\"][1:]:\n"
+                                           "  for k,o in e.items():\n"
+                                           "    d=o.get(\"value\") if isinstance(o,dict) else None\n"
+                                           "    if isinstance(d,dict) and d.get(\"/T\") in (\"u:many\",\"(many)\"):\n"
+                                           "      print(json.dumps(d.get(\"/V\")), json.dumps(d.get(\"/I\")))\n"
+                                           "'",
+                                           "sh", saved.string()},
+                                          60);
+    EXPECT_EQ(read.output, "[\"u:Apple\", \"u:Elderberry\"] [0, 4]\n") << read.errorOutput;
+    const ProcessResult text = RunProcess({"mutool", "draw", "-q", "-F", "txt", saved.string()}, 60);
+    for (const char* shown : {"Apple", "Elderberry"})
+        EXPECT_NE(text.output.find(shown), std::string::npos) << text.output;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,10 @@ using namespace ZelkTest;
 
 namespace {
 
-// Saves the document and lists its fields as qpdf reads them; withFlags adds the widgets' F.
-std::string SavedFields(EditedDocument& edited, const std::filesystem::path& saved, bool withFlags = false)
+// Saves the document and lists its fields as qpdf reads them; withFlags adds the widgets' F,
+// withLook their MK colours and caption.
+std::string SavedFields(EditedDocument& edited, const std::filesystem::path& saved, bool withFlags = false,
+                        bool withLook = false)
 {
     EXPECT_EQ(edited.document.Save(WidePath(saved), DocumentInfoDefaults{}), Document::kSaved);
     const ProcessResult check = RunProcess({"qpdf", "--check", saved.string()}, 60);
@@ -39,6 +42,8 @@ std::string SavedFields(EditedDocument& edited, const std::filesystem::path& sav
                                      std::string(ZELK_TEST_SOURCE_DIR) + "/tools/qpdf_form_widgets.py"};
     if (withFlags)
         command.push_back("--flags");
+    if (withLook)
+        command.push_back("--look");
     command.push_back(saved.string());
     const ProcessResult listed = RunProcess(command, 60);
     EXPECT_EQ(listed.exitCode, 0) << listed.errorOutput;
@@ -193,4 +198,80 @@ TEST(FieldCreation, DrawnButtonsAreFilledByClicks)
     EXPECT_EQ(button(3).GetField()->GetValue().ToUtf8(), "Yes");
     click(3);
     EXPECT_EQ(button(3).GetField()->GetValue().ToUtf8(), "Off");
+}
+
+// The tools' colours and captions as another reader finds them: push buttons light blue with the
+// field's name, check boxes and radio buttons white with their symbols, list and combo boxes white,
+// every button framed in black; text, list and combo boxes keep the black frame they are made with.
+TEST(FieldCreation, EachToolsColoursAndCaptionAreSaved)
+{
+    ScratchFolder folder("field-creation-look");
+    EditedDocument edited(BlankLetterPage(folder.Path()));
+    ASSERT_TRUE(edited.opened);
+    ZelkTest::FakeWrapperHost fieldView(edited.app);
+    Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
+    const FieldKind kinds[] = {FieldKind::Text,        FieldKind::PushButton, FieldKind::CheckBox,
+                               FieldKind::RadioButton, FieldKind::ListBox,    FieldKind::ComboBox};
+    float bottom = 700;
+    for (FieldKind kind : kinds) {
+        ASSERT_TRUE(CreateField(widgets, edited.app, 0, kind, Band(50, bottom), &edited.History()));
+        bottom -= 100;
+    }
+    const std::string listed = SavedFields(edited, folder.Path() / "look.pdf", false, true);
+    std::vector<std::string> looks;
+    std::istringstream lines(listed);
+    for (std::string line; std::getline(lines, line);)
+        looks.push_back(line.substr(line.rfind('\t') + 1));
+    ASSERT_EQ(looks.size(), 6u) << listed;
+    EXPECT_EQ(looks[0], "-/0/-");
+    // The push button's caption is the name the form gave its field.
+    EXPECT_TRUE(looks[1].starts_with("0.749 0.859 1/0/")) << looks[1];
+    EXPECT_GT(looks[1].size(), std::string("0.749 0.859 1/0/").size());
+    EXPECT_EQ(looks[2], "1/0/6");
+    EXPECT_EQ(looks[3], "1/0/l");
+    // List and combo boxes keep the black frame they are made with.
+    EXPECT_EQ(looks[4], "1/0/-");
+    EXPECT_EQ(looks[5], "1/0/-");
+}
+
+// The Delete key's work on a widget the select tool holds: the widget leaves its page and its field,
+// the field leaves the form with its last widget, the focus leaves it, and one undo each brings
+// them back.
+TEST(FieldCreation, DeletingAWidgetTakesItsLastFieldAlongAndUndoBringsBoth)
+{
+    ScratchFolder folder("field-creation-delete");
+    const auto made = [&](int undos, const char* name) {
+        EditedDocument edited(BlankLetterPage(folder.Path()));
+        EXPECT_TRUE(edited.opened);
+        ZelkTest::FakeWrapperHost fieldView(edited.app);
+        fieldView.LayOut({0});
+        Zelk::Gui::GUIWidgetAnnotationsManager widgets(fieldView);
+        EXPECT_TRUE(CreateField(widgets, edited.app, 0, FieldKind::Text, Band(300, 700), &edited.History()));
+        EXPECT_TRUE(
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 700), &edited.History()));
+        EXPECT_TRUE(
+            CreateField(widgets, edited.app, 0, FieldKind::RadioButton, Band(50, 600), &edited.History()));
+        widgets.UpdatePlacements();
+        auto& text = static_cast<GUIWidgetAnnotation&>(*widgets.GetWrappers()[0]);
+        auto& second = static_cast<GUIWidgetAnnotation&>(*widgets.GetWrappers()[2]);
+        widgets.SetFocusedWidget(&text);
+        edited.app.modified = false;
+        EXPECT_TRUE(DeleteWidget(widgets, text, edited.app, &edited.History()));
+        EXPECT_EQ(widgets.GetFocusedWidget(), nullptr);
+        EXPECT_TRUE(edited.app.modified);
+        EXPECT_FALSE(text.IsShown());
+        // Deleted once, it is gone: a second delete changes nothing.
+        EXPECT_FALSE(DeleteWidget(widgets, text, edited.app, &edited.History()));
+        EXPECT_TRUE(DeleteWidget(widgets, second, edited.app, &edited.History()));
+        EXPECT_EQ(edited.History().Count(), 5);
+        for (int step = 0; step < undos; ++step)
+            edited.History().Undo(&edited.document);
+        return SavedFields(edited, folder.Path() / name);
+    };
+    const std::string text = "Tx\t0\t300.0 700.0 400.0 720.0\t1\n";
+    const std::string group = "Btn\t49152\t50.0 700.0 150.0 720.0;50.0 600.0 150.0 620.0\t1;1\n";
+    EXPECT_EQ(made(0, "deleted.pdf"), "Btn\t49152\t50.0 700.0 150.0 720.0\t1\n");
+    EXPECT_EQ(made(1, "one-back.pdf"), group);
+    // A root field brought back joins the end of the form's fields.
+    EXPECT_EQ(made(2, "both-back.pdf"), group + text);
 }
