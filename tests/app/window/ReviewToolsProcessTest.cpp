@@ -112,14 +112,10 @@ Window DropDown(const X11Display& display, pid_t pid)
 }
 
 // Clicks the tab until the ready file lists the controls: a window just placed by the window
-// manager may not take the first click.
+// manager may not take the first click. On a loaded machine a click on a tab just after the start
+// has been seen to show the tab to its left; the later tries click further right on the tab.
 std::string ShowTab(ProgramRun& run, int tab, const std::vector<int>& controls)
 {
-    const std::optional<ReadyLine> line = FindLine(ReadFile(run.ReadyPath()), "tab", tab);
-    if (!line) {
-        ADD_FAILURE() << "no tab " << tab;
-        return {};
-    }
     std::string text;
     const auto shown = [&] {
         text = ReadFile(run.ReadyPath());
@@ -129,7 +125,12 @@ std::string ShowTab(ProgramRun& run, int tab, const std::vector<int>& controls)
         return true;
     };
     for (int tries = 0; tries < 3 && !shown(); ++tries) {
-        ClickAt(line->x + line->width / 2, line->y + line->height / 2);
+        const std::optional<ReadyLine> line = FindLine(ReadFile(run.ReadyPath()), "tab", tab);
+        if (!line) {
+            ADD_FAILURE() << "no tab " << tab;
+            return {};
+        }
+        ClickAt(line->x + line->width * (tries + 2) / (tries + 4), line->y + line->height / 2);
         WaitUntil(shown, std::chrono::seconds(10));
     }
     EXPECT_TRUE(shown()) << text;
