@@ -367,11 +367,26 @@ bool PDFDocument::SaveTo(const std::string& path)
 {
     if (!IsLoaded())
         return false;
-    // What is being typed into a field is part of what is saved.
-    if (DocumentView* view = GetFirstDocumentView())
-        view->CommitFocusedField();
+    // What is being typed into a field, and the pencil's drawing not yet ended, are part of what
+    // is saved.
+    FinishPendingInput();
     SaveWindow window(*this);
     return m_saves.Save(window, path, App::MakeDocumentInfoDefaults());
+}
+
+void PDFDocument::FinishPendingInput()
+{
+    if (DocumentView* view = GetFirstDocumentView()) {
+        view->CommitFocusedField();
+        view->GetPencil().Clear();
+    }
+}
+
+bool PDFDocument::OnSaveModified()
+{
+    // A drawing not yet ended counts as a change the user is asked about.
+    FinishPendingInput();
+    return wxDocument::OnSaveModified();
 }
 
 bool PDFDocument::Save()

@@ -50,6 +50,9 @@ public:
 
     bool OnOpenDocument(const wxString& filename) override;
     bool OnSaveDocument(const wxString&) override { return false; }
+    // Before the framework asks whether to save a modified document it is closing, a pencil
+    // drawing not yet ended becomes part of the document.
+    bool OnSaveModified() override;
 
     // Writes the document to the path (UTF-8) on a save thread under a progress dialog that
     // follows the save. A target that cannot be written shows UI text 503, another failure 504;
@@ -86,6 +89,9 @@ public:
 
 private:
     class SaveWindow;
+
+    // The first view's field being typed into is committed and its pencil drawing handed over.
+    void FinishPendingInput();
 
     // The core whose first view is the framework's.
     class WindowCore final : public App::DocumentCore

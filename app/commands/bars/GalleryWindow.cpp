@@ -514,15 +514,18 @@ GalleryPopup::GalleryPopup(wxWindow* parent, App::GalleryItems& items, ClickHand
                            const Options& options, int width)
     : wxPopupTransientWindow(parent, wxBORDER_SIMPLE), m_onClick(std::move(onClick))
 {
-    m_list =
-        new GalleryListWindow(this, items, width, options.checkedIndex, [this](std::optional<size_t> hit) {
-            if (hit)
-                Choose(*hit);
-        });
-    const int contentHeight = std::max(m_list->GetLayout().height, 1);
-    const int height = std::min(contentHeight, std::max(options.maxHeight, 20));
-    const int scrollBar = contentHeight > height ? wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this) : 0;
-    m_list->SetMinSize(wxSize(width + scrollBar, height));
+    // The popup keeps the width it was given: items that scroll share it with the scroll bar.
+    const int maxHeight = std::max(options.maxHeight, 20);
+    int itemsWidth = width;
+    if (App::LayoutGallery(items, width).height > maxHeight)
+        itemsWidth = std::max(width - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this), 1);
+    m_list = new GalleryListWindow(this, items, itemsWidth, options.checkedIndex,
+                                   [this](std::optional<size_t> hit) {
+                                       if (hit)
+                                           Choose(*hit);
+                                   });
+    const int height = std::min(std::max(m_list->GetLayout().height, 1), maxHeight);
+    m_list->SetMinSize(wxSize(width, height));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_list, 1, wxEXPAND);
     SetSizerAndFit(sizer);

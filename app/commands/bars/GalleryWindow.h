@@ -99,7 +99,8 @@ public:
 
     struct Options
     {
-        // The width of the items' area; 0 takes the rectangle's width.
+        // The popup's width, of which a scroll bar takes its part when the items scroll; 0 takes
+        // the rectangle's width.
         int width = 0;
         // The tallest the popup gets before it scrolls.
         int maxHeight = 420;

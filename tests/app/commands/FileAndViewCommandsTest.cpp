@@ -287,6 +287,7 @@ TEST_F(CommandsTest, SaveSavesOnlyAModifiedDocumentAndAlwaysRefreshesUndoAndRedo
         document.modified = modified;
         document.calls.clear();
         view.calls.clear();
+        view.pencil.calls.clear();
         host.frame.search.calls.clear();
         undo.log.clear();
         redo.log.clear();
@@ -296,6 +297,8 @@ TEST_F(CommandsTest, SaveSavesOnlyAModifiedDocumentAndAlwaysRefreshesUndoAndRedo
                   modified ? std::vector<std::string>{"DoFileSave"} : std::vector<std::string>{});
         EXPECT_EQ(view.Called("ClearSelection"), modified);
         EXPECT_EQ(host.frame.search.Called("StopSearch"), modified);
+        // A pencil drawing not yet ended is handed over first: it may be the only change.
+        EXPECT_TRUE(view.pencil.Called("Clear"));
         // Saved or not, Save re-reads its state (disabled: nothing is left unsaved).
         EXPECT_FALSE(Command(57603).IsEnabled());
         EXPECT_FALSE(undo.log.empty());

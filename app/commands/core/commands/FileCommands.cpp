@@ -112,6 +112,12 @@ SaveFileAction::SaveFileAction()
 
 void SaveFileAction::Execute(const ActionParams& params)
 {
+    // A pencil drawing still waiting for the pause that ends it is part of what is saved: handed
+    // over, it makes the document modified.
+    if (DocumentView* view = GetActiveView()) {
+        view->GetPencil().Clear();
+        Refresh(DefaultParams());
+    }
     if (DocumentView* view = GetActiveView(); view && IsEnabled()) {
         PDFDocument* document = LoadedDocument(view);
         if (document && document->IsModified()) {
