@@ -108,7 +108,14 @@ void PrintDialog::BuildControls()
         m_rangeModes[i] = new wxRadioButton(this, modeIds[i], Text(modeTexts[i]), wxPoint(20, 126 + 24 * i),
                                             wxSize(i == 3 ? 70 : 200, -1), i == 0 ? wxRB_GROUP : 0);
         const auto mode = static_cast<App::PrintRangeMode>(i);
-        m_rangeModes[i]->Bind(wxEVT_RADIOBUTTON, [this, mode](wxCommandEvent&) { OnRangeMode(mode); });
+        m_rangeModes[i]->Bind(wxEVT_RADIOBUTTON, [this, mode](wxCommandEvent&) {
+            OnRangeMode(mode);
+            // Pages chosen: the box has the keyboard, its text selected, so that typed pages replace it.
+            if (mode == App::PrintRangeMode::Pages) {
+                m_rangeText->SetFocus();
+                m_rangeText->SelectAll();
+            }
+        });
     }
     m_rangeText = new App::RangeEdit(this, kRangeTextId, wxString(), wxPoint(92, 194), wxSize(163, -1));
     m_rangeText->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { CollectRangesForPreview(); });

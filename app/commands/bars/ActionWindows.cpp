@@ -80,7 +80,7 @@ void ActionButtonWindow::SetImage(uint32_t image)
         m_normal = m_hot = m_disabled = wxNullBitmap;
         return;
     }
-    m_normal = GetCommandImage(image, kImageSize, true);
+    m_normal = GetCommandImage(image, kImageSize);
     m_hot = wxBitmap(m_normal.ConvertToImage().ChangeLightness(kHotLightness));
     m_disabled = m_normal.ConvertToDisabled();
 }

@@ -97,14 +97,14 @@ wxBitmap InkedPicture(const wxBitmap& symbolic)
     return wxBitmap(image);
 }
 
-// The theme's picture of the name at the size; the theme may carry only the symbolic drawing,
-// and a theme without the name answers with its picture of a missing image, which is no picture.
-wxBitmap ThemePicture(const char* name, int size, bool symbolicFirst)
+// The theme's picture of the name at the size, its symbolic drawing where it has one (inked), else
+// its full-colour one; a theme without the name answers with its picture of a missing image, which
+// is no picture.
+wxBitmap ThemePicture(const char* name, int size)
 {
     const wxBitmap missing = wxArtProvider::GetBitmap("image-missing", wxART_TOOLBAR, wxSize(size, size));
     const wxString plain(name);
-    const wxString symbolic = plain + "-symbolic";
-    for (const wxString& candidate : {symbolicFirst ? symbolic : plain, symbolicFirst ? plain : symbolic}) {
+    for (const wxString& candidate : {plain + "-symbolic", plain}) {
         const wxBitmap themed = wxArtProvider::GetBitmap(candidate, wxART_TOOLBAR, wxSize(size, size));
         if (!themed.IsOk() || themed.GetWidth() != size || themed.GetHeight() != size ||
             SamePixels(themed, missing))
@@ -221,7 +221,7 @@ wxBitmap GetColourCommandImage(uint32_t commandId, int size, uint32_t colour)
     return wxBitmap(image);
 }
 
-wxBitmap GetCommandImage(uint32_t commandId, int size, bool symbolicFirst)
+wxBitmap GetCommandImage(uint32_t commandId, int size)
 {
     if (commandId == kStatusBarBackgroundImage)
         return MakeBackgroundTile(size);
@@ -230,7 +230,7 @@ wxBitmap GetCommandImage(uint32_t commandId, int size, bool symbolicFirst)
     for (const auto& [id, name] : kThemePictures) {
         if (id != commandId)
             continue;
-        if (const wxBitmap themed = ThemePicture(name, size, symbolicFirst); themed.IsOk())
+        if (const wxBitmap themed = ThemePicture(name, size); themed.IsOk())
             return themed;
         break;
     }

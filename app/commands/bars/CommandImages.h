@@ -15,10 +15,9 @@ namespace Zelk::Gui {
 // towards its top, so that it meets the bar's own colour at its foot.
 inline constexpr uint32_t kStatusBarBackgroundImage = 1922;
 
-// symbolicFirst: a picture of the theme is taken in its symbolic form, drawn in the text's ink,
-// where the theme has one (the small pictures of the status bar, whose enabled and disabled looks
-// must differ plainly).
-wxBitmap GetCommandImage(uint32_t commandId, int size, bool symbolicFirst = false);
+// A picture of the theme is taken in its symbolic form, drawn in the text's ink, where the theme
+// has one: the theme's full-colour pictures may be so pale that enabled and disabled look alike.
+wxBitmap GetCommandImage(uint32_t commandId, int size);
 // The image of a colour command with its colour bar (the strip along the picture's foot) in the
 // colour given (Windows order: red in bits 0-7) instead of the drawing's own.
 wxBitmap GetColourCommandImage(uint32_t commandId, int size, uint32_t colour);

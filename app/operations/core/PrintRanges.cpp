@@ -1,5 +1,7 @@
 #include "app/operations/core/PrintRanges.h"
 
+#include <algorithm>
+
 #include "app/shell/core/PageRangeText.h"
 
 namespace Zelk::App {
@@ -28,9 +30,18 @@ bool CollectPageRanges(PrintRangeMode mode, std::u16string_view rangeText, int32
         return true;
     case PrintRangeMode::Pages: {
         std::vector<PageRange> parsed;
-        if (!ParseRanges(rangeText, pageCount, parsed) || parsed.empty())
+        if (!ParseRanges(rangeText, pageCount, parsed))
             return false;
-        ranges = std::move(parsed);
+        // Pages past the document's last are not printed: a range ends at the last page, and one
+        // that starts after it goes.
+        std::vector<PageRange> kept;
+        for (const PageRange& range : parsed) {
+            if (range.first < pageCount)
+                kept.push_back({range.first, std::min(range.last, pageCount - 1)});
+        }
+        if (kept.empty())
+            return false;
+        ranges = std::move(kept);
         return true;
     }
     }

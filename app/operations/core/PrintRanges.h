@@ -22,8 +22,9 @@ enum class PrintRangeMode : int32_t
 };
 
 // The pages to print: All the whole document, Current View and Current Page the current page
-// (1-based), Pages the typed ranges. False, with the list untouched, without pages (no document)
-// or when the typed text gives no range.
+// (1-based), Pages the typed ranges within the document (ranges cut at its last page, those past
+// it left out). False, with the list untouched, without pages (no document) or when the typed text
+// gives no page of the document.
 bool CollectPageRanges(PrintRangeMode mode, std::u16string_view rangeText, int32_t pageCount,
                        int32_t currentPage, std::vector<PageRange>& ranges);
 

@@ -8,15 +8,11 @@ namespace Zelk::App {
 void FilterTypedChar(wxTextCtrl& field, wxKeyEvent& event, PageFieldFilter filter)
 {
     const wxChar key = event.GetUnicodeKey();
-    if (key == WXK_NONE || IsEditingKeyChar(static_cast<char32_t>(key)) || event.ControlDown() ||
-        event.AltDown()) {
-        event.Skip();
-        return;
-    }
     long from = 0;
     long to = 0;
     field.GetSelection(&from, &to);
-    if (filter(static_cast<char16_t>(key), ToU16String(field.GetValue()), from, to))
+    if (PageFieldKeyPasses(key == WXK_NONE ? 0 : static_cast<char32_t>(key), event.ControlDown() || event.AltDown(),
+                           filter, ToU16String(field.GetValue()), from, to))
         event.Skip();
 }
 

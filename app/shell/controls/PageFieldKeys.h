@@ -10,15 +10,14 @@
 #include <wx/event.h>
 #include <wx/textctrl.h>
 
+#include "app/shell/core/PageRangeText.h"
+
 namespace Zelk::App {
 
-// Judges the text, selection start and end given the typed character.
-using PageFieldFilter = bool (*)(char16_t ch, std::u16string_view text, long selectionStart,
-                                 long selectionEnd);
 // Tidies the text; true when it changed.
 using PageFieldTidy = bool (*)(std::u16string& text);
 
-// Lets the typed character on to the field (Skip) when the filter accepts it.
+// Lets the key on to the field (Skip) when PageFieldKeyPasses says so.
 void FilterTypedChar(wxTextCtrl& field, wxKeyEvent& event, PageFieldFilter filter);
 // After the field's own handling of the key's release, puts the tidied text back (the caret at
 // its end) when the tidy-up changed it.

@@ -58,6 +58,18 @@ bool IsEditingKeyChar(char32_t ch)
     return ch < 0x20 || ch == 0x7F;
 }
 
+bool PageFieldKeyPasses(char32_t typed, bool shortcut, PageFieldFilter filter, std::u16string_view text,
+                        long selectionStart, long selectionEnd)
+{
+    if (typed == 0 || IsEditingKeyChar(typed) || shortcut)
+        return true;
+    // The fields take digits and separators only: a character beyond UTF-16's first plane is no
+    // such key.
+    if (typed > 0xFFFF)
+        return false;
+    return filter(static_cast<char16_t>(typed), text, selectionStart, selectionEnd);
+}
+
 bool RangeEditAcceptsChar(char16_t ch, std::u16string_view text, long selectionStart)
 {
     if (ch == kBackspaceChar || (IsDigit(ch) && ch != u'0'))

@@ -21,6 +21,16 @@ inline constexpr char16_t kBackspaceChar = 8;
 // Tab moves to the next control and Enter presses the dialog's default button.
 bool IsEditingKeyChar(char32_t ch);
 
+// A page field's judge of a typed character, given the text and the selection's start and end.
+using PageFieldFilter = bool (*)(char16_t ch, std::u16string_view text, long selectionStart,
+                                 long selectionEnd);
+// Whether a key pressed in a page field goes on to the edit and its dialog. typed is the character
+// the key types, 0 for a key that types none (Home, End, the arrows, the function keys); these, the
+// editing keys and the shortcuts (Ctrl or Alt held) always go on; a character only when the filter
+// accepts it for the field's text and selection.
+bool PageFieldKeyPasses(char32_t typed, bool shortcut, PageFieldFilter filter, std::u16string_view text,
+                        long selectionStart, long selectionEnd);
+
 // A page selection's key filter: digits, comma, hyphen and backspace only; a comma, a hyphen or a
 // 0 never as the first character (the caret, the start of the selection, at 0, or the text empty).
 bool RangeEditAcceptsChar(char16_t ch, std::u16string_view text, long selectionStart);

@@ -2,7 +2,8 @@
 // group's command hides its panel, the windows of controls taken off the model reach them no
 // more, a recent file's entry shows its name whole, the quick access bar moves below the ribbon
 // and the ribbon folds its panels away, the customize drop-down takes Undo off the quick access
-// bar and puts it back, all as the window shows them.
+// bar and puts it back, a colour button's bar shows the colour chosen, all as the window shows
+// them.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -14,7 +15,10 @@
 
 #include "app/commands/bars/CommandImages.h"
 #include "app/commands/bars/RibbonBarCreator.h"
+#include "app/commands/core/controls/ActionButtons.h"
+#include "app/commands/core/controls/ActionPopups.h"
 #include "app/commands/core/controls/CommandBar.h"
+#include "app/commands/core/ribbon/RibbonLayout.h"
 #include "tests/app/bars/BarFrame.h"
 #include "tests/app/commands/SpyAction.h"
 #include "tests/app/commands/SpyControl.h"
@@ -110,6 +114,43 @@ TEST(RibbonWindow, EveryButtonShowsAPictureOfItsOwnAtBothSizes)
             EXPECT_FALSE(IsLetterTile(picture)) << icon << " at " << size << " has no picture";
         }
     }
+}
+
+// The line colour's button on the screen: its bar (the lowest quarter of the button) shows red at
+// first, and green, with no red left, once the command reports green as chosen.
+TEST(RibbonWindow, AColourButtonsBarShowsTheColourChosen)
+{
+    Journal journal;
+    SwappedCommands spies(journal, {2421}); // enabled, as with a document open
+    RibbonFrame frame;
+    Gui::RibbonWindow& window = frame.Window();
+    ASSERT_TRUE(window.SelectTab(App::kReviewTab));
+    Pump(10);
+    auto* button = dynamic_cast<App::ColorPopupButton*>(window.FindShownControl(2421));
+    ASSERT_NE(button, nullptr);
+    const auto barPixels = [&](const char* name, auto matches) {
+        wxRect rect;
+        for (const auto& [id, shown] : window.GetControlRects())
+            if (id == 2421)
+                rect = shown;
+        const wxImage image = ZelkTest::ShootScreen(rect, name);
+        int count = 0;
+        for (int y = image.GetHeight() * 3 / 4; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                count += matches(ZelkTest::At(image, x, y)) ? 1 : 0;
+        return count;
+    };
+    const auto red = [](const wxColour& c) { return c.Red() > 200 && c.Green() < 60 && c.Blue() < 60; };
+    const auto green = [](const wxColour& c) {
+        return c.Green() > 100 && c.Red() < 60 && c.Blue() < 60;
+    };
+    EXPECT_GT(barPixels("colour-button-red", red), 10);
+
+    // The colour grid's green (0x008000, red in the low byte) as the command hands it to its buttons.
+    spies[2421].Refresh(App::Params<unsigned long>(0x008000UL | App::kOpaqueColour));
+    Pump(20);
+    EXPECT_GT(barPixels("colour-button-green", green), 10);
+    EXPECT_EQ(barPixels("colour-button-green-no-red", red), 0);
 }
 
 TEST(RibbonWindow, AnActionGroupsCommandHidesAndShowsItsPanel)

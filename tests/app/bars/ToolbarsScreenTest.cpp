@@ -138,9 +138,12 @@ TEST(Toolbars, EveryToolSaysWhatItDoesAndHasAPictureOfItsOwn)
         for (size_t j = i + 1; j < pictures.size(); ++j) {
             const wxImage& a = pictures[i].second;
             const wxImage& b = pictures[j].second;
+            // A picture in one ink is told apart by its shape: its transparency counts too.
+            const size_t pixels = static_cast<size_t>(a.GetWidth()) * static_cast<size_t>(a.GetHeight());
             const bool same =
-                a.GetSize() == b.GetSize() &&
-                std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+                a.GetSize() == b.GetSize() && std::equal(a.GetData(), a.GetData() + pixels * 3, b.GetData()) &&
+                a.HasAlpha() == b.HasAlpha() &&
+                (!a.HasAlpha() || std::equal(a.GetAlpha(), a.GetAlpha() + pixels, b.GetAlpha()));
             EXPECT_FALSE(same) << pictures[i].first << " and " << pictures[j].first << " share a picture";
         }
     }

@@ -2,7 +2,8 @@
 // buttons and the page field move through a document, the zoom menu and the slider zoom it (the
 // screen then shows zelktool's page at the zoom's resolution), the layout button shows the chosen
 // layout, and a switch of the language changes the bar's face and tooltips. The pointer and the
-// keys are real input events (the XTEST extension).
+// keys are real input events (the XTEST extension). Screenshots of the buttons show disabled ones
+// grey and enabled ones in the text's ink, and no stand-in letter tile when no page view is chosen.
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
 #include <wx/tooltip.h>
@@ -11,6 +12,7 @@
 #include <thread>
 
 #include "app/commands/bars/ActionWindows.h"
+#include "app/commands/bars/CommandImages.h"
 #include "app/commands/bars/StatusBarCreator.h"
 #include "app/commands/core/ActionStore.h"
 #include "app/commands/core/controls/CommandBar.h"
@@ -18,6 +20,7 @@
 #include "app/shell/dialogs/WxText.h"
 #include "app/view/core/LayoutState.h"
 #include "app/view/core/ViewRulers.h"
+#include "tests/app/dialogs/DialogTestSupport.h"
 #include "tests/app/frame/FrameTestSupport.h"
 #include "tests/app/frame/ScreenCompare.h"
 #include "tests/support/RunProcess.h"
@@ -98,6 +101,22 @@ class StatusBarWindow : public FrameTest
 {
 };
 
+// The pixels of the pane's picture on the screen that pass the test.
+int PanePixels(uint32_t id, const std::function<bool(const wxColour&)>& passes)
+{
+    const wxImage image = ShootScreen(Bar().GetPaneWindow(id)->GetScreenRect(), "pane-" + std::to_string(id));
+    int count = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            count += passes(At(image, x, y)) ? 1 : 0;
+    return count;
+}
+
+bool IsInk(const wxColour& colour)
+{
+    return colour.Red() + colour.Green() + colour.Blue() < 3 * 90;
+}
+
 } // namespace
 
 TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
@@ -146,6 +165,13 @@ TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
     // A disabled Next takes no click.
     ClickPane(App::kNextPagePane);
     EXPECT_EQ(view.FindCurrentPage(), 4);
+    // On the last page Next and Last are grey, First and Previous drawn in ink.
+    MoveTo(PaneCentre(App::kStretchPane));
+    Pump(std::chrono::milliseconds(200));
+    for (const uint32_t pane : {App::kNextPagePane, App::kLastPagePane})
+        EXPECT_EQ(PanePixels(pane, IsInk), 0) << pane << " is disabled";
+    for (const uint32_t pane : {App::kFirstPagePane, App::kPreviousPagePane, App::kZoomInPane, App::kZoomOutPane})
+        EXPECT_GT(PanePixels(pane, IsInk), 8) << pane << " is enabled";
 
     // Leaving the field without Enter puts the page's text back and goes nowhere.
     ClickPane(App::kPageEditPane);
@@ -184,6 +210,16 @@ TEST_F(StatusBarWindow, TheButtonsTheFieldTheMenusAndTheSliderDriveTheDocument)
     // The pointer rests where no tooltip shows, away from the page.
     MoveTo(PaneCentre(App::kStretchPane));
     ExpectScreenShowsPageOne(view, kFourPages, 192, "status-bar-zoom-200.png");
+    // No page view is chosen at 200 %: the page-view button shows the menu's own picture, not a
+    // tile of a stand-in letter (mostly the tile's blue).
+    EXPECT_EQ(dynamic_cast<ActionButtonWindow&>(*Bar().GetPaneWindow(App::kPageViewPane)).GetImage(), 1923u);
+    const wxColour tile = At(Zelk::Gui::MakeLetterTile(u"?", 16).ConvertToImage(), 0, 0);
+    EXPECT_LT(PanePixels(App::kPageViewPane,
+                         [&](const wxColour& c) {
+                             return std::abs(c.Red() - tile.Red()) + std::abs(c.Green() - tile.Green()) +
+                                        std::abs(c.Blue() - tile.Blue()) < 30;
+                         }),
+              16);
 
     // Dragging the slider's knob to the left zooms out as it goes.
     const wxRect sliderRect = slider->GetScreenRect();

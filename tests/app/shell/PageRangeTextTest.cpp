@@ -98,6 +98,55 @@ TEST(PageFields, EditingKeysPassUnjudged)
         EXPECT_FALSE(IsEditingKeyChar(key)) << static_cast<int>(key);
 }
 
+// Every key a person presses in the page selection field, as the field's key handler sees it: the
+// character it types (none for the moving keys) and whether Ctrl or Alt is held. The moving and
+// editing keys and the shortcuts reach the edit and the dialog (Tab its next control, Enter its
+// default button) whatever the text; the characters are the filter's.
+TEST(PageFields, KeysPressedInTheSelectionFieldThatReachIt)
+{
+    const PageFieldFilter selection = [](char16_t ch, std::u16string_view text, long start, long) {
+        return RangeEditAcceptsChar(ch, text, start);
+    };
+    struct Case
+    {
+        const char* key;
+        char32_t typed;
+        bool shortcut;
+        std::u16string text;
+        long caret;
+        bool passes;
+    };
+    const Case kCases[] = {
+        {"Tab", U'\t', false, u"2-3", 3, true},
+        {"Shift+Tab", U'\t', false, u"", 0, true},
+        {"Enter", U'\r', false, u"2-3", 3, true},
+        {"keypad Enter", U'\n', false, u"2-3", 1, true},
+        {"Escape", U'\x1b', false, u"2", 1, true},
+        {"Backspace", U'\b', false, u"2-3", 3, true},
+        {"Delete", U'\x7f', false, u"2-3", 0, true},
+        {"Home", 0, false, u"2-3", 3, true},
+        {"End", 0, false, u"2-3", 0, true},
+        {"Left", 0, false, u"2-3", 3, true},
+        {"Right", 0, false, u"2-3", 0, true},
+        {"Up", 0, false, u"2-3", 3, true},
+        {"Down", 0, false, u"2-3", 3, true},
+        {"2", U'2', false, u"", 0, true},
+        {"0 after a digit", U'0', false, u"1", 1, true},
+        {"0 first", U'0', false, u"", 0, false},
+        {"hyphen after a digit", U'-', false, u"2", 1, true},
+        {"hyphen first", U'-', false, u"2", 0, false},
+        {"comma after a range", U',', false, u"2-3", 3, true},
+        {"comma in an empty field", U',', false, u"", 0, false},
+        {"letter", U'a', false, u"2", 1, false},
+        {"blank", U' ', false, u"2", 1, false},
+        {"character past the first plane", U'\U0001F600', false, u"2", 1, false},
+        {"Ctrl+V", U'v', true, u"2", 1, true},
+        {"Ctrl+A", U'a', true, u"", 0, true},
+    };
+    for (const Case& c : kCases)
+        EXPECT_EQ(PageFieldKeyPasses(c.typed, c.shortcut, selection, c.text, c.caret, c.caret), c.passes) << c.key;
+}
+
 TEST(PageFields, TidyUpRemovesOneLeadingCharacterPerRelease)
 {
     std::u16string text = u"00";
