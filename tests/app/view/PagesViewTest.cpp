@@ -922,6 +922,9 @@ TEST(PagesView, AnnotationsPaintedOverThePageImagesShowAsZelktoolDrawsThem)
         const std::vector<Zelk::Rectangle> rects = AnnotationRects(*page);
         EXPECT_GE(rects.size(), 3u);
         ExpectPageOneMatchesZelktool(view, file, 96, {}, rects);
+        if (const char* keep = std::getenv("ZELK_KEEP_SCREENSHOT")) // a folder to look at the paint in
+            cairo_surface_write_to_png(view.GetPaintedSurface(),
+                                       (fs::path(keep) / ("annotations-" + file.stem().string() + ".png")).c_str());
 
         view.SetCommentsHidden(true);
         ASSERT_TRUE(document.WaitPainted());
