@@ -45,11 +45,14 @@
 #include "app/view/core/PageOperations.h"
 #include "app/view/popups/MarkupDialog.h"
 #include "engine/content/canvas/CairoCanvas.h"
+#include "engine/document/document/RenderThread.h"
 #include "engine/document/document/Zelk_Document.h"
 #include "engine/document/pages/Page.h"
 #include "engine/document/structure/PDF_Page_Labels.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
+#include "engine/interactive/annotations/Annotation.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
 #include "engine/interactive/forms/AcroForm.h"
 
@@ -192,6 +195,14 @@ DocumentView::DocumentView(wxWindow* parent, PDFDocument& document)
         else
             CallAfter(mark);
     });
+    // The wrappers paint the fields, links, notes, text markups, stamps and ink drawings over the
+    // page images, which leave those out.
+    using Store = AnnotationsManager;
+    m_core.SetAnnotationLayer({&m_widgets, &m_linkManager, &m_noteManager, &m_markupManager, &m_stampManager,
+                               &m_inkManager},
+                              Store::TypeBit(Annotation::kWidget) | Store::TypeBit(Annotation::kLink) |
+                                  Store::TypeBit(Annotation::kText) | Store::TypeBit(Annotation::kTextMarkup) |
+                                  Store::TypeBit(Annotation::kStamp) | Store::TypeBit(Annotation::kInk));
     Bind(wxEVT_PAINT, &DocumentView::OnPaint, this);
     Bind(wxEVT_SIZE, &DocumentView::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &DocumentView::OnMouseWheel, this);
@@ -484,13 +495,6 @@ void DocumentView::PaintConnectors(Canvas& canvas)
     for (GUIMarkupAnnotationsManager* markups : std::initializer_list<GUIMarkupAnnotationsManager*>{
              &m_noteManager, &m_markupManager, &m_stampManager, &m_inkManager})
         markups->PaintConnectors(canvas);
-}
-
-void DocumentView::PaintPressedLink(Canvas& canvas)
-{
-    if (const GUILinkAnnotation* pressed = m_linkManager.GetPressedLink();
-        pressed && pressed->IsVisible() && pressed->IsShown() && !AreCommentsHidden())
-        pressed->DrawPressed(canvas);
 }
 
 void DocumentView::ModeHost::ResetCaret()
@@ -874,11 +878,13 @@ void DocumentView::OnPaint(wxPaintEvent&)
         Zelk::CairoCanvas canvas(m_target, static_cast<float>(client.x), static_cast<float>(client.y));
         std::optional<EngineScreenPages> pages;
         if (engine)
-            pages.emplace(*engine, m_target);
+            pages.emplace(*engine, m_target, m_core.GetScreenAnnotations());
+        if (engine)
+            WrapRenderedPages(*engine);
+        PlaceWidgets();
         result = m_core.Paint(canvas, pages ? &*pages : nullptr);
-        PaintPressedLink(canvas);
         PaintConnectors(canvas);
-        PaintWidgets(canvas);
+        FormatWidgetsAfterPaint();
         if (const ViewSelection* band = GetPointerBand(); band && !dynamic_cast<const Snapshot*>(band))
             band->Draw(canvas, GetPlacements());
         DrawClipping(canvas);
@@ -894,18 +900,31 @@ void DocumentView::OnPaint(wxPaintEvent&)
         CallAfter([this] { wxMessageBox("Rendering error", "Zelk PDF", wxOK | wxICON_ERROR, this); });
 }
 
-void DocumentView::PaintWidgets(Canvas& canvas)
+void DocumentView::WrapRenderedPages(Zelk::Document& engine)
 {
-    Zelk::Document* engine = EngineDocument();
-    if (!engine || m_core.AreCommentsHidden())
+    // A page's annotations may be read by its first rendering: a build after each rendering wraps
+    // those of a laid-out page that the build after the layout could not.
+    const int64_t renders = engine.GetRenderThread().GetRenderCount();
+    if (renders == m_wrappedAtRenders)
         return;
-    // The fields are painted here, over page images drawn without them.
-    if (engine->GetScreenAnnotations() == AnnotationsManager::DrawRule::View)
-        engine->SetScreenAnnotations(AnnotationsManager::DrawRule::ViewWithoutWidgets);
+    m_wrappedAtRenders = renders;
+    BuildWrappers();
+}
+
+void DocumentView::PlaceWidgets()
+{
+    if (!EngineDocument() || m_core.AreCommentsHidden())
+        return;
+    // The fields' wrappers follow every layout before the annotation layer paints them.
     m_widgets.BuildWrappers();
     m_widgets.ResetWrappers(false);
     m_widgets.UpdatePlacements();
-    m_widgets.ForEachVisible(canvas);
+}
+
+void DocumentView::FormatWidgetsAfterPaint()
+{
+    if (!EngineDocument() || m_core.AreCommentsHidden())
+        return;
     // Format scripts never run inside a paint: the fields still to be formatted get it after.
     if (m_widgets.HasPendingFormat() && !m_formatPosted) {
         m_formatPosted = true;

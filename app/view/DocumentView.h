@@ -476,8 +476,6 @@ private:
     // After a relayout: each manager wraps what the laid-out pages brought along, then places its
     // wrappers (links first, as the pages' own order of drawing has them under the markup).
     void BuildWrappers();
-    // The pressed link's highlight over the pages (the page images draw the annotations).
-    void PaintPressedLink(Canvas& canvas);
     // The connectors from the selected markup annotations to their open popups.
     void PaintConnectors(Canvas& canvas);
     // The link over the page rectangle of the page under the context point; false off every page.
@@ -540,8 +538,15 @@ private:
     // pixels into the ready file, one line "page N X Y W H" each (tests and scripts wait for it),
     // then one line "popup NM X Y W H" for each popup window shown.
     void WriteReadyFile();
-    // The form fields over the painted pages (their wrappers built and placed first).
-    void PaintWidgets(Canvas& canvas);
+    // Before a paint, once a page rendering ended since the last time: the managers build their
+    // wrappers again.
+    void WrapRenderedPages(Zelk::Document& engine);
+    // The render thread's count of renderings at that build.
+    int64_t m_wrappedAtRenders = -1;
+    // Before a paint: the form fields' wrappers built and placed for the annotation layer.
+    void PlaceWidgets();
+    // After a paint: the fields still to be formatted get their Format scripts, posted.
+    void FormatWidgetsAfterPaint();
     // A pass of the fields' Format scripts is posted to run after the paint.
     bool m_formatPosted = false;
 

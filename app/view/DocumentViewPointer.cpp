@@ -317,10 +317,11 @@ void DocumentView::PointerSide::CopySnapshot(Snapshot& snapshot)
     Document* engine = m_view.EngineDocument();
     if (!engine)
         return;
-    EngineScreenPages pages(*engine, m_view.m_target);
+    EngineScreenPages pages(*engine, m_view.m_target, m_view.m_core.GetScreenAnnotations());
     const std::shared_ptr<Image> picture = snapshot.RenderToBitmap(
         pages, m_view.GetPlacements(), m_view.GetZoom(), static_cast<float>(m_view.GetRotation()),
-        Zelk::Gui::PagesView::kBackgroundColour);
+        Zelk::Gui::PagesView::kBackgroundColour,
+        [this](Canvas& canvas) { m_view.m_core.PaintAnnotationLayer(canvas); });
     if (picture)
         CopyBitmapToClipboard(*picture);
 }

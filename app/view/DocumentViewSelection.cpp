@@ -16,9 +16,8 @@ void DocumentView::SetCommentsHidden(bool hidden)
     m_core.SetCommentsHidden(hidden);
     if (hidden)
         m_modeHost.DeselectAnnotations();
-    if (Document* document = EngineDocument())
-        document->SetScreenAnnotations(hidden ? AnnotationsManager::DrawRule::None
-                                              : AnnotationsManager::DrawRule::ViewWithoutWidgets);
+    // The page images follow at the next paint: without annotations while hidden, else without
+    // those the managers paint over them.
     Refresh(false);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/commands/core/commands/ViewCommands.h"
+#include "app/interactive/annotations/core/GUIAnnotationsManager.h"
 #include "app/view/core/CaretTextStyle.h"
 #include "app/view/core/MultiSelectionTransformer.h"
 #include "app/view/core/TextBlockTransformer.h"
@@ -40,7 +41,7 @@ bool EngineScreenPages::IsRenderThreadFreeFor(int32_t pageIndex) const
 bool EngineScreenPages::DrawOnScreen(int32_t pageIndex, float& zoom, float& rotation,
                                      const WindowRect& visible)
 {
-    return m_document.DrawOnScreen(pageIndex, &m_target, zoom, rotation, visible);
+    return m_document.DrawOnScreen(pageIndex, &m_target, zoom, rotation, visible, m_shown);
 }
 
 bool EngineScreenPages::PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation,
@@ -156,9 +157,35 @@ void DocumentViewCore::Update()
 
 void DocumentViewCore::SetCommentsHidden(bool hidden)
 {
+    const bool changed = hidden != m_commentsHidden;
     m_commentsHidden = hidden;
     if (hidden && m_transformer && IsAnnotationTransformer(*m_transformer))
         DeleteTransformer();
+    // The page images show other annotations now: the render walk starts again from the first
+    // laid-out page, which asks for each image anew.
+    if (changed && GetDocument())
+        Update();
+}
+
+void DocumentViewCore::SetAnnotationLayer(std::vector<GUIAnnotationsManager*> painters, uint32_t paintedTypes)
+{
+    m_annotationPainters = std::move(painters);
+    m_paintedTypes = paintedTypes;
+}
+
+AnnotationsManager::ScreenAnnotations DocumentViewCore::GetScreenAnnotations() const
+{
+    if (m_commentsHidden)
+        return {AnnotationsManager::DrawRule::None, 0};
+    return {AnnotationsManager::DrawRule::View, m_paintedTypes};
+}
+
+void DocumentViewCore::PaintAnnotationLayer(Canvas& canvas) const
+{
+    if (m_commentsHidden)
+        return;
+    for (GUIAnnotationsManager* painter : m_annotationPainters)
+        painter->ForEachVisible(canvas);
 }
 
 void DocumentViewCore::ReleaseHiddenPages()
@@ -638,8 +665,7 @@ void DocumentViewCore::PaintPages(Canvas& canvas, ScreenPages& pages, PaintResul
         if (pages.IsRenderThreadFreeFor(placement.pageIndex))
             pages.DrawLiveLayer(placement.pageIndex, canvas, placement.pageRect.left, placement.pageRect.top);
     }
-    if (!m_commentsHidden)
-        DrawAnnotations(canvas);
+    PaintAnnotationLayer(canvas);
     ZelkColontitleMng* headers = GetHeaderFooterManager();
     for (const PagePlacement& placement : manager.GetPlacements()) {
         // The selected header/footer block's frame, else the one under the pointer.

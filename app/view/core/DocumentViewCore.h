@@ -17,6 +17,7 @@
 #include "app/view/core/PageManager.h"
 #include "app/view/core/PagesView.h"
 #include "app/view/core/Transformer.h"
+#include "engine/interactive/annotations/AnnotationsManager.h"
 
 namespace Zelk {
 class ZelkColontitleMng;
@@ -29,6 +30,8 @@ class RenderTarget;
 } // namespace Zelk
 
 namespace Zelk::Gui {
+
+class GUIAnnotationsManager;
 
 // The engine's page images as the paint uses them; the engine document answers through
 // EngineScreenPages, tests through a fake.
@@ -51,7 +54,12 @@ public:
 class EngineScreenPages final : public ScreenPages
 {
 public:
-    EngineScreenPages(Document& document, RenderTarget& target) : m_document(document), m_target(target) {}
+    // shown: the annotations the page images show (all of them for a view that paints none).
+    EngineScreenPages(Document& document, RenderTarget& target,
+                      const AnnotationsManager::ScreenAnnotations& shown = {})
+        : m_document(document), m_target(target), m_shown(shown)
+    {
+    }
     bool IsRenderThreadFreeFor(int32_t pageIndex) const override;
     bool DrawOnScreen(int32_t pageIndex, float& zoom, float& rotation, const WindowRect& visible) override;
     bool PagePixelCopy(int32_t pageIndex, Canvas& canvas, float zoom, float rotation,
@@ -61,6 +69,7 @@ public:
 private:
     Document& m_document;
     RenderTarget& m_target;
+    AnnotationsManager::ScreenAnnotations m_shown;
 };
 
 // The render requests of a paint, from the page manager's render cursor on: pages whose images
@@ -167,8 +176,19 @@ public:
     // (2324 in, 2325 out) to run, else 0. Nothing while input is off.
     uint32_t OnWheel(int32_t rotation, int32_t delta, bool control);
     bool AreCommentsHidden() const { return m_commentsHidden; }
-    // Hiding the comments lets go of a selected annotation.
+    // Hiding the comments lets go of a selected annotation; a change lays the pages out again, so
+    // that each page's image is asked for with the annotations it shows now.
     void SetCommentsHidden(bool hidden);
+    // The managers that paint annotations over the page images, in paint order (borrowed: the
+    // window owns them), and the annotation types they paint (a set of AnnotationsManager's
+    // TypeBit), which the page images leave out.
+    void SetAnnotationLayer(std::vector<GUIAnnotationsManager*> painters, uint32_t paintedTypes);
+    // What the page images show: the screen's annotations but those the layer paints; none while
+    // the comments are hidden.
+    AnnotationsManager::ScreenAnnotations GetScreenAnnotations() const;
+    // The layer's visible annotations on the canvas, each manager's in turn; nothing while the
+    // comments are hidden.
+    void PaintAnnotationLayer(Canvas& canvas) const;
     bool IsInputEnabled() const { return m_inputEnabled; }
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
     // Runs the work with input off (a modal worker such as the text-block builder), input on
@@ -241,9 +261,8 @@ public:
     PaintResult Paint(Canvas& canvas, ScreenPages* pages);
 
 protected:
-    // The overlays later tools draw: annotations (unless comments are hidden), per page the
-    // header/footer selection, transformer and clipping, then the view selection.
-    virtual void DrawAnnotations(Canvas&) {}
+    // The overlays later tools draw over the annotation layer: per page the header/footer
+    // selection, transformer and clipping, then the view selection.
     virtual void DrawPageOverlays(Canvas&, const PagePlacement&) {}
     virtual void DrawSelection(Canvas&) {}
 
@@ -259,6 +278,8 @@ private:
     CCaret_View m_caret;
     bool m_inputEnabled = true;
     bool m_commentsHidden = false;
+    std::vector<GUIAnnotationsManager*> m_annotationPainters;
+    uint32_t m_paintedTypes = 0;
     int32_t m_wheelRotation = 0;
     // The caret's page and its two page-space corners (page -1 when none).
     int32_t m_caretPage = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/view/core/DocumentViewCore.h"
 #include "app/view/core/PageManager.h"
@@ -216,7 +217,8 @@ std::vector<WindowRect> Snapshot::InvertedParts(const std::vector<PagePlacement>
 
 std::shared_ptr<Image> Snapshot::RenderToBitmap(ScreenPages& pages,
                                                 const std::vector<PagePlacement>& placements, float zoom,
-                                                float rotation, uint32_t background) const
+                                                float rotation, uint32_t background,
+                                                const std::function<void(Canvas&)>& paintOver) const
 {
     const int32_t width = m_rect.right - m_rect.left;
     const int32_t height = m_rect.bottom - m_rect.top;
@@ -225,14 +227,32 @@ std::shared_ptr<Image> Snapshot::RenderToBitmap(ScreenPages& pages,
     std::shared_ptr<Image> image = Image::CreateBlank(width, height);
     CairoCanvas canvas(image);
     canvas.Clear(background);
+    // What paints in client pixels paints onto a picture from the client's origin to the band's
+    // far corner, whose band part is copied out.
+    const bool layered = paintOver && m_rect.left >= 0 && m_rect.top >= 0;
+    const int32_t originX = layered ? 0 : m_rect.left;
+    const int32_t originY = layered ? 0 : m_rect.top;
+    std::shared_ptr<Image> client = layered ? Image::CreateBlank(m_rect.right, m_rect.bottom) : nullptr;
+    std::optional<CairoCanvas> clientCanvas;
+    if (client) {
+        clientCanvas.emplace(client);
+        clientCanvas->Clear(background);
+    }
+    Canvas& target = clientCanvas ? static_cast<Canvas&>(*clientCanvas) : canvas;
     for (const PagePlacement& placement : placements) {
         WindowRect part;
         if (!IntersectWindowRects(m_rect, placement.visibleRect, part))
             continue;
-        const WindowRect inBitmap{part.left - m_rect.left, part.top - m_rect.top, part.right - m_rect.left,
-                                  part.bottom - m_rect.top};
-        pages.PagePixelCopy(placement.pageIndex, canvas, zoom, rotation, inBitmap,
-                            placement.pageRect.left - m_rect.left, placement.pageRect.top - m_rect.top);
+        const WindowRect inBitmap{part.left - originX, part.top - originY, part.right - originX,
+                                  part.bottom - originY};
+        pages.PagePixelCopy(placement.pageIndex, target, zoom, rotation, inBitmap,
+                            placement.pageRect.left - originX, placement.pageRect.top - originY);
+    }
+    if (clientCanvas) {
+        paintOver(*clientCanvas);
+        clientCanvas->CopyTo(canvas, Extent{static_cast<float>(width), static_cast<float>(height)}, Matrix(),
+                             Matrix(1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(m_rect.left),
+                                    static_cast<float>(m_rect.top)));
     }
     return image;
 }

@@ -6,6 +6,7 @@
 // them its page-space conversions, timers and repaints through small interfaces, so that tests
 // drive them with a manual clock.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -128,9 +129,11 @@ public:
     // The parts of the band inside the placements' visible rectangles while it is dragged or shown.
     std::vector<WindowRect> InvertedParts(const std::vector<PagePlacement>& placements) const;
     // The band as the user saw it: each page's part copied from its image at the zoom and
-    // rotation, the rest in the background colour (ARGB). Null for an empty band.
+    // rotation, the rest in the background colour (ARGB), then what paintOver paints over the
+    // images in client pixels (the view's annotation layer). Null for an empty band.
     std::shared_ptr<Image> RenderToBitmap(ScreenPages& pages, const std::vector<PagePlacement>& placements,
-                                          float zoom, float rotation, uint32_t background) const;
+                                          float zoom, float rotation, uint32_t background,
+                                          const std::function<void(Canvas&)>& paintOver = {}) const;
 
 private:
     std::unique_ptr<ViewTimer> m_timer;

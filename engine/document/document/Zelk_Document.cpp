@@ -326,7 +326,7 @@ int32_t Document::FindPageByReference(const PDFObject& reference) const
 // ---- Screen rendering and drawing ----
 
 bool Document::DrawOnScreen(int32_t index, RenderTarget* target, float& zoom, float& rotation,
-                            const WindowRect& visible)
+                            const WindowRect& visible, const AnnotationsManager::ScreenAnnotations& shown)
 {
     if (index < 0 || index > m_pages.Count())
         ThrowRenderingError("Zelk::Document::Draw", "Page image bit-block transfer", __LINE__);
@@ -337,7 +337,7 @@ bool Document::DrawOnScreen(int32_t index, RenderTarget* target, float& zoom, fl
     }
     {
         Locker lock(m_lock);
-        page->SetScreenAnnotations(m_screenAnnotations);
+        page->SetScreenAnnotations(shown);
         if (page->IsImageFor(visible, zoom, rotation) && !page->NeedsRedraw())
             return true;
     }

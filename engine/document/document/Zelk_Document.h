@@ -140,13 +140,16 @@ public:
 
     // ---- Screen rendering and drawing ----
 
-    // Whether the page's image is current for the zoom (percent), view rotation (degrees) and
-    // visible device rectangle: true, and the caller copies it now (PagePixelCopy). False when it
-    // is not ready: its rendering was started (the target is invalidated when it ends), another
-    // page is rendering, or the page does not exist (an index equal to the count; logged). An
-    // index below 0 or above the count raises CRendering_Exception 76.
+    // Whether the page's image is current for the zoom (percent), view rotation (degrees),
+    // visible device rectangle and the annotations it shows: true, and the caller copies it now
+    // (PagePixelCopy). False when it is not ready: its rendering was started (the target is
+    // invalidated when it ends), another page is rendering, or the page does not exist (an index
+    // equal to the count; logged). An index below 0 or above the count raises
+    // CRendering_Exception 76. The annotations shown are the caller's: a document view leaves out
+    // those it paints itself, or all of them while it hides its comments; a print preview of the
+    // same pages shows every one.
     bool DrawOnScreen(int32_t index, RenderTarget* target, float& zoom, float& rotation,
-                      const WindowRect& visible);
+                      const WindowRect& visible, const AnnotationsManager::ScreenAnnotations& shown = {});
     // Copies the page's current image onto the destination with the page origin at (x, y); false
     // without an image. A bad index raises CRendering_Exception 76 (above the count) or the page
     // list's exception (equal to it).
@@ -183,10 +186,6 @@ public:
     // True while the render thread is idle or renders the page of that index.
     bool IsRenderThreadFreeFor(int32_t index) const;
     bool IsRenderThreadIdle() const { return !m_renderThread.IsRunning(); }
-    // The annotations DrawOnScreen shows on the pages (View until set: None while a view hides
-    // its comments); each page takes it, and is drawn again, when it is next asked for.
-    void SetScreenAnnotations(AnnotationsManager::DrawRule rule) { m_screenAnnotations = rule; }
-    AnnotationsManager::DrawRule GetScreenAnnotations() const { return m_screenAnnotations; }
     // Unloads a page that was loaded only to be looked at (by a drawing for export, or by the
     // header/footer manager comparing pages), unless it is modified, shown or being drawn.
     void UnloadPageIfUnused(int32_t index) { UnloadExportedPage(index); }
@@ -363,7 +362,6 @@ private:
     CriticalSection m_lock;
     CPDF_File m_file;
     std::unique_ptr<ColontitleHooks> m_colontitles;
-    AnnotationsManager::DrawRule m_screenAnnotations = AnnotationsManager::DrawRule::View;
     std::unique_ptr<AcroForm> m_acroForm;
     // Whether the file as last read or written must only be appended to (it holds signatures).
     bool m_fileMustAppend = false;

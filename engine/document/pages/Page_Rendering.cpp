@@ -87,9 +87,9 @@ void PageRendering::Invalidate()
     m_redraw = true;
 }
 
-void PageRendering::SetScreenAnnotations(AnnotationsManager::DrawRule rule)
+void PageRendering::SetScreenAnnotations(const AnnotationsManager::ScreenAnnotations& shown)
 {
-    if (m_screenAnnotations.exchange(rule) != rule)
+    if (!(m_screenAnnotations.exchange(shown) == shown))
         Invalidate();
 }
 
@@ -314,8 +314,8 @@ bool PageRendering::RenderImage(const std::atomic<bool>* stop)
     context.canvas = canvas;
     context.cull = part.GetBoundingRect();
     context.stop = stop;
-    const AnnotationsManager::DrawRule shown = m_screenAnnotations.load();
-    DrawContent(context, shown);
+    const AnnotationsManager::ScreenAnnotations shown = m_screenAnnotations.load();
+    DrawContent(context, shown.rule, shown.paintedOver);
 
     Locker lock(m_imageLock);
     if (context.IsStopped()) {
@@ -330,11 +330,12 @@ bool PageRendering::RenderImage(const std::atomic<bool>* stop)
     m_rendered = true;
     m_imageValid = true;
     // A change of the annotations shown while this one was drawn asks for the next.
-    m_redraw = m_screenAnnotations.load() != shown;
+    m_redraw = !(m_screenAnnotations.load() == shown);
     return true;
 }
 
-void PageRendering::DrawContent(const DrawContext& context, AnnotationsManager::DrawRule annotations)
+void PageRendering::DrawContent(const DrawContext& context, AnnotationsManager::DrawRule annotations,
+                                uint32_t paintedOver)
 {
     CanvasStopScope stopScope(context);
     m_elements.Draw(context);
@@ -344,7 +345,7 @@ void PageRendering::DrawContent(const DrawContext& context, AnnotationsManager::
         // The annotations lie over the page; none of the content's state reaches them.
         context.canvas->SaveState();
         CanvasStateGuard restore(context.canvas);
-        m_annotations.Draw(*context.canvas, annotations);
+        m_annotations.Draw(*context.canvas, annotations, paintedOver);
     }
 }
 

@@ -35,10 +35,10 @@ public:
     virtual void DrawHighlights(Canvas& canvas, int32_t offsetX, int32_t offsetY);
 
     bool NeedsRedraw() const { return m_redraw; }
-    // The annotations the renderings for the screen show (View until set); a change flags the
-    // page for redrawing.
-    void SetScreenAnnotations(AnnotationsManager::DrawRule rule);
-    AnnotationsManager::DrawRule GetScreenAnnotations() const { return m_screenAnnotations.load(); }
+    // The annotations the renderings for the screen show (View, all of them, until set); a change
+    // flags the page for redrawing.
+    void SetScreenAnnotations(const AnnotationsManager::ScreenAnnotations& shown);
+    AnnotationsManager::ScreenAnnotations GetScreenAnnotations() const { return m_screenAnnotations.load(); }
     bool IsRendered() const { return m_rendered; }
     // The page's /Rotate (0 without a page dictionary); SetRotation stores a new one.
     int32_t GetRotation() const;
@@ -93,9 +93,10 @@ public:
     bool IsImageValid() const { return m_imageValid; }
 
 private:
-    // Draws the elements, the header/footer blocks and then the annotations the rule shows, unless
-    // stopped in between.
-    void DrawContent(const DrawContext& context, AnnotationsManager::DrawRule annotations);
+    // Draws the elements, the header/footer blocks and then the annotations the rule shows (less
+    // those paintedOver leaves to a view), unless stopped in between.
+    void DrawContent(const DrawContext& context, AnnotationsManager::DrawRule annotations,
+                     uint32_t paintedOver = 0);
     bool IsTurnedOddly() const;
     // The device matrix at the given device scale (device pixels per page unit at zoom 100).
     Matrix DeviceMatrixAt(const Extent& scale, float zoom, float rotation, bool withPageRotation) const;
@@ -112,7 +113,7 @@ private:
     std::unique_ptr<Canvas> m_spare;
     std::atomic<bool> m_rendered{false};
     // Read by the render thread, set on the UI thread.
-    std::atomic<AnnotationsManager::DrawRule> m_screenAnnotations{AnnotationsManager::DrawRule::View};
+    std::atomic<AnnotationsManager::ScreenAnnotations> m_screenAnnotations{AnnotationsManager::ScreenAnnotations{}};
     std::atomic<bool> m_imageValid{false};
     int32_t m_screenPixels = 0;
     mutable CriticalSection m_imageLock;

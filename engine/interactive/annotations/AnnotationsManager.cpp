@@ -87,10 +87,6 @@ bool Shown(const Annotation& annotation, AnnotationsManager::DrawRule rule)
     if (annotation.IsOffByOptionalContent())
         return false;
     switch (rule) {
-    case AnnotationsManager::DrawRule::ViewWithoutWidgets:
-        if (annotation.GetType() == Annotation::kWidget)
-            return false;
-        return (flags & (Annotation::kFlagHidden | Annotation::kFlagNoView)) == 0;
     case AnnotationsManager::DrawRule::View:
         return (flags & (Annotation::kFlagHidden | Annotation::kFlagNoView)) == 0;
     case AnnotationsManager::DrawRule::Print:
@@ -441,16 +437,28 @@ std::mutex& AnnotationsManager::DrawingLock()
     return drawing;
 }
 
-void AnnotationsManager::Draw(Canvas& canvas, DrawRule rule) const
+void AnnotationsManager::Draw(Canvas& canvas, DrawRule rule, uint32_t paintedOver) const
 {
     if (rule == DrawRule::None)
         return;
+    // The annotations a view paints itself: those it wraps, the listed ones of its types.
+    std::set<const Annotation*> left;
+    if (paintedOver != 0) {
+        const auto leave = [&](const auto& list) {
+            for (const auto& annotation : list)
+                if (paintedOver & TypeBit(annotation->GetType()))
+                    left.insert(annotation.get());
+        };
+        leave(m_links);
+        leave(m_widgets);
+        leave(m_markups);
+    }
     std::lock_guard lock(DrawingLock());
     for (const auto& annotation : m_drawn) {
         if (canvas.IsStopped())
             return;
         if (annotation->IsDeleted() || annotation->GetType() == Annotation::kPopup ||
-            !Shown(*annotation, rule))
+            !Shown(*annotation, rule) || left.count(annotation.get()) != 0)
             continue;
         // Drawn whatever the view's hidden setting: the rule above has chosen.
         annotation->Draw(canvas, false);

@@ -38,13 +38,23 @@ class AnnotationsManager
 public:
     // Which annotations a drawing of the page shows. View (the screen, pictures): neither hidden
     // nor NoView ones. Print: no hidden ones, and only those flagged for printing. None: none.
-    // ViewWithoutWidgets: as View, but no form widgets (a view that draws its fields itself).
     enum class DrawRule
     {
         View,
         Print,
         None,
-        ViewWithoutWidgets,
+    };
+    // The bit of an Annotation type code in a set of types (none for a code outside 0..31).
+    static constexpr uint32_t TypeBit(int32_t type) { return type >= 0 && type < 32 ? 1u << type : 0u; }
+    // What the screen images of a page show: the annotations the rule shows, less those a view
+    // paints over the images itself. Those are the annotations of the types in paintedOver (a set
+    // of TypeBit) that the store lists as its links, widgets and markups; a reply, which hangs
+    // under the markup it answers, and an entry kept as read stay in the images.
+    struct ScreenAnnotations
+    {
+        DrawRule rule = DrawRule::View;
+        uint32_t paintedOver = 0;
+        bool operator==(const ScreenAnnotations&) const = default;
     };
     // The Print bit of F.
     static constexpr int32_t kFlagPrint = 0x4;
@@ -111,8 +121,9 @@ public:
     bool RemoveWidgetAnnotation(const std::shared_ptr<WidgetAnnotation>& widget);
 
     // Draws the annotations the rule shows, in /Annots order and added ones last, each through its
-    // normal appearance fitted onto its rectangle. Popups and deleted annotations are not drawn.
-    void Draw(Canvas& canvas, DrawRule rule) const;
+    // normal appearance fitted onto its rectangle. Popups and deleted annotations are not drawn,
+    // nor those paintedOver leaves to a view (ScreenAnnotations).
+    void Draw(Canvas& canvas, DrawRule rule, uint32_t paintedOver = 0) const;
     // Held while an annotation is drawn: an appearance element may be shared (the built-in note
     // icons serve every note of the document) and drawing places it by its own matrix, so pages
     // and views drawn at once on several threads draw their annotations one after another.

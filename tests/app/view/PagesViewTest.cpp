@@ -17,8 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "app/commands/core/ActionStore.h"
 #include "app/operations/PDFDocument.h"
@@ -30,13 +33,17 @@
 #include "app/view/core/GUIAnnotation.h"
 #include "app/view/core/GraphicObjectsTransformer.h"
 #include "app/view/core/TextBlockTransformer.h"
+#include "app/view/core/ViewSelection.h"
 #include "engine/content/elements/GraphicsObject.h"
 #include "engine/content/elements/PageElementSequence.h"
 #include "engine/document/document/Zelk_Document.h"
+#include "engine/document/document/RenderThread.h"
 #include "engine/document/pages/Page.h"
 #include "engine/editing/caret/Caret.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
+#include "engine/interactive/annotations/Annotation.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
+#include "engine/interactive/annotations/MarkupAnnotation.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/PageCompare.h"
 #include "tests/support/PasswordAnswer.h"
@@ -126,22 +133,35 @@ uint32_t SurfacePixel(cairo_surface_t* surface, int x, int y)
     return 0xFF000000u | reinterpret_cast<const uint32_t*>(data + y * stride)[x];
 }
 
-// The visible part of page 1 in the last paint against zelktool's page at the resolution.
-void ExpectPageOneMatchesZelktool(DocumentView& view, const fs::path& file, int dpi)
+// Page 1 as zelktool draws it at the resolution with the options given.
+RgbPicture DrawnByZelktool(const fs::path& file, int dpi, const std::vector<std::string>& options)
+{
+    ScratchFolder folder("view-page-one");
+    const fs::path peerPath = folder / "peer.png";
+    std::vector<std::string> command{ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi",
+                                     std::to_string(dpi), "-o", peerPath.string()};
+    command.insert(command.end(), options.begin(), options.end());
+    const ProcessResult drawn = RunProcess(command, 120);
+    EXPECT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
+    RgbPicture peer;
+    std::string error;
+    EXPECT_TRUE(ReadPng(peerPath.string(), peer, error)) << error;
+    return peer;
+}
+
+// The visible part of page 1 in the last paint against zelktool's page at the resolution, drawn
+// with the options given; with rectangles (page space), also the part around each of them, where
+// an annotation missing or drawn twice differs from the peer's over much of the part.
+void ExpectPageOneMatchesZelktool(DocumentView& view, const fs::path& file, int dpi,
+                                  const std::vector<std::string>& options = {},
+                                  const std::vector<Zelk::Rectangle>& around = {})
 {
     const std::vector<PagePlacement> placements = view.GetPlacements();
     ASSERT_FALSE(placements.empty());
     const PagePlacement& first = placements.front();
     ASSERT_EQ(first.pageIndex, 0);
-    ScratchFolder folder("view-page-one");
-    const fs::path peerPath = folder / "peer.png";
-    const ProcessResult drawn = RunProcess({ZELK_TOOL_PATH, "render", file.string(), "--page", "1", "--dpi",
-                                            std::to_string(dpi), "-o", peerPath.string()},
-                                           120);
-    ASSERT_EQ(drawn.exitCode, 0) << drawn.errorOutput;
-    RgbPicture peer;
-    std::string error;
-    ASSERT_TRUE(ReadPng(peerPath.string(), peer, error)) << error;
+    const RgbPicture peer = DrawnByZelktool(file, dpi, options);
+    ASSERT_GT(peer.width, 0);
     // The left ruler is painted over the pages' edge: the page is compared right of it.
     Zelk::WindowRect shown = first.visibleRect;
     shown.left = std::max(shown.left, LayoutState::kRulerSize);
@@ -154,6 +174,19 @@ void ExpectPageOneMatchesZelktool(DocumentView& view, const fs::path& file, int 
     EXPECT_EQ(figures.oursBlank, figures.peerBlank);
     EXPECT_LT(figures.differingShare, 0.005);
     EXPECT_GT(figures.psnr, 30.0);
+    for (const Zelk::Rectangle& rect : around) {
+        const ClientPoint a = view.GetCore().PagePointToClientByIndex(0, {rect.x1, rect.y1});
+        const ClientPoint b = view.GetCore().PagePointToClientByIndex(0, {rect.x2, rect.y2});
+        const Zelk::WindowRect wanted{std::min(a.x, b.x) - 2, std::min(a.y, b.y) - 2, std::max(a.x, b.x) + 2,
+                                      std::max(a.y, b.y) + 2};
+        Zelk::WindowRect part;
+        ASSERT_TRUE(IntersectWindowRects(wanted, shown, part)) << "off the window";
+        const PageFigures local =
+            ComparePages(Crop(view.GetPaintedSurface(), part),
+                         CropPicture(peer, part.left - first.pageRect.left, part.top - first.pageRect.top,
+                                     part.right - part.left, part.bottom - part.top));
+        EXPECT_LT(local.differingShare, 0.03) << "around " << rect.x1 << "," << rect.y1;
+    }
 }
 
 TEST(PagesView, StartsAtActualSizeAndZoom200DrawsZelktoolsPageAt192Dpi)
@@ -793,5 +826,167 @@ TEST(PagesView, ANoteMadeAtAPointAppearsThereAndUndoTakesItAwayAndTheFieldToolsS
     store.RefreshAll();
     EXPECT_FALSE(store.Get(2366)->IsChecked());
     // Closed without the question to save.
+    document.Get()->Modify(false);
+}
+
+namespace {
+
+// The rectangles of the page's links and markup annotations, replies included.
+std::vector<Zelk::Rectangle> AnnotationRects(Zelk::Page& page)
+{
+    std::vector<Zelk::Rectangle> rects;
+    const Zelk::AnnotationsManager& store = page.GetAnnotationsManager();
+    for (const auto& link : store.GetLinkAnnotations())
+        rects.push_back(link->GetRect());
+    std::function<void(const Zelk::MarkupAnnotation&)> add = [&](const Zelk::MarkupAnnotation& markup) {
+        rects.push_back(markup.GetRect());
+        for (const auto& reply : markup.GetReplies())
+            add(*reply);
+    };
+    for (const auto& markup : store.GetMarkupAnnotations())
+        add(*markup);
+    return rects;
+}
+
+// A page of 300 by 300 with a link with an appearance (red), a note (green) and its reply (blue),
+// a square (yellow, which the view does not wrap), and a hidden stamp and a link not for viewing
+// (neither shown); then a note and a highlight over the square added by zelktool.
+fs::path AnnotatedPage(const fs::path& folder)
+{
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << >> "
+                     "/Annots [4 0 R 5 0 R 6 0 R 7 0 R 8 0 R 9 0 R] >>");
+    pdf.SetObject(4, "<< /Type /Annot /Subtype /Link /Rect [20 230 80 250] /AP << /N 20 0 R >> "
+                     "/Dest [3 0 R /Fit] >>");
+    pdf.SetObject(5, "<< /Type /Annot /Subtype /Text /Rect [120 200 140 220] /Contents (Parent) "
+                     "/AP << /N 21 0 R >> >>");
+    pdf.SetObject(6, "<< /Type /Annot /Subtype /Text /Rect [160 200 180 220] /Contents (Reply) "
+                     "/IRT 5 0 R /AP << /N 22 0 R >> >>");
+    pdf.SetObject(7, "<< /Type /Annot /Subtype /Square /Rect [200 150 260 170] /AP << /N 23 0 R >> >>");
+    pdf.SetObject(8, "<< /Type /Annot /Subtype /Stamp /F 2 /Rect [20 150 80 170] /AP << /N 20 0 R >> >>");
+    pdf.SetObject(9, "<< /Type /Annot /Subtype /Link /F 32 /Rect [20 100 80 120] /AP << /N 20 0 R >> "
+                     "/Dest [3 0 R /Fit] >>");
+    const auto box = [&](int number, const char* colour, int width, int height) {
+        pdf.SetStream(number,
+                      "/Type /XObject /Subtype /Form /BBox [0 0 " + std::to_string(width) + " " +
+                          std::to_string(height) + "] /Resources << >>",
+                      std::string(colour) + " rg 0 0 " + std::to_string(width) + " " + std::to_string(height) +
+                          " re f\n");
+    };
+    box(20, "1 0 0", 60, 20);
+    box(21, "0 0.6 0", 20, 20);
+    box(22, "0 0 1", 20, 20);
+    box(23, "1 1 0", 60, 20);
+    const fs::path base = folder / "base.pdf";
+    WriteFile(base, pdf.Build("/Root 1 0 R"));
+    const fs::path noted = folder / "noted.pdf";
+    const fs::path annotated = folder / "annotated.pdf";
+    for (const auto& [from, to, option, where] :
+         {std::tuple{base, noted, "--note", "1 40,60 Added"},
+          std::tuple{noted, annotated, "--highlight", "1 190,145,270,175"}}) {
+        std::vector<std::string> command{ZELK_TOOL_PATH, "annotate", from.string(), to.string(), option};
+        std::istringstream words(where);
+        for (std::string word; words >> word;)
+            command.push_back(word);
+        const ProcessResult made = RunProcess(command, 60);
+        EXPECT_EQ(made.exitCode, 0) << made.errorOutput;
+    }
+    return annotated;
+}
+
+} // namespace
+
+// The view paints the links, notes, text markups, stamps and ink drawings over page images drawn
+// without them: together they are the page zelktool draws, nothing missing and nothing twice
+// (a highlight drawn twice is darker); with the comments hidden, zelktool's page without
+// annotations.
+TEST(PagesView, AnnotationsPaintedOverThePageImagesShowAsZelktoolDrawsThem)
+{
+    ScratchFolder folder("view-annotations");
+    // A free text, which stays in the page image, a highlight, a stamp and an ink drawing.
+    const fs::path tracemonkey = kCorpus / "mozilla_pdf.js/tracemonkey_with_annotations.pdf";
+    for (const fs::path& file : {tracemonkey, AnnotatedPage(folder.Path())}) {
+        SCOPED_TRACE(file.filename().string());
+        OpenDocument document(file);
+        ASSERT_NE(document.Get(), nullptr);
+        DocumentView& view = document.View();
+        view.SetZoom(100.0f);
+        view.GoToPage(1);
+        ASSERT_TRUE(document.WaitPainted());
+        Zelk::Page* page = view.GetCore().GetDocument()->GetPage(0);
+        ASSERT_NE(page, nullptr);
+        using Store = Zelk::AnnotationsManager;
+        EXPECT_NE(page->GetScreenAnnotations().paintedOver & Store::TypeBit(Zelk::Annotation::kTextMarkup), 0u);
+        const std::vector<Zelk::Rectangle> rects = AnnotationRects(*page);
+        EXPECT_GE(rects.size(), 3u);
+        ExpectPageOneMatchesZelktool(view, file, 96, {}, rects);
+        if (const char* keep = std::getenv("ZELK_KEEP_SCREENSHOT")) // a folder to look at the paint in
+            cairo_surface_write_to_png(view.GetPaintedSurface(),
+                                       (fs::path(keep) / ("annotations-" + file.stem().string() + ".png")).c_str());
+
+        view.SetCommentsHidden(true);
+        ASSERT_TRUE(document.WaitPainted());
+        EXPECT_EQ(page->GetScreenAnnotations().rule, Store::DrawRule::None);
+        ExpectPageOneMatchesZelktool(view, file, 96, {"--no-annotations"}, rects);
+        view.SetCommentsHidden(false);
+        ASSERT_TRUE(document.WaitPainted());
+        ExpectPageOneMatchesZelktool(view, file, 96, {}, rects);
+    }
+}
+
+// A stamp dragged with the select tool follows the pointer at each step while the page image
+// stays the one rendered before the press.
+TEST(PagesView, ADraggedStampMovesWithoutThePageBeingRenderedAgain)
+{
+    ScratchFolder folder("view-stamp-drag");
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << >> /Annots [4 0 R] >>");
+    pdf.SetObject(4, "<< /Type /Annot /Subtype /Stamp /Name /Approved /Rect [40 300 100 330] "
+                     "/AP << /N 5 0 R >> >>");
+    pdf.SetStream(5, "/Type /XObject /Subtype /Form /BBox [0 0 60 30] /Resources << >>",
+                  "0 0 1 rg 0 0 60 30 re f\n");
+    const fs::path file = folder / "stamp.pdf";
+    WriteFile(file, pdf.Build("/Root 1 0 R"));
+    OpenDocument document(file);
+    ASSERT_NE(document.Get(), nullptr);
+    DocumentView& view = document.View();
+    view.SetZoom(100.0f);
+    view.GoToPage(1);
+    view.SetMode(Zelk::App::kModeSelect);
+    ASSERT_TRUE(document.WaitPainted());
+    Zelk::Document* engine = view.GetCore().GetDocument();
+    const auto client = [&](float x, float y) {
+        const ClientPoint point = view.GetCore().PagePointToClientByIndex(0, {x, y});
+        return wxPoint(point.x, point.y);
+    };
+    const auto send = [&](wxEventType type, wxPoint at) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.SetLeftDown(type != wxEVT_LEFT_UP);
+        view.GetEventHandler()->ProcessEvent(event);
+    };
+    const uint32_t blue = 0xFF0000FFu;
+    const wxPoint start = client(70, 315);
+    ASSERT_EQ(SurfacePixel(view.GetPaintedSurface(), start.x, start.y), blue);
+    const int64_t renders = engine->GetRenderThread().GetRenderCount();
+    send(wxEVT_LEFT_DOWN, start);
+    for (int step = 1; step <= 4; ++step) {
+        const wxPoint at = client(70.0f + 40.0f * step, 315);
+        send(wxEVT_MOTION, at);
+        PaintNow(view);
+        cairo_surface_t* surface = view.GetPaintedSurface();
+        // The stamp's middle under the pointer; where it stood a step before, the paper.
+        EXPECT_EQ(SurfacePixel(surface, at.x, at.y), blue) << "step " << step;
+        const wxPoint left = client(70.0f + 40.0f * step - 45.0f, 315);
+        EXPECT_NE(SurfacePixel(surface, left.x, left.y), blue) << "step " << step;
+        EXPECT_EQ(engine->GetRenderThread().GetRenderCount(), renders) << "step " << step;
+    }
+    send(wxEVT_LEFT_UP, client(230, 315));
+    const Zelk::Rectangle moved = engine->GetPage(0)->GetAnnotationsManager().GetMarkupAnnotations()[0]->GetRect();
+    EXPECT_NEAR(std::min(moved.x1, moved.x2), 200.0f, 1.0f);
     document.Get()->Modify(false);
 }

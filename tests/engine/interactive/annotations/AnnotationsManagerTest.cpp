@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/content/canvas/CairoCanvas.h"
+#include "engine/content/images/Image.h"
 #include "engine/document/pages/Page.h"
 #include "engine/interactive/annotations/AnnotationsManager.h"
 #include "engine/interactive/annotations/LinkAnnotation.h"
@@ -17,6 +19,7 @@
 #include "engine/interactive/widgets/WidgetAnnotation.h"
 #include "engine/objects/file/PDF_File.h"
 #include "engine/objects/geometry/Quadrangle.h"
+#include "tests/engine/content/canvas/FakeDevice.h"
 #include "tests/engine/interactive/annotations/AnnotationFixtures.h"
 
 using namespace Zelk;
@@ -411,4 +414,58 @@ TEST(AnnotationsManager, WidgetsComeFromTheirFields)
     const auto after = std::dynamic_pointer_cast<PDFObjectArray>(document.GetFile().LoadObjByRef(*reference));
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(DescribeArray(*after, {5, 6, 7, 8}), "7 5 8");
+}
+
+// A view that paints some types of annotation over the page images leaves the drawing those it
+// wraps, the listed links, widgets and markups of the types, and no other: a reply, which hangs
+// under its note, and an entry kept as read are still drawn.
+TEST(AnnotationsManager, DrawingLeavesOutOnlyTheListedAnnotationsOfThePaintedTypes)
+{
+    const auto form = [](const char* colour) {
+        return "<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Resources << >> /Length 24 >>\n"
+               "stream\n" +
+               std::string(colour) + " rg 0 0 20 20 re f\nendstream";
+    };
+    AnnotatedFile file({{5, "<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /AP << /N 20 0 R >> >>"},
+                        {6, Note("/AP << /N 21 0 R >>", "[40 10 60 30]")},
+                        {7, Note("/IRT 6 0 R /AP << /N 22 0 R >>", "[70 10 90 30]")},
+                        {8, "<< /Type /Annot /Subtype /Square /Rect [100 10 120 30] /AP << /N 23 0 R >> >>"},
+                        {20, form("1 0 0")},
+                        {21, form("0 1 0")},
+                        {22, form("0 0 1")},
+                        {23, form("1 1 0")}},
+                       "[5 0 R 6 0 R 7 0 R 8 0 R]", "[0 0 200 40]");
+    ASSERT_TRUE(file.opened);
+    Page* page = file.document.GetPage(0);
+    ASSERT_NE(page, nullptr);
+    const AnnotationsManager& store = page->GetAnnotationsManager();
+    ASSERT_EQ(store.GetMarkupAnnotations().size(), 1u);
+    ASSERT_EQ(store.GetMarkupAnnotations()[0]->GetReplies().size(), 1u);
+
+    constexpr uint32_t kWhite = 0xFFFFFFFFu, kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
+                       kYellow = 0xFFFFFF00u;
+    const uint32_t linksAndNotes =
+        AnnotationsManager::TypeBit(Annotation::kLink) | AnnotationsManager::TypeBit(Annotation::kText);
+    const struct
+    {
+        const char* name;
+        uint32_t paintedOver;
+        uint32_t link, note, reply, square;
+    } cases[] = {
+        {"all drawn", 0, kRed, kGreen, kBlue, kYellow},
+        {"links and notes painted over", linksAndNotes, kWhite, kWhite, kBlue, kYellow},
+        {"stamps painted over", AnnotationsManager::TypeBit(Annotation::kStamp), kRed, kGreen, kBlue, kYellow},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const std::shared_ptr<Image> image = Image::Create(200, 40, PixelFormat::Argb32);
+        CairoCanvas canvas(image);
+        canvas.Clear(kWhite);
+        store.Draw(canvas, AnnotationsManager::DrawRule::View, one.paintedOver);
+        const auto at = [&](int x) { return Zelk::Test::PixelAt(image->GetSurface().get(), x, 20); };
+        EXPECT_EQ(at(20), one.link);
+        EXPECT_EQ(at(50), one.note);
+        EXPECT_EQ(at(80), one.reply);
+        EXPECT_EQ(at(110), one.square);
+    }
 }
