@@ -370,8 +370,10 @@ void FormPropertiesPaneView::OnItemButton(int32_t id)
         const auto field = std::dynamic_pointer_cast<ChoiceFormField>(m_shown->GetField());
         if (!field)
             return;
-        ValueListDlg dialog(this, *field, m_model->GetWidget());
-        dialog.ShowModal();
+        m_model->EditOptions([&] {
+            ValueListDlg dialog(this, *field, m_model->GetWidget());
+            dialog.ShowModal();
+        });
         AfterChange();
         if (wxPGProperty* row = FindRow(Model::kValueList))
             row->SetValueFromString(App::ToWxString(m_model->SummariseOptions()));

@@ -730,4 +730,38 @@ std::u16string FormPropertiesModel::SummariseOptions() const
     return summary;
 }
 
+void FormPropertiesModel::EditOptions(const std::function<void()>& edit)
+{
+    const std::shared_ptr<FormField> field = Field();
+    ChoiceFormField* choice = AsChoice(field);
+    if (!choice) {
+        edit();
+        return;
+    }
+    using Options = std::vector<std::pair<std::u16string, std::u16string>>;
+    const auto read = [choice] {
+        Options options;
+        for (int32_t i = 0; i < choice->GetOptionCount(); ++i)
+            options.emplace_back(choice->GetOption(i).first.Str(), choice->GetOption(i).second.Str());
+        return options;
+    };
+    const Options before = read();
+    edit();
+    const Options after = read();
+    if (after == before)
+        return;
+    const std::shared_ptr<WidgetAnnotation> widget = m_widget;
+    const auto set = [field, choice, widget](const Options& options) {
+        while (choice->GetOptionCount() > 0)
+            choice->RemoveOption(choice->GetOptionCount() - 1);
+        for (const auto& [exportValue, shown] : options)
+            choice->AddOption({CUString(exportValue), CUString(shown)});
+        if (widget) {
+            widget->BuildAppearance();
+            widget->SetModified(true);
+        }
+    };
+    Record([set, after] { set(after); }, [set, before] { set(before); });
+}
+
 } // namespace Zelk::App

@@ -175,6 +175,9 @@ public:
     std::u16string Summarise(const PDFActionTree* actions) const;
     // Each option's export value followed by ";".
     std::u16string SummariseOptions() const;
+    // Runs the edit of a choice field's options (the value list dialog) and records one step that
+    // switches between the options before and after it; nothing is recorded when they are the same.
+    void EditOptions(const std::function<void()>& edit);
 
 private:
     std::u16string Text(int32_t id) const;

@@ -350,6 +350,36 @@ TEST_F(FormProperties, CalculateListJoinsAndLeavesTheOrder)
     EXPECT_EQ(listed(), 1);
 }
 
+// The value list dialog's edit of the options is one step of the record: undo brings the options
+// back in their order, redo the edited ones; an edit that changes nothing records nothing.
+TEST_F(FormProperties, AnOptionsEditIsOneStepOfTheRecord)
+{
+    ASSERT_TRUE(loaded);
+    Model model = Make("pick", Model::kComboBox);
+    auto& choice = static_cast<ChoiceFormField&>(*Field("pick"));
+    const std::u16string before = model.SummariseOptions();
+    ASSERT_FALSE(before.empty());
+    const int32_t top = record.GetTop();
+
+    model.EditOptions([] {});
+    EXPECT_EQ(record.GetTop(), top);
+
+    model.EditOptions([&] {
+        choice.RemoveOption(0);
+        choice.AddOption({CUString(u"zulu"), CUString(u"Zulu")});
+        choice.AddOption({CUString(u"alpha"), CUString(u"Alpha")});
+    });
+    const std::u16string after = model.SummariseOptions();
+    EXPECT_TRUE(after.ends_with(u"zulu;alpha;")) << CUString(after).ToUtf8();
+    EXPECT_EQ(record.GetTop(), top + 1);
+    EXPECT_TRUE(Widget("pick")->IsModified());
+    record.Undo(&document);
+    EXPECT_EQ(model.SummariseOptions(), before);
+    record.Redo(&document);
+    EXPECT_EQ(model.SummariseOptions(), after);
+    EXPECT_EQ(choice.GetOption(choice.GetOptionCount() - 1).second.Str(), u"Alpha");
+}
+
 TEST_F(FormProperties, ChangedBorderColourIsSaved)
 {
     ASSERT_TRUE(loaded);
