@@ -198,10 +198,26 @@ int32_t SplitStyle(std::string_view& name)
     return 0;
 }
 
-// fontconfig's ranking of the installed fonts for the language (none when empty) and characters;
-// the first outline font that has every character, with glyph outlines of TrueType when asked.
+// The family, kind, weight and slant of the likeness as fontconfig asks for them.
+void AddLikeness(FcPattern* pattern, const FontLikeness& like)
+{
+    const auto add = [pattern](const std::string& family) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    };
+    if (!like.family.empty())
+        add(like.family);
+    add(like.monospaced ? "monospace" : like.serif ? "serif" : "sans-serif");
+    FcPatternAddInteger(pattern, FC_WEIGHT, like.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, like.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (like.monospaced)
+        FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+}
+
+// fontconfig's ranking of the installed fonts for the language (none when empty), the likeness
+// (none when null) and characters; the first outline font that has every character, with glyph
+// outlines of TrueType when asked.
 std::optional<SystemFontFile> MatchLanguage(const std::string& language, std::u32string_view characters,
-                                            bool trueTypeOnly = false)
+                                            bool trueTypeOnly = false, const FontLikeness* like = nullptr)
 {
     if (!FcInit())
         return std::nullopt;
@@ -213,6 +229,8 @@ std::optional<SystemFontFile> MatchLanguage(const std::string& language, std::u3
             FcCharSetAddChar(wanted, static_cast<FcChar32>(c));
         if (!language.empty())
             FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()));
+        if (like)
+            AddLikeness(pattern, *like);
         FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
         FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -284,6 +302,23 @@ std::optional<SystemFontFile> FindSystemFontForCharacters(std::u32string_view ch
     auto [slot, added] = answers.try_emplace(std::u32string(characters));
     if (added)
         slot->second = MatchLanguage(std::string(), characters, true);
+    return slot->second;
+}
+
+std::optional<SystemFontFile> FindSystemFontLike(const FontLikeness& like, std::u32string_view characters)
+{
+    using Key = std::tuple<std::string, bool, bool, bool, bool, std::u32string>;
+    static std::mutex mutex;
+    static std::map<Key, std::optional<SystemFontFile>> answers;
+    // Typing asks once per character and font: the answers are forgotten now and then.
+    constexpr size_t kMaxAnswers = 256;
+    std::lock_guard lock(mutex);
+    if (answers.size() >= kMaxAnswers)
+        answers.clear();
+    auto [slot, added] = answers.try_emplace(
+        Key{like.family, like.serif, like.monospaced, like.bold, like.italic, std::u32string(characters)});
+    if (added)
+        slot->second = MatchLanguage(std::string(), characters, true, &like);
     return slot->second;
 }
 

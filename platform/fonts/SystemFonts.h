@@ -57,6 +57,21 @@ std::optional<SystemFontFile> FindSystemFontForLanguage(std::string_view languag
 // process.
 std::optional<SystemFontFile> FindSystemFontForCharacters(std::u32string_view characters);
 
+// What a stand-in font should be like: the family of the font it stands in for (empty: any)
+// and its kind.
+struct FontLikeness
+{
+    std::string family;
+    bool serif = false;
+    bool monospaced = false;
+    bool bold = false;
+    bool italic = false;
+};
+
+// As FindSystemFontForCharacters, fontconfig ranking the fonts by their likeness: the family
+// first, then serif, sans-serif or monospace, weight and slant.
+std::optional<SystemFontFile> FindSystemFontLike(const FontLikeness& like, std::u32string_view characters);
+
 // Whether the path names a font file of the catalogue: an absolute path, spelled as the
 // catalogue lists the file (or as the file's canonical path), to a regular file. Paths outside
 // the catalogue are refused without being looked at on disk.

@@ -232,6 +232,36 @@ TEST(ZelkToolEditText, AWordsOwnLettersAreTypedInItsOwnFont)
     }
 }
 
+// A letter that the run's embedded subset lacks (the Q of a TeX title's Type 1 subset) comes from
+// the installed font most like it that has the letter, embedded as a subset with its ToUnicode:
+// pdftotext and mutool read the word as typed.
+TEST(ZelkToolEditText, ALetterTheSubsetLacksComesFromAnInstalledFont)
+{
+    ScratchFolder folder("edit-text-lacking");
+    const fs::path in = Corpus("mozilla_pdf.js/tracemonkey_with_annotations.pdf");
+    if (!fs::exists(in))
+        GTEST_SKIP() << "corpus not present";
+    const fs::path out = folder / "typed.pdf";
+    const ProcessResult edited = EditText(in, out, {"--find", "Trace", "--replace", "TraQe"});
+    ASSERT_EQ(edited.exitCode, 0) << edited.errorOutput;
+    EXPECT_EQ(QpdfCheckFailure(out), "");
+    const ProcessResult poppler = RunProcess({"pdftotext", "-f", "1", "-l", "1", out.string(), "-"}, 60);
+    EXPECT_NE(poppler.output.find("TraQe-based"), std::string::npos) << poppler.output;
+    const ProcessResult mupdf = RunProcess({"mutool", "draw", "-q", "-F", "txt", "-o", "-", out.string(), "1"}, 60);
+    EXPECT_NE(mupdf.output.find("TraQe-based"), std::string::npos) << mupdf.output;
+    // The one font added is embedded, a subset, with a ToUnicode map.
+    const std::set<std::string> before = PageFontNames(in, 1);
+    const ProcessResult listed = RunProcess({"pdffonts", "-f", "1", "-l", "1", out.string()}, 60);
+    int added = 0;
+    for (const std::string& line : Lines(listed.output)) {
+        if (before.count(line.substr(0, line.find(' '))) != 0 || line.find('+') == std::string::npos)
+            continue;
+        ++added;
+        EXPECT_NE(line.find(" yes yes yes "), std::string::npos) << line;
+    }
+    EXPECT_EQ(added, 1) << listed.output;
+}
+
 // A space typed into a word of a font that has no space glyph (the TeX papers' subsets) still
 // parts the words: the text after it moves by a word space, as the page's own spaces do.
 TEST(ZelkToolEditText, ATypedSpaceTakesRoomInAFontWithoutASpaceGlyph)
@@ -293,8 +323,6 @@ TEST(ZelkToolEditText, RefusalsLeaveNoOutput)
         std::string message;
     };
     const Case cases[] = {
-        // The title's Type 1 subset has no Q, and no installed font stands in for it.
-        {{"--find", "Trace", "--replace", "TraQe"}, 1, "error: no font can show U+0051"},
         // A character beyond the basic plane is named whole, not by the half of it refused.
         {{"--find", "Trace", "--replace", "Tr\xF0\x9F\x98\x80"}, 1, "error: no font can show U+1F600"},
         {{"--find", "no such words", "--replace", "x"}, 1, "error: \"no such words\" not found on page 1"},

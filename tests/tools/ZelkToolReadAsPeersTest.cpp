@@ -1,11 +1,16 @@
 // The text a person reads on a page, as `zelktool text` prints it and `zelktool find` searches it,
 // against pdftotext run as a second process: header and footer blocks read and found on every page
 // they show on, words set apart by a narrow gap across a font change, the visible-space glyph at a
-// typewriter font's space code, and whole words bounded by punctuation, as the text prints them.
+// typewriter font's space code, whole words bounded by punctuation, as the text prints them, and
+// words hyphenated at a line's end read whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -195,4 +200,47 @@ TEST(ZelkToolReadAsPeers, WholeWordsAreThoseTheTextPrints)
             EXPECT_GE(hits + expected / 50 + 2, expected);
         }
     }
+}
+
+// A word hyphenated at a line's end inside a paragraph reads whole, as pdftotext joins it: the text
+// prints it on its first line without the hyphen, find finds it (its hit covering both lines) and
+// counts neither part as a whole word. A hyphen after a digit is no hyphenation here.
+TEST(ZelkToolReadAsPeers, WordsHyphenatedAtALineEndReadWhole)
+{
+    ScratchFolder folder("read-hyphenated");
+    const fs::path path = folder / "hyphenated.pdf";
+    // Courier: lines of nearly one width make one paragraph.
+    const std::string font = "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>";
+    WriteFile(path, PagesPdf({"BT /F2 10 Tf 12 TL 12 150 Td (Lines of one width run on to the right, exam-) ' "
+                              "(ple words and all the words until a hyphen-) ' (ation joins them, 1990-) ' "
+                              "(2000 does not.) ' ET"},
+                             font));
+    const std::string text = RunTool({"text", path.string()}).output;
+    const std::string peer = RunProcess({"pdftotext", path.string(), "-"}).output;
+    EXPECT_NE(text.find("right, example\n"), std::string::npos) << text;
+    struct Case
+    {
+        std::string word;
+        size_t found;       // find's hits
+        size_t wholeWords;  // find's hits with --whole-words, the text's and pdftotext's whole words
+    };
+    const Case cases[] = {{"example", 1, 1}, {"hyphenation", 1, 1}, {"exam", 1, 0}, {"ation", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        EXPECT_EQ(Lines(RunTool({"find", path.string(), c.word}).output).size(), c.found);
+        EXPECT_EQ(Lines(RunTool({"find", path.string(), c.word, "--whole-words"}).output).size(), c.wholeWords);
+        EXPECT_EQ(WholeWords(text, c.word), c.wholeWords);
+        EXPECT_EQ(WholeWords(peer, c.word), c.wholeWords);
+    }
+    EXPECT_EQ(WholeWords(text, "1990"), 1u);
+    // The hit of "example" marks "exam" at the end of the first line and "ple" at the start of the
+    // next: its symbols stand on two baselines.
+    const std::vector<std::string> hit = Lines(RunTool({"find", path.string(), "example"}).output);
+    ASSERT_EQ(hit.size(), 1u);
+    std::istringstream numbers(hit.front().substr(hit.front().find(' ')));
+    std::set<long> bottoms;
+    std::vector<double> quad(8);
+    while (numbers >> quad[0] >> quad[1] >> quad[2] >> quad[3] >> quad[4] >> quad[5] >> quad[6] >> quad[7])
+        bottoms.insert(std::lround(std::min({quad[1], quad[3], quad[5], quad[7]})));
+    EXPECT_EQ(bottoms.size(), 2u) << hit.front();
 }

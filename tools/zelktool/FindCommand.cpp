@@ -23,6 +23,7 @@
 #include "engine/editing/caret/Caret.h"
 #include "engine/editing/document/DocumentEditing.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
+#include "engine/editing/text/Paragraph.h"
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/editing/text/TextBlock.h"
 #include "tools/zelktool/FindCommand.h"
@@ -100,13 +101,25 @@ std::u16string SymbolText(const TextIterator& at)
 }
 
 // A hit that is whole words as the page's text reads: no letter or digit just before it in its
-// word nor just after it (a word's trailing space, a line's end or punctuation bounds it).
+// word nor just after it (a word's trailing space, a line's end or punctuation bounds it). A word
+// hyphenated at a line's end reads as one word with the next line's first.
 bool IsWholeWords(const SearchResult& result)
 {
-    if (!result.start.IsAtWordStart()) {
-        const std::u16string before = SymbolText(result.start.Previous());
+    const TextIterator& start = result.start;
+    if (start.IsAtWordStart() && start.GetWordIndex() > 0 &&
+        start.GetParagraph().IsHyphenatedAtLineEnd(start.GetWordIndex() - 1))
+        return false;
+    if (!start.IsAtWordStart()) {
+        const std::u16string before = SymbolText(start.Previous());
         if (!before.empty() && IsWordUnit(before.back()))
             return false;
+    }
+    if (!result.end.IsAtEnd() && result.end.IsJoinedHyphenation()) {
+        TextIterator after = result.end;
+        while (!after.IsAtEnd() && after.IsJoinedHyphenation())
+            after.NextSymbol();
+        const std::u16string next = SymbolText(after);
+        return next.empty() || !IsWordUnit(next.front());
     }
     if (result.end.IsAtEnd() || result.end.IsOnTrailingSymbol() || result.end.IsAtWordStart())
         return true;

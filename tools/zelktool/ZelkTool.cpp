@@ -947,8 +947,9 @@ bool RenderPage(ZelkTool::PageRenderer& renderer, Document& document, int32_t in
 
 // The text of a page's text blocks: each line of each paragraph (by its line starts) on an output
 // line of its own, the words' texts run together (each ends in one space) and the line's last
-// space dropped; an empty line after each paragraph and one more after each block. Control
-// characters of the text are written as U+FFFD.
+// space dropped; an empty line after each paragraph and one more after each block. A word
+// hyphenated at a line's end is written whole on its first line, without the hyphen, and its
+// rest is left off the next line. Control characters of the text are written as U+FFFD.
 void AppendBlocksText(BasePage& page, std::u16string& text)
 {
     for (const TextBlock& block : GetTextBlocks(page)) {
@@ -957,11 +958,21 @@ void AppendBlocksText(BasePage& page, std::u16string& text)
             // A paragraph never laid out is one line.
             if (starts.empty() && paragraph.GetWordCount() > 0)
                 starts.push_back(0);
+            int32_t joined = -1; // the word that ended the line before, when it took this one
             for (size_t line = 0; line < starts.size(); ++line) {
                 const int32_t end = line + 1 < starts.size() ? starts[line + 1] : paragraph.GetWordCount();
                 std::u16string words;
-                for (int32_t word = starts[line]; word < end; ++word)
-                    words += paragraph.GetWord(word).GetText().View();
+                for (int32_t word = starts[line]; word < end; ++word) {
+                    if (word == joined + 1 && joined >= 0)
+                        continue;
+                    std::u16string wordText(paragraph.GetWord(word).GetText().View());
+                    if (paragraph.IsHyphenatedAtLineEnd(word)) {
+                        wordText.resize(wordText.size() - 2); // the hyphen and the space
+                        wordText += paragraph.GetWord(word + 1).GetText().View();
+                        joined = word;
+                    }
+                    words += wordText;
+                }
                 // A symbol whose font maps it to a control character (a form feed, a line feed)
                 // would break the lines and pages apart.
                 for (char16_t& c : words)

@@ -100,7 +100,9 @@ void CCaret::CopyTextFlowing(CUString& text, CUString& rtf, const std::vector<Te
                 previous = nullptr;
                 continue;
             }
-            at.GetSymbol().AppendText(plain);
+            // A word hyphenated at a line's end is copied whole, as other readers copy it.
+            if (!at.IsJoinedHyphenation())
+                at.GetSymbol().AppendText(plain);
             if (run != previous)
                 items.emplace_back(run, false);
             previous = run;

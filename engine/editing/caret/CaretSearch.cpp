@@ -10,6 +10,7 @@
 #include "engine/editing/copy/RtfWriter.h"
 #include "engine/editing/headers/Colontitle.h"
 #include "engine/editing/headers/ZelkColontitleMng.h"
+#include "engine/editing/text/Paragraph.h"
 #include "engine/editing/text/SymbolRef.h"
 #include "engine/editing/text/Word.h"
 #include "engine/editing/text/WordPart.h"
@@ -31,8 +32,9 @@ bool UnitsEqual(char16_t a, char16_t b, bool caseSensitive)
 }
 
 // Whether the text from the position on starts with the wanted units, each symbol giving its
-// whole text (a ligature its letters); end becomes the position after the last symbol used. A
-// ligature whose letters run past the wanted text's end is taken whole.
+// whole text (a ligature its letters, the hyphen and line break of a hyphenated word none); end
+// becomes the position after the last symbol used. A ligature whose letters run past the wanted
+// text's end is taken whole.
 bool MatchesAt(const TextIterator& at, std::u16string_view wanted, bool caseSensitive, TextIterator& end)
 {
     end = at;
@@ -40,6 +42,14 @@ bool MatchesAt(const TextIterator& at, std::u16string_view wanted, bool caseSens
     for (size_t matched = 0; matched < wanted.size();) {
         if (end.IsAtEnd() || !HasSymbolAt(end))
             return false;
+        // A word hyphenated at a line's end reads on without its hyphen and line break; no match
+        // starts on them.
+        if (end.IsJoinedHyphenation()) {
+            if (matched == 0)
+                return false;
+            end.NextSymbol();
+            continue;
+        }
         units.clear();
         end.GetSymbol().AppendText(units);
         for (size_t i = 0; i < units.size() && matched < wanted.size(); ++i, ++matched)
@@ -154,15 +164,18 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
     // The page's text read once: each position's units one after another (lowered unless the
     // case counts), where each position's units start and the position itself. A position
     // without a symbol parts the text with a unit no wanted text holds; a ligature gives all its
-    // letters.
+    // letters; the hyphen and line break of a word hyphenated at a line's end give nothing, so
+    // that the word is found whole.
     constexpr char16_t kParting = u'\uFFFF';
     std::u16string text;
     std::vector<size_t> starts;
     std::vector<TextIndices> positions;
     std::u16string units;
-    const auto takeSymbol = [&](const TextIndices& where, const SymbolRef* symbol) {
+    const auto takeSymbol = [&](const TextIndices& where, const SymbolRef* symbol, bool joined) {
         positions.push_back(where);
         starts.push_back(text.size());
+        if (joined)
+            return;
         if (!symbol) {
             text += kParting;
             return;
@@ -173,7 +186,8 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
             text += m_caseSensitive ? unit : LowerCaseUnit(unit);
     };
     const auto take = [&](const TextIterator& where) {
-        takeSymbol(where.GetIndices(), HasSymbolAt(where) ? &where.GetSymbol() : nullptr);
+        takeSymbol(where.GetIndices(), HasSymbolAt(where) ? &where.GetSymbol() : nullptr,
+                   where.IsJoinedHyphenation());
     };
     while (!at.IsAtEnd() && at.GetPageIndex() == page) {
         if (IsStopRequested())
@@ -188,16 +202,19 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
         // trailing symbol.
         Word& word = at.GetWord();
         TextIndices where = at.GetIndices();
+        const bool hyphenated = at.GetParagraph().IsHyphenatedAtLineEnd(where.word);
         for (where.part = 0; where.part < word.GetPartCount(); ++where.part) {
             WordPart& part = word.GetPart(where.part);
             where.symbol = 0;
             if (part.Size() == 0)
-                takeSymbol(where, nullptr);
+                takeSymbol(where, nullptr, false);
+            const bool lastPart = where.part + 1 == word.GetPartCount();
             for (; where.symbol < part.Size(); ++where.symbol)
-                takeSymbol(where, &part.GetSymbolRef(where.symbol));
+                takeSymbol(where, &part.GetSymbolRef(where.symbol),
+                           hyphenated && lastPart && where.symbol + 1 == part.Size());
         }
         where.symbol = 0;
-        takeSymbol(where, &word.GetTrailingSymbol());
+        takeSymbol(where, &word.GetTrailingSymbol(), hyphenated);
         at.NextWord();
     }
     const size_t pageEnd = text.size();
@@ -227,12 +244,13 @@ void CCaret::SearchPage(TextIterator at, int32_t shownOn, SearchTextProgress& pr
          found = text.find(wanted, found + 1)) {
         if (IsStopRequested())
             return;
-        // A hit starts where a symbol's text starts and ends after the symbol holding its last
-        // unit (a ligature whose letters run past the wanted text's end is taken whole).
-        const auto first = std::lower_bound(starts.begin(), starts.end(), found);
-        if (first == starts.end() || *first != found)
+        // A hit starts where a symbol's text starts (the last of the positions there: those
+        // before it give no text) and ends after the symbol holding its last unit (a ligature
+        // whose letters run past the wanted text's end is taken whole).
+        const auto after = std::upper_bound(starts.begin(), starts.end(), found);
+        if (after == starts.begin() || *(after - 1) != found)
             continue;
-        const auto startIndex = static_cast<size_t>(first - starts.begin());
+        const auto startIndex = static_cast<size_t>(after - starts.begin()) - 1;
         if (startIndex >= pagePositions)
             break;
         const auto endIndex = static_cast<size_t>(

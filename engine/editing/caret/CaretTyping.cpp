@@ -2,6 +2,8 @@
 // of the caret's page, each keystroke or paste recorded as one entry of the document's history
 // that also brings back the caret, the anchor and the selection marks.
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <string_view>
@@ -28,11 +30,14 @@
 #include "engine/editing/text/TextStructureActions.h"
 #include "engine/editing/text/Word.h"
 #include "engine/editing/undo/UndoHistory.h"
+#include "engine/fonts/glyphs/Free_Type.h"
+#include "engine/fonts/resources/Font_Descriptor.h"
 #include "engine/fonts/resources/Font_Resource.h"
 #include "engine/objects/base/CriticalSection.h"
 #include "engine/objects/base/ErrorCodes.h"
 #include "engine/objects/base/Exceptions.h"
 #include "engine/objects/base/UString.h"
+#include "platform/fonts/SystemFonts.h"
 
 namespace Zelk {
 
@@ -68,10 +73,69 @@ bool GetSubstituteFont(const CPhrase& run, TextAttributes& attributes)
     return true;
 }
 
+// What a stand-in for the run's font should be like: the family its name begins with (without a
+// subset tag and style), serif or monospaced by its descriptor's flags, bold and italic by the
+// flags, weight, angle or name.
+Platform::FontLikeness LikenessOf(const CPhrase& run)
+{
+    constexpr int32_t kFixedPitch = 1;
+    constexpr int32_t kSerif = 2;
+    constexpr int32_t kItalic = 64;
+    constexpr int32_t kForceBold = 1 << 18;
+    constexpr int32_t kBoldWeight = 600;
+    Platform::FontLikeness like;
+    const FontResource* font = run.GetTextState().GetFont().GetFont().get();
+    if (!font)
+        return like;
+    std::string name(StripSubsetTag(font->GetBaseFont()).View());
+    std::string lowered;
+    for (const char c : name)
+        lowered.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    like.family = name.substr(0, name.find_first_of("-,"));
+    const auto named = [&](std::initializer_list<std::string_view> words) {
+        return std::any_of(words.begin(), words.end(),
+                           [&](std::string_view word) { return lowered.find(word) != std::string::npos; });
+    };
+    like.bold = named({"bold", "black", "heavy"});
+    like.italic = named({"italic", "oblique"});
+    if (const CFont_Descriptor* descriptor = font->GetDescriptor().get()) {
+        const int32_t flags = descriptor->GetFlags();
+        like.serif = (flags & kSerif) != 0;
+        like.monospaced = (flags & kFixedPitch) != 0;
+        like.bold = like.bold || (flags & kForceBold) != 0 || descriptor->GetFontWeight() >= kBoldWeight;
+        like.italic = like.italic || (flags & kItalic) != 0 || descriptor->GetItalicAngle() != 0.0f;
+    }
+    return like;
+}
+
+// The installed fonts that may show the character in place of the run's font, in the order to
+// try them: the run's font's own proposal (its family installed), then the TrueType font
+// fontconfig finds most like it among those that have the character. Half of a surrogate pair
+// has no font.
+std::vector<TextAttributes> SubstituteFontsFor(const CPhrase& run, char16_t character)
+{
+    std::vector<TextAttributes> fonts;
+    if (TextAttributes own; GetSubstituteFont(run, own))
+        fonts.push_back(own);
+    if (character >= 0xD800 && character <= 0xDFFF)
+        return fonts;
+    const std::u32string characters(1, static_cast<char32_t>(character));
+    const std::optional<Platform::SystemFontFile> file = Platform::FindSystemFontLike(LikenessOf(run), characters);
+    // A face inside a collection cannot be named by its file alone.
+    if (file && file->faceIndex == 0) {
+        TextAttributes like;
+        like.style = file->familyNumber;
+        like.secondName = CAString(file->path);
+        if (fonts.empty() || fonts.front().secondName != like.secondName)
+            fonts.push_back(like);
+    }
+    return fonts;
+}
+
 // The installed fonts typing the text at the position may switch a run to: for each run the typed
-// characters may join (the position's and the one before it on its page) that has no glyph for
-// one of them, the font proposed for it as the page's resources find it. Found before the edit
-// holds the document, since finding a font may load it.
+// characters may join (the position's and the one before it on its page), the fonts that may
+// stand in for it for each character it has no glyph for, as the page's resources find them.
+// Found before the edit holds the document, since finding a font may load it.
 std::vector<std::shared_ptr<FontResource>> SubstitutesFor(std::u16string_view text, const TextIterator& at)
 {
     std::vector<std::shared_ptr<FontResource>> fonts;
@@ -86,13 +150,16 @@ std::vector<std::shared_ptr<FontResource>> SubstitutesFor(std::u16string_view te
     if (!at.IsAtPageStart())
         runs.push_back(at.Previous().GetPhrase());
     for (const CPhrase* run : runs) {
-        TextAttributes substitute;
-        if (run &&
-            std::any_of(shown.begin(), shown.end(), [&](char16_t c) { return !HasGlyphFor(*run, c); }) &&
-            GetSubstituteFont(*run, substitute))
-            if (std::shared_ptr<FontResource> font =
-                    page->GetResourceDictionary().GetFont(substitute).GetFont())
-                fonts.push_back(std::move(font));
+        if (!run)
+            continue;
+        for (const char16_t character : shown) {
+            if (HasGlyphFor(*run, character))
+                continue;
+            for (const TextAttributes& substitute : SubstituteFontsFor(*run, character))
+                if (std::shared_ptr<FontResource> font =
+                        page->GetResourceDictionary().GetFont(substitute).GetFont())
+                    fonts.push_back(std::move(font));
+        }
     }
     return fonts;
 }
@@ -337,14 +404,18 @@ std::unique_ptr<MultipleAction> CCaret::InsertSymbol(char16_t character)
     }
 
     const TextIterator position(*m_pageList, target);
-    const CPhrase& run = *position.GetPhrase();
-    if (!HasGlyphFor(run, character)) {
-        TextAttributes substitute;
+    if (!HasGlyphFor(*position.GetPhrase(), character)) {
         bool shown = false;
-        if (GetSubstituteFont(run, substitute)) {
-            Perform(*composite, std::make_unique<ChangeFontAction>(position, substitute), document);
-            // A proposal that cannot show the character either is no help.
+        for (const TextAttributes& substitute : SubstituteFontsFor(*position.GetPhrase(), character)) {
+            auto attempt = std::make_unique<MultipleAction>();
+            Perform(*attempt, std::make_unique<ChangeFontAction>(position, substitute), document);
+            // A font that cannot show the character either is no help: the next one is tried.
             shown = HasGlyphFor(*position.GetPhrase(), character);
+            if (shown) {
+                composite->Add(std::move(attempt));
+                break;
+            }
+            attempt->Undo(document);
         }
         if (!shown && character >= kSpace) {
             composite->Undo(document);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <unicode/uchar.h>
+
 #include "engine/content/text/Phrase.h"
 
 namespace Zelk {
@@ -17,6 +19,30 @@ int32_t Paragraph::GetLineLastWord(int32_t word) const
 {
     const auto next = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), word);
     return next == m_lineStarts.end() ? GetWordCount() - 1 : *next - 1;
+}
+
+bool Paragraph::IsHyphenatedAtLineEnd(int32_t word) const
+{
+    if (word < 0 || word + 1 >= GetWordCount() || m_lineStarts.empty() || GetLineLastWord(word) != word)
+        return false;
+    const Word& hyphenated = GetWord(word);
+    if (hyphenated.GetPartCount() == 0)
+        return false;
+    const WordPart& last = hyphenated.GetPart(hyphenated.GetPartCount() - 1);
+    if (last.Size() == 0)
+        return false;
+    const char16_t hyphen = last.GetSymbolRef(last.Size() - 1).GetChar();
+    if (hyphen != u'-' && hyphen != u'\u2010' && hyphen != u'\u00AD')
+        return false;
+    // The letter before it, in this part or the end of an earlier one.
+    std::u16string before;
+    for (int32_t part = hyphenated.GetPartCount() - 1; part >= 0 && before.empty(); --part) {
+        const WordPart& at = hyphenated.GetPart(part);
+        const int32_t end = part == hyphenated.GetPartCount() - 1 ? at.Size() - 1 : at.Size();
+        if (end > 0)
+            at.GetSymbolRef(end - 1).AppendText(before);
+    }
+    return !before.empty() && u_isalpha(before.back());
 }
 
 Word Paragraph::TakeWord(int32_t index)

@@ -100,6 +100,10 @@ public:
     // without line starts (never laid out) is taken as one line.
     int32_t GetLineFirstWord(int32_t word) const;
     int32_t GetLineLastWord(int32_t word) const;
+    // Whether the word was hyphenated at its line's end: it ends a line other than the last with a
+    // hyphen (-, U+2010 or a soft hyphen) right after a letter. People read it joined with the
+    // next line's first word, without the hyphen and the line break, as other readers copy it.
+    bool IsHyphenatedAtLineEnd(int32_t word) const;
 
 private:
     // Moves the words of the line onto it with every word space changed so that the line is the

@@ -265,6 +265,17 @@ bool TextIterator::IsAtEnd() const
     return m_at == end;
 }
 
+bool TextIterator::IsJoinedHyphenation() const
+{
+    if (IsAtEnd() || m_at.word >= GetWordCount())
+        return false;
+    const Word& word = GetWord();
+    const bool onTrailer = m_at.part == word.GetPartCount();
+    const bool onLastSymbol = m_at.part + 1 == word.GetPartCount() &&
+                              m_at.symbol + 1 == word.GetPart(m_at.part).Size();
+    return (onTrailer || onLastSymbol) && GetParagraph().IsHyphenatedAtLineEnd(m_at.word);
+}
+
 // ---- Moves in place ----
 
 void TextIterator::NextBlock()

@@ -109,6 +109,10 @@ public:
     // On the first page with text, block 0, paragraph 0.
     bool IsInFirstParagraph() const;
     bool IsAtEnd() const;
+    // On the hyphen or the trailing space of a word hyphenated at its line's end
+    // (Paragraph::IsHyphenatedAtLineEnd): the text people read joins the word with the next
+    // line's first word without either.
+    bool IsJoinedHyphenation() const;
 
     // Moves in place to the start of the next or previous unit, crossing paragraphs, blocks and
     // pages without text. Going forward past the last symbol gives the end position (where

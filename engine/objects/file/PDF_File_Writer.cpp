@@ -489,6 +489,10 @@ void CPDF_File::SaveObject(const std::shared_ptr<PDFObject>& object, bool held,
             // (they are what the held stream reads its data with once the save is done).
             if (stream.GetDataState() == StreamDataState::Decoded && stream.GetSourceFile().IsEmpty())
                 stream.EncodeData();
+            // Bytes no longer as stored are in the clear: whatever crypt filter of its own the
+            // stream named, it is written as the file's other streams are.
+            if (stream.GetDataState() != StreamDataState::Source)
+                stream.RemoveCryptFilter();
             EncryptForSave(stream, number, generation);
             CollectStreamReferences(stream, pending);
         }

@@ -47,6 +47,9 @@ bool IntegerEntry(const PDFObjectDictionary& dictionary, const char* key, int64_
     return true;
 }
 
+// More crypt filters than any writer makes are not kept (CF is read from the file).
+constexpr size_t kMaxCryptFilters = 64;
+
 // A crypt filter entry that is absent or names Identity: that kind of data is not ciphered.
 bool IsIdentityFilter(const PDFObjectDictionary& encrypt, const char* key)
 {
@@ -135,10 +138,30 @@ bool DocumentSecurity::LoadFromEncrypt(const PDFObjectDictionary& encrypt, const
             return false;
     }
 
-    if (const auto* filters = ObjectCast<PDFObjectDictionary>(encrypt.Get("CF")))
-        if (const auto* standard = ObjectCast<PDFObjectDictionary>(filters->Get("StdCF")))
-            if (const auto* method = ObjectCast<PDFObjectName>(standard->Get("CFM")))
-                m_values.cryptFilterMethod = method->GetName();
+    if (const auto* filters = ObjectCast<PDFObjectDictionary>(encrypt.Get("CF"))) {
+        for (const auto& [name, entry] : *filters) {
+            const auto* filter = ObjectCast<PDFObjectDictionary>(entry.get());
+            if (!filter || m_values.cryptFilters.size() >= kMaxCryptFilters)
+                continue;
+            const auto* method = ObjectCast<PDFObjectName>(filter->Get("CFM"));
+            m_values.cryptFilters.push_back({name, method ? method->GetName() : CAString("None")});
+        }
+        // The handler ciphers with the method of the filter StmF (else StrF) names; a file that
+        // names no ciphering filter that CF holds is read with StdCF's.
+        const auto methodOf = [&](const CAString& name) -> const PDFObjectName* {
+            const auto* filter = ObjectCast<PDFObjectDictionary>(filters->Get(name));
+            const auto* method = filter ? ObjectCast<PDFObjectName>(filter->Get("CFM")) : nullptr;
+            return method && method->GetName().NotEqualsText("None") ? method : nullptr;
+        };
+        const PDFObjectName* method = nullptr;
+        for (const char* key : {"StmF", "StrF"})
+            if (const auto* named = ObjectCast<PDFObjectName>(encrypt.Get(key)); named && !method)
+                method = methodOf(named->GetName());
+        if (!method)
+            method = methodOf(CAString("StdCF"));
+        if (method)
+            m_values.cryptFilterMethod = method->GetName();
+    }
     if (r >= 4) {
         m_values.plainStrings = IsIdentityFilter(encrypt, "StrF");
         m_values.plainStreams = IsIdentityFilter(encrypt, "StmF");
@@ -254,6 +277,16 @@ bool DocumentSecurity::DecryptStreamData(PDFObjectStream& stream)
         if (stream.GetDataState() == StreamDataState::Source)
             stream.SetDataState(StreamDataState::Decrypted);
         return true;
+    }
+    // A stream's own crypt filter may cipher with another method than the file's streams, under
+    // the same file key.
+    CAString method;
+    if (StreamCryptFilterMethod(stream, m_values, method) && method != m_values.cryptFilterMethod) {
+        const std::unique_ptr<CEncoder_Revision_2> handler = MakeSecurityHandler(m_values.r, method.View());
+        if (!handler)
+            return false;
+        handler->Set_Key(m_handler->Get_Key());
+        return stream.Decrypt(handler.get(), stream.GetObjectNumber(), stream.GetGeneration());
     }
     return stream.Decrypt(m_handler.get(), stream.GetObjectNumber(), stream.GetGeneration());
 }

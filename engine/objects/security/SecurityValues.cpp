@@ -14,10 +14,30 @@ bool IsClearMetadata(const PDFObjectStream& stream, const SecurityValues& values
     return type && type->GetName().EqualsText("Metadata");
 }
 
+bool StreamCryptFilterMethod(const PDFObjectStream& stream, const SecurityValues& values, CAString& method)
+{
+    CAString name;
+    if (!stream.GetCryptFilterName(name))
+        return false;
+    if (name.EqualsText("Identity")) {
+        method = CAString("None");
+        return true;
+    }
+    for (const NamedCryptFilter& filter : values.cryptFilters) {
+        if (filter.name == name) {
+            method = filter.method;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool IsStoredInClear(const PDFObjectStream& stream, const SecurityValues& values)
 {
     if (IsClearMetadata(stream, values))
         return true;
+    if (CAString method; StreamCryptFilterMethod(stream, values, method))
+        return method.EqualsText("None");
     const auto* type = ObjectCast<PDFObjectName>(stream.Get("Type"));
     if (type && type->GetName().EqualsText("EmbeddedFile"))
         return values.plainEmbeddedFiles;

@@ -324,6 +324,74 @@ void PDFObjectStream::EncodeData()
     m_state = StreamDataState::Decrypted;
 }
 
+namespace {
+
+// The index of the Crypt entry in a Filter array; -1 without one.
+int32_t CryptIndex(const PDFObjectArray& filters)
+{
+    for (int32_t i = 0; i < filters.Count(); ++i)
+        if (const auto* name = ObjectCast<PDFObjectName>(filters.At(i)); name && name->GetName().EqualsText("Crypt"))
+            return i;
+    return -1;
+}
+
+} // namespace
+
+bool PDFObjectStream::GetCryptFilterName(CAString& name) const
+{
+    const PDFObjectDictionary* parameters = nullptr;
+    if (m_filter) {
+        if (!m_filter->GetName().EqualsText("Crypt"))
+            return false;
+        parameters = m_decodeParms ? m_decodeParms.get()
+                     : m_decodeParmsArray ? ObjectCast<PDFObjectDictionary>(m_decodeParmsArray->At(0))
+                                          : nullptr;
+    } else if (m_filterArray) {
+        const int32_t index = CryptIndex(*m_filterArray);
+        if (index < 0)
+            return false;
+        parameters = m_decodeParmsArray ? ObjectCast<PDFObjectDictionary>(m_decodeParmsArray->At(index))
+                     : index == 0 && m_filterArray->Count() == 1 ? m_decodeParms.get()
+                                                                 : nullptr;
+    } else {
+        return false;
+    }
+    const auto* named = parameters ? ObjectCast<PDFObjectName>(parameters->Get("Name")) : nullptr;
+    name = named ? named->GetName() : CAString("Identity");
+    return true;
+}
+
+bool PDFObjectStream::RemoveCryptFilter()
+{
+    if (m_filter) {
+        if (!m_filter->GetName().EqualsText("Crypt"))
+            return false;
+        m_filter.reset();
+        m_decodeParms.reset();
+        m_decodeParmsArray.reset();
+        return true;
+    }
+    if (!m_filterArray)
+        return false;
+    const int32_t index = CryptIndex(*m_filterArray);
+    if (index < 0)
+        return false;
+    // The other filters keep their parameters, each at its own index.
+    const auto without = [index](const PDFObjectArray& from) {
+        auto rest = std::make_unique<PDFObjectArray>();
+        for (int32_t i = 0; i < from.Count(); ++i)
+            if (i != index)
+                rest->AddClone(*from.At(i));
+        return rest;
+    };
+    m_filterArray = without(*m_filterArray);
+    if (m_decodeParmsArray)
+        m_decodeParmsArray = without(*m_decodeParmsArray);
+    else if (index == 0)
+        m_decodeParms.reset(); // a single dictionary stood for the Crypt entry
+    return true;
+}
+
 void PDFObjectStream::LabelAsFlate()
 {
     // The data is plain Flate now: the old filters and their parameters no longer apply.

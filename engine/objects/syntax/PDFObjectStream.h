@@ -106,6 +106,12 @@ public:
     PDFObjectArray* GetFilterArray() const { return m_filterArray.get(); }
     PDFObjectDictionary* GetDecodeParms() const { return m_decodeParms.get(); }
     PDFObjectArray* GetDecodeParmsArray() const { return m_decodeParmsArray.get(); }
+    // The crypt filter the Filter names: the Name of the Crypt entry's DecodeParms (Identity
+    // when it has none) in name; false, with name untouched, when no Crypt filter is named.
+    bool GetCryptFilterName(CAString& name) const;
+    // Drops the Crypt filter and its DecodeParms from the steering members (data that is no
+    // longer stored as the file's crypt filter left it); whether there was one.
+    bool RemoveCryptFilter();
     // The file specification of data held outside the PDF file (a string, a dictionary or a
     // reference to either).
     PDFObject* GetF() const { return m_f.get(); }

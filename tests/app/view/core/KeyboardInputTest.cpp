@@ -250,7 +250,8 @@ TEST(KeyboardInput, TypingOverADoubleClickedWordReplacesItInTheSavedFile)
 
 TEST(KeyboardInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
 {
-    // The title's Type 1 subset has an e but no Q, and no installed font stands in for it.
+    // The title's Type 1 subset has an e; no font, its own or an installed one, has a glyph in
+    // the private use area.
     TypedPage t("mozilla_pdf.js/tracemonkey_with_annotations.pdf", u"Trace-based");
     if (!t.ready)
         GTEST_SKIP() << "corpus not present";
@@ -263,7 +264,7 @@ TEST(KeyboardInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
         const std::string text = t.PageText();
         const CaretState state = t.host.Caret().GetState();
         t.host.log.clear();
-        EXPECT_TRUE(t.keys.OnChar({u'Q', false, false}));
+        EXPECT_TRUE(t.keys.OnChar({u'\uE000', false, false}));
         EXPECT_TRUE(t.host.Logged("warn"));
         EXPECT_EQ(t.edited.app.modified, modified);
         EXPECT_EQ(t.PageText(), text);

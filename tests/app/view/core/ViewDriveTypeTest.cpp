@@ -158,8 +158,9 @@ TEST(ViewDriveType, NoTextUnshowableCharactersAndWrongKeysWriteNothing)
         std::string error;
     };
     const Case cases[] = {
-        // The title's Type 1 subset has no Q, and no installed font stands in for it.
-        {"--at", Centre(*trace), "eQ", 1, "error: no font can show the character U+51; nothing written\n"},
+        // No font, the title's Type 1 subset or an installed one, has a private use character.
+        {"--at", Centre(*trace), "e\xEE\x80\x80", 1,
+         "error: no font can show the character U+e000; nothing written\n"},
         {"--at", "3,3", "x", 1, "error: no text at 3,3 on page 1\n"},
         {"--at", Centre(*trace), "{Sideways}", 2, ""},
         {"--at", Centre(*trace), "{Left", 2, ""},

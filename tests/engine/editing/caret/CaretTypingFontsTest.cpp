@@ -140,7 +140,9 @@ TEST(CaretTypingFonts, ALetterATrueTypeSubsetLacksSwitchesToTheProposedFont)
     EXPECT_EQ(QpdfCheckFailure(out), "");
 }
 
-TEST(CaretTypingFonts, ALetterAType1SubsetLacksIsRefusedWithNothingChanged)
+// The title's Type 1 subset lacks Q: it comes from an installed font. A character no installed
+// font has (half of a pair beyond the basic plane) is refused with nothing changed.
+TEST(CaretTypingFonts, ALetterAType1SubsetLacksComesFromAnInstalledFontOrIsRefused)
 {
     CorpusTyping t("mozilla_pdf.js/tracemonkey_with_annotations.pdf");
     if (!t.Open(u"Trace-based"))
@@ -149,10 +151,13 @@ TEST(CaretTypingFonts, ALetterAType1SubsetLacksIsRefusedWithNothingChanged)
     // One letter the title's subset has, then one it lacks.
     t.caret.OnChar(u'e');
     ASSERT_EQ(t.history.Count(), 1);
+    t.caret.OnChar(u'Q');
+    ASSERT_EQ(t.history.Count(), 2);
+    EXPECT_NE(Dump(page).find("eQ"), std::string::npos) << Dump(page);
     const std::string before = Dump(page);
     const CaretState state = t.caret.GetState();
     try {
-        t.caret.OnChar(u'Q');
+        t.caret.OnChar(u'\xD83D');
         ADD_FAILURE() << "no exception";
     } catch (const AbsentProperSystemFontException& error) {
         EXPECT_EQ(error.GetCode(), 87);
@@ -163,11 +168,11 @@ TEST(CaretTypingFonts, ALetterAType1SubsetLacksIsRefusedWithNothingChanged)
     }
     EXPECT_EQ(Dump(page), before);
     EXPECT_EQ(t.caret.GetState(), state);
-    EXPECT_EQ(t.history.Count(), 1);
-    EXPECT_EQ(t.history.GetCurrent(), 0);
+    EXPECT_EQ(t.history.Count(), 2);
+    EXPECT_EQ(t.history.GetCurrent(), 1);
     // A control character is inserted all the same.
     t.caret.OnChar(u'\t');
-    EXPECT_EQ(t.history.Count(), 2);
+    EXPECT_EQ(t.history.Count(), 3);
     EXPECT_NE(Dump(page), before);
 }
 

@@ -3,6 +3,7 @@
 // qpdf.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -358,6 +359,110 @@ TEST(FileSecurity, IdentityCryptFiltersKeepDataInTheClear)
         auto written = OpenWithPassword(output.path, "");
         auto original = OpenWithPassword(path, "");
         EXPECT_EQ(DocumentDifference(original->file, written->file), "");
+    }
+}
+
+// A stream's own Crypt filter picks how its data is stored, whatever StmF says: Identity (named
+// or by default) and a filter of method None in the clear, a named filter with its own method
+// (RC4 here, in an AES file) under the file key. pdftotext and mutool read the identity streams
+// as we do (neither reads another named filter); every way of saving writes a file that reads back
+// here, and the streams written from their decrypted bytes drop their own filter, so that qpdf
+// reads them too.
+TEST(FileSecurity, StreamsReadWithTheirOwnCryptFilter)
+{
+    const std::string id = "fedcba9876543210";
+    CEncoder_Revision_4 aes;
+    CAString u, o;
+    ASSERT_TRUE(aes.Make_O_And_U("", "owner", id, -4, true, u, o, 16));
+    CEncoder_Revision_3 rc4;
+    rc4.Set_Key(aes.Get_Key());
+    const auto cipher = [](CEncoder_Revision_2& handler, const std::string& data, int object) {
+        CAString out;
+        EXPECT_TRUE(handler.Encrypt(data, object, 0, out));
+        return out.Str();
+    };
+    // Each stream's words on a line of their own.
+    const auto text = [](const std::string& words) {
+        return "BT /F1 12 Tf 72 " + std::to_string(700 - 20 * words.size()) + " Td (" + words + ") Tj ET\n";
+    };
+    struct StreamCase
+    {
+        int object;
+        std::string entries;
+        std::string stored;
+        std::string words;
+        bool qpdfReadsAsStored; // qpdf honours a Crypt filter only in an array with its Name
+    };
+    const std::vector<StreamCase> streams = {
+        {4, "/Filter /Crypt", text("identity by default"), "identity by default", false},
+        {5, "/Filter [/Crypt /ASCIIHexDecode] /DecodeParms [<< /Name /Identity >> null]",
+         HexString(text("identity then hex")).substr(1), "identity then hex", true},
+        {6, "/Filter /Crypt /DecodeParms << /Name /RC4F >>", cipher(rc4, text("own RC4 filter"), 6),
+         "own RC4 filter", false},
+        {7, "/Filter /Crypt /DecodeParms << /Type /CryptFilterDecodeParms /Name /NoneF >>", text("method none"),
+         "method none", false},
+        {8, "", cipher(aes, text("file default"), 8), "file default", true},
+    };
+    PdfBuilder pdf;
+    pdf.SetObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.SetObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.SetObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R 6 0 R 7 0 R "
+                     "8 0 R] /Resources << /Font << /F1 9 0 R >> >> >>");
+    for (const StreamCase& c : streams)
+        pdf.SetStream(c.object, c.entries, c.stored);
+    pdf.SetObject(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    pdf.SetObject(10, "<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 /O " + HexString(o.View()) + " /U " +
+                          HexString(u.View()) +
+                          " /CF << /StdCF << /CFM /AESV2 /Length 16 >> /RC4F << /CFM /V2 /Length 16 >> "
+                          "/NoneF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF >>");
+    ScratchFolder folder("file-security");
+    const std::string path = folder / "crypt-filters.pdf";
+    WriteFile(path, pdf.Build("/Root 1 0 R /Encrypt 10 0 R /ID [" + HexString(id) + HexString(id) + "]"));
+    // pdftotext stops at the first stream of a named filter it does not know, mutool goes on.
+    const std::string poppler = RunProcess({"pdftotext", path, "-"}).output;
+    const std::string mupdf = RunProcess({"mutool", "draw", "-q", "-F", "txt", "-o", "-", path}).output;
+    for (const char* words : {"identity by default", "identity then hex"})
+        EXPECT_NE(poppler.find(words), std::string::npos) << poppler;
+    for (const char* words : {"identity by default", "identity then hex", "file default"})
+        EXPECT_NE(mupdf.find(words), std::string::npos) << mupdf;
+
+    // Every stream reads back here; qpdf reads those it honours.
+    const auto readsBack = [&](const std::filesystem::path& file, const std::string& password,
+                               const std::vector<int>& rewritten) {
+        QpdfPeek peek(file, password);
+        auto opened = OpenWithPassword(file, password);
+        for (const StreamCase& c : streams) {
+            SCOPED_TRACE(c.object);
+            auto stream = std::static_pointer_cast<PDFObjectStream>(opened->file.LoadObjByRef(c.object, 0));
+            EXPECT_EQ(ZelkTest::StreamBytes(opened->file, *stream, StreamDataState::Decoded), text(c.words));
+            if (c.qpdfReadsAsStored || std::count(rewritten.begin(), rewritten.end(), c.object) != 0) {
+                EXPECT_EQ(peek.Run({"--show-object=" + std::to_string(c.object), "--filtered-stream-data"}),
+                          text(c.words));
+            }
+        }
+    };
+    readsBack(path, "", {});
+
+    for (const Action action : {Action::Keep, Action::Remove, Action::NewR3}) {
+        SCOPED_TRACE(ActionName(action));
+        auto open = OpenWithPassword(path, "");
+        std::string password;
+        if (action == Action::Remove)
+            open->file.GetSecuritySettings().SetPasswords("", "", CAString(id), kDefaultPermissions, true, 0, 0);
+        if (action == Action::NewR3) {
+            open->file.GetSecuritySettings().SetPasswords(kNewUser, kNewOwner, CAString(id), -4, true, 16, 3);
+            password = kNewUser;
+        }
+        // One stream read before the save, so that it is written from its decrypted bytes even
+        // when the file's encryption is kept.
+        auto held = std::static_pointer_cast<PDFObjectStream>(open->file.LoadObjByRef(6, 0));
+        ASSERT_TRUE(ZelkTest::HoldStreamData(open->file, *held, StreamDataState::Decrypted));
+        Output output(folder / "out.pdf");
+        ASSERT_TRUE(open->file.Save(output.file));
+        output.file.Close();
+        EXPECT_TRUE(QpdfFindsNoErrors(output.path, password));
+        readsBack(output.path, password,
+                  action == Action::Keep ? std::vector<int>{6} : std::vector<int>{4, 5, 6, 7, 8});
     }
 }
 
