@@ -25,7 +25,6 @@ wxString ToWx(const std::u16string& text)
     return wxString::FromUTF8(CUString(text).ToUtf8());
 }
 
-// Opens the file as a document in a new tab, without messages.
 // Opens a result as the Open command does: a tab of its own, laid out, titled and active at once.
 void OpenSilently(const std::string& path)
 {

@@ -1,5 +1,6 @@
 #include "app/operations/core/CombinedOutline.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -39,6 +40,39 @@ const CPDF_Destination* TargetOf(const PDFOutlineHierarchy& outline, const PDFOu
     return nullptr;
 }
 
+// The destination's array without its page: the fit's name and values as the source gives them
+// (a value it left out stays null).
+std::shared_ptr<const PDFObjectArray> ViewOf(const CPDF_Destination& target)
+{
+    const std::unique_ptr<PDFObjectArray> whole = target.ToArray();
+    auto view = std::make_shared<PDFObjectArray>();
+    for (int32_t index = 1; index < whole->Count(); ++index)
+        view->AddClone(*whole->At(index));
+    return view;
+}
+
+// The destination of an item in the result: its page and the view the source gave, or for a
+// file's own item the top of the page at the reader's zoom.
+std::unique_ptr<PDFObjectArray> DestinationIn(const CPDF_Page& page, const Item& item)
+{
+    auto destination = std::make_unique<PDFObjectArray>();
+    destination->AddClone(page.GetOwnReference());
+    if (item.view && item.view->Count() > 0) {
+        for (const auto& value : *item.view)
+            destination->AddClone(*value);
+        return destination;
+    }
+    const Rectangle& box = page.GetCropBox().IsEmpty() ? page.GetMediaBox() : page.GetCropBox();
+    destination->Add(std::make_unique<PDFObjectName>("XYZ"));
+    destination->Add(std::make_unique<PDFObjectNull>());
+    if (box.IsEmpty())
+        destination->Add(std::make_unique<PDFObjectNull>());
+    else
+        destination->Add(std::make_unique<PDFObjectReal>(std::max(box.y1, box.y2)));
+    destination->Add(std::make_unique<PDFObjectNull>());
+    return destination;
+}
+
 struct ReadContext
 {
     const PDFOutlineHierarchy& outline;
@@ -71,12 +105,7 @@ void ReadChildren(ReadContext& context, const PDFOutlineNode* parent, std::vecto
                 page = context.source.FindPageByReference(*reference) - 1;
             if (page >= context.firstPage && page < context.firstPage + context.count) {
                 item.resultPage = context.resultStart + (page - context.firstPage);
-                if (target->GetFit() == CPDF_Destination::kXYZ) {
-                    item.hasPoint = true;
-                    item.left = target->GetLeft();
-                    item.top = target->GetTop();
-                    item.zoom = target->GetZoom();
-                }
+                item.view = ViewOf(*target);
             }
         }
         ReadChildren(context, node, item.children);
@@ -108,13 +137,8 @@ void WriteChildren(Document& result, PDFOutlineHierarchy& outline, const PDFOutl
             const Page* page = result.GetPage(item.resultPage);
             const CPDF_Page* dictionary = page ? page->GetPageDictionary() : nullptr;
             if (const std::shared_ptr<PDFObjectDictionary> entry = outline.GetEditableDictionary(node);
-                entry && dictionary) {
-                const std::unique_ptr<CPDF_Destination> dest =
-                    item.hasPoint ? CPDF_Destination::NewXYZ(dictionary->GetOwnReference(), item.left,
-                                                             item.top, item.zoom)
-                                  : CPDF_Destination::NewXYZ(dictionary->GetOwnReference(), 0.0f, 0.0f, 0.0f);
-                entry->Set("Dest", dest->ToArray());
-            }
+                entry && dictionary)
+                entry->Set("Dest", DestinationIn(*dictionary, item));
         }
         WriteChildren(result, outline, node, item.children);
         // New items are written open; the source's closed ones close again with their children.

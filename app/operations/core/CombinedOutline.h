@@ -6,9 +6,11 @@
 // (their documents go once their pages are copied) and written into the result before it is
 // saved.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/objects/base/UString.h"
+#include "engine/objects/syntax/PDF_Objects.h"
 
 namespace Zelk {
 class Document;
@@ -43,10 +45,9 @@ public:
         int32_t flags = 0;
         bool open = false;
         int32_t resultPage = -1; // no target below 0
-        bool hasPoint = false;   // left, top and zoom as the source's XYZ target gives them
-        float left = 0.0f;
-        float top = 0.0f;
-        float zoom = 0.0f;
+        // How the target shows its page, as the source's destination gives it (its fit's name and
+        // values, the page left out); none for a file's own item, which shows the top of the page.
+        std::shared_ptr<const PDFObjectArray> view;
         std::vector<Item> children;
     };
 

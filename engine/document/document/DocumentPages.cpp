@@ -68,7 +68,13 @@ void Document::Insert_New_Page(const PDFObjectReference& reference, int32_t afte
     RenderPauseGuard pause(m_renderThread, page.get());
     Locker lock(m_lock);
     node->Insert_Page(behind, std::move(element));
-    page->SetModified(true);
+    // The page keeps its content and resources as stored: only a dictionary that names another
+    // node than the one now holding it is written again.
+    const auto* parent = ObjectCast<PDFObjectReference>(dictionary->Get("Parent"));
+    const PDFObjectReference& own = node->GetOwnReference();
+    if (!parent || parent->GetObjectNumber() != own.GetObjectNumber() ||
+        parent->GetGeneration() != own.GetGeneration())
+        page->GetPageDictionary()->Save();
     m_pages.InsertAt(IndexBehind(after), std::move(page));
     ClearCaret();
 }

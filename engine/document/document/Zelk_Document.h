@@ -257,8 +257,10 @@ public:
     // node; in a document without pages, of the tree's root). A bad index raises the page list's
     // ZelkListException; the tree's errors are CPages_Tree_Element_Exception 48.
 
-    // Makes a page of the page dictionary of this file that the reference names and inserts it;
-    // the new page is marked modified. 48 "Must be a dictionary" when the object is none.
+    // Makes a page of the page dictionary of this file that the reference names and inserts it.
+    // Its content and resources stay as stored (the page is not marked modified, so a save does
+    // not write its content anew); its dictionary is written again only when its Parent names
+    // another node. 48 "Must be a dictionary" when the object is none.
     void Insert_New_Page(const PDFObjectReference& reference, int32_t after);
     // Moves the page at "from" behind the page at "after" (both indices before the move) and
     // marks it modified; nothing for a "from" outside the list or a move to its own place. A node
@@ -296,7 +298,8 @@ public:
     void CloneReferencesIn(Document& source, PDFObject& object, CloneMap& map);
     // Copies count pages of the source from its page "first" on into this document behind the
     // page at "after", in order; each copy keeps what its source page inherited (resources,
-    // boxes, rotation) and is marked modified. References to source pages not copied become
+    // boxes, rotation) and its content streams as stored, not decoded nor written anew (a later
+    // change to the page marks it modified). References to source pages not copied become
     // references to one null object. False, with nothing done, for a bad position or range.
     bool InsertPagesFrom(Document& source, int32_t after, int32_t first, int32_t count);
     // The same for a list of inclusive page ranges (first, last) of the source, in their order;

@@ -12,6 +12,7 @@
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
 
+#include <cmath>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -330,23 +331,66 @@ TEST_F(ReviewToolsWindow, DigitalSignatureSignsACopyThatPdfsigFindsValid)
 
 // The combined file opens at once in a tab of its own: titled by its name, laid out, with its
 // bookmarks (an entry per source, the outlined file's own under its entry) in the bookmarks bar.
+// Two files with bookmarks combined while a third, with bookmarks of its own, is open: the result's
+// tab comes up titled, laid out and painted with nothing clicked, switched or repainted by the
+// test; the bookmarks pane shows the result's two entries (not the other document's items), which
+// open with the arrow keys onto the files' own bookmarks, as mutool lists them in the saved file.
 TEST_F(ReviewToolsWindow, CombineOpensItsResultLaidOutWithItsBookmarks)
 {
-    ASSERT_NE(OpenFile(kFourPages), nullptr);
+    ASSERT_NE(OpenFile(kCorpus / "pikepdf_pikepdf/outlines.pdf"), nullptr);
+    const fs::path second = kCorpus / "mozilla_pdf.js/file_pdfjs_test.pdf";
     ScratchFolder folder("combine-result");
     const fs::path output = folder / "combined.pdf";
     {
-        CombineAnswers answers({kFourPages, kOutlineFile}, output);
+        CombineAnswers answers({kOutlineFile, second}, output);
         Store().Execute(2374);
         EXPECT_EQ(answers.messages, 1) << "Combine is complete";
     }
-    ASSERT_TRUE(PumpUntil([&] {
-        DocumentView* view = dynamic_cast<DocumentView*>(Frame().GetActiveDocumentView());
-        return view && Frame().GetTitle() == "Zelk PDF - combined.pdf" && !view->GetPlacements().empty();
-    })) << "the result is not the active, laid-out tab";
-    const std::vector<std::string> titles = Frame().GetBookmarkDialog().GetTitles();
-    EXPECT_EQ(titles, (std::vector<std::string>{"fourpages", "pdflatex-outline"}));
+    DocumentView* view = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            view = dynamic_cast<DocumentView*>(Frame().GetActiveDocumentView());
+            return view && Frame().GetTitle() == "Zelk PDF - combined.pdf" && !view->GetPlacements().empty() &&
+                   view->IsPaintCurrent();
+        },
+        std::chrono::seconds(20)))
+        << "the result is not the active tab, laid out and painted";
+    EXPECT_EQ(view->GetPlacements().front().pageIndex, 0);
+    // What the screen shows is the result's first page as zelktool draws it at the view's zoom.
+    const int dpi = static_cast<int>(std::lround(view->GetZoom() * 96.0f / 100.0f));
+    ExpectScreenShowsPageOne(*view, output, dpi, "combine-result.png");
+
+    BookmarkDialog& pane = Frame().GetBookmarkDialog();
     EXPECT_TRUE(Frame().IsPaneShown(MainFrameWindow::kBookmarksBar));
+    EXPECT_EQ(pane.GetView(), view);
+    ASSERT_EQ(pane.GetTitles(), (std::vector<std::string>{"pdflatex-outline", "file_pdfjs_test"}));
+    // The second entry opened, then the first: Down, Right, Up, Right on the focused tree.
+    pane.GetTreeView()->SetFocus();
+    Pump(std::chrono::milliseconds(50));
+    wxUIActionSimulator keys;
+    for (const int key : {WXK_DOWN, WXK_RIGHT, WXK_UP, WXK_RIGHT}) {
+        keys.Char(key);
+        Pump(std::chrono::milliseconds(30));
+    }
+    const std::vector<std::string> titles = pane.GetTitles();
+    const ProcessResult listed = RunProcess({"mutool", "show", output.string(), "outline"}, 60);
+    ASSERT_EQ(listed.exitCode, 0) << listed.errorOutput;
+    // Each line of mutool's listing: an item's open mark, its depth in tabs and its title.
+    std::vector<std::string> peer;
+    std::istringstream lines(listed.output);
+    for (std::string line; std::getline(lines, line);)
+        peer.push_back(line.substr(0, line.find('\t', line.find('"'))));
+    ASSERT_EQ(peer.size(), 2u + 9u + 17u) << listed.output;
+    ASSERT_EQ(titles.size(), peer.size());
+    EXPECT_EQ(peer[0], "+\t\"pdflatex-outline\"");
+    EXPECT_EQ(peer[1], "|\t\t\"Foo\"");
+    EXPECT_EQ(peer[10], "+\t\"file_pdfjs_test\"");
+    EXPECT_EQ(peer[11], "|\t\t\"Mozilla automated testing\"");
+    EXPECT_EQ(titles[1], "Foo");
+    EXPECT_EQ(titles[9], "Baz");
+    EXPECT_EQ(titles[10], "file_pdfjs_test");
+    EXPECT_EQ(titles[11], "Mozilla automated testing");
+    EXPECT_EQ(titles[27], "So which do I use already?");
 }
 
 // After green is chosen for the line colour, the colour button's bar is green (it was red); at a

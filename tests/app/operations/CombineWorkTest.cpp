@@ -233,6 +233,71 @@ TEST_F(Combine, TheSourcesBookmarksStayUnderOneEntryPerFile)
     EXPECT_EQ(outline.find("#page=5"), std::string::npos) << outline;
 }
 
+// The content streams of each page as `qpdf --show-pages` lists them, by object number.
+std::vector<std::vector<int>> PageContents(const fs::path& path)
+{
+    const ProcessResult result = RunProcess({"qpdf", "--show-pages", path.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    std::vector<std::vector<int>> pages;
+    std::istringstream lines(result.output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("page ", 0) == 0)
+            pages.emplace_back();
+        else if (!pages.empty() && line.rfind("    ", 0) == 0 && line.find(" 0 R") != std::string::npos)
+            pages.back().push_back(std::stoi(line));
+    }
+    return pages;
+}
+
+// A stream's bytes as the file stores them (still compressed).
+std::string RawStream(const fs::path& path, int object)
+{
+    const ProcessResult result = RunProcess(
+        {"qpdf", "--show-object=" + std::to_string(object), "--raw-stream-data", path.string()});
+    EXPECT_EQ(result.exitCode, 0) << result.errorOutput;
+    return result.output;
+}
+
+// Two corpus files with bookmarks, one with several content streams a page: every page of the
+// result holds its source page's content streams byte for byte (copied as stored, not decoded and
+// written anew), reads as its source page does, and both files' bookmarks are there.
+TEST_F(Combine, PagesKeepTheirContentStreamsAsStored)
+{
+    const fs::path corpus = ZELK_CORPUS_DIR;
+    const std::vector<fs::path> sources = {corpus / "py-pdf_sample-files/pdflatex-outline.pdf",
+                                           corpus / "mozilla_pdf.js/file_pdfjs_test.pdf"};
+    const fs::path output = Path("as-stored.pdf");
+    CombineWork work(m_host, &m_converter, kAllPages);
+    ASSERT_EQ(work.Run({Entry(sources[0]), Entry(sources[1])}, output.string(), false),
+              CombineWork::Outcome::Complete);
+    ExpectCleanPdf(output);
+
+    std::vector<std::pair<fs::path, std::vector<int>>> expected; // each result page's source and streams
+    std::vector<std::string> texts;
+    for (const fs::path& source : sources) {
+        for (const std::vector<int>& streams : PageContents(source))
+            expected.emplace_back(source, streams);
+        for (const std::string& text : PageTexts(source))
+            texts.push_back(text);
+    }
+    const std::vector<std::vector<int>> ours = PageContents(output);
+    ASSERT_EQ(ours.size(), expected.size());
+    for (size_t page = 0; page < ours.size(); ++page) {
+        SCOPED_TRACE("page " + std::to_string(page + 1));
+        ASSERT_EQ(ours[page].size(), expected[page].second.size());
+        ASSERT_FALSE(ours[page].empty());
+        for (size_t k = 0; k < ours[page].size(); ++k)
+            EXPECT_EQ(RawStream(output, ours[page][k]), RawStream(expected[page].first, expected[page].second[k]))
+                << "stream " << k;
+    }
+    EXPECT_EQ(PageTexts(output), texts);
+
+    const std::string outline = OutlineOf(output);
+    EXPECT_NE(outline.find("\t\"pdflatex-outline\"\t#page=1"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("\t\"file_pdfjs_test\"\t#page=5"), std::string::npos) << outline;
+    EXPECT_NE(outline.find("|\t\t\"JS shell tests (J)\"\t#page=6"), std::string::npos) << outline;
+}
+
 TEST_F(Combine, AnEntryThatCannotBeAddedIsAskedAboutUnlessItIsTheFirst)
 {
     const std::set<std::string> tempBefore = TempFiles();

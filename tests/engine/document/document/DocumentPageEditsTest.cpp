@@ -112,7 +112,9 @@ TEST(DocumentPageEdits, KeepThePageListAndTheTreeInStep)
         std::function<void(Document&)> edit;
         std::vector<uint32_t> order;
         std::string tree;
-        std::vector<uint32_t> modified; // the pages marked modified, by object number
+        // The pages marked modified (their content written anew on save), by object number: a
+        // new page keeps its content as stored.
+        std::vector<uint32_t> modified;
     };
     const PDFObjectReference outside(20, 0);
     const Case cases[] = {
@@ -120,12 +122,12 @@ TEST(DocumentPageEdits, KeepThePageListAndTheTreeInStep)
          [&](Document& d) { d.Insert_New_Page(outside, -1); },
          {20, 10, 11, 12, 13},
          "2[3[20,10,11],12,4[13]]",
-         {20}},
+         {}},
         {"insert after the last",
          [&](Document& d) { d.Insert_New_Page(outside, 3); },
          {10, 11, 12, 13, 20},
          "2[3[10,11],12,4[13,20]]",
-         {20}},
+         {}},
         {"move forward",
          [](Document& d) { d.MovePage(0, 2); },
          {11, 12, 10, 13},
@@ -201,8 +203,16 @@ TEST(DocumentPageEdits, KeepThePageListAndTheTreeInStep)
         EXPECT_EQ(PageOrder(reread), c.order);
         EXPECT_EQ(TreeText(reread, true), c.tree);
         // Pages moved out of node 3 keep the media box it gave them; the others keep the root's.
+        // Every page's dictionary names the node that holds it.
         for (int32_t i = 0; i < reread.GetPageCount(); ++i) {
             const uint32_t number = PageOrder(reread)[static_cast<size_t>(i)];
+            const CPDF_Page* page = reread.GetPageList().PageAt(i)->GetPageDictionary();
+            const std::shared_ptr<PDFObject> stored = reread.GetFile().LoadObjByRef(page->GetOwnReference());
+            const auto* dictionary = ObjectCast<PDFObjectDictionary>(stored.get());
+            ASSERT_NE(dictionary, nullptr);
+            const auto* parent = ObjectCast<PDFObjectReference>(dictionary->Get("Parent"));
+            ASSERT_NE(parent, nullptr) << number;
+            EXPECT_EQ(parent->GetObjectNumber(), NumberOf(*page->GetParent())) << number;
             if (number == 20)
                 continue;
             const float width = number == 10 || number == 11 ? 300.0f : 200.0f;
