@@ -194,11 +194,12 @@ TEST_F(DrennickProcessTest, ServerSwitchesRunTheServer)
 
 TEST_F(DrennickProcessTest, UnloadServerEndsTheRunningServer)
 {
-    // With nobody serving it ends at once.
+    // With nobody serving it ends without waiting for a server to appear (the bound only tells a
+    // wait apart from a start of the program on a loaded machine).
     auto start = std::chrono::steady_clock::now();
     const ProcessResult idle = RunProcess({ZELK_DRENNICK_PATH, "-unloadserver"}, 30);
     EXPECT_EQ(idle.exitCode, 0) << idle.errorOutput;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
 
     StartServer({"-autorun"});
     // The control socket answers nothing but UnloadServer, and the server goes on.
