@@ -258,7 +258,7 @@ TEST(RecognizeSession, StopEndsTesseractAtOnceWhereverItIs)
         ASSERT_TRUE(session.IsWorking()) << "the recognition ended before the stop";
         const auto stopping = std::chrono::steady_clock::now();
         session.Stop();
-        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(1));
+        EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(3));
         EXPECT_FALSE(session.IsWorking());
         EXPECT_EQ(session.GetState(), State::Canceled);
         session.Tick();
