@@ -190,8 +190,8 @@ TEST(ViewInput, ARightPressInTheSelectedWordOffersTheTextMenuAndRunsTheChosenIte
     EXPECT_EQ(view.GetTransformerType(), 0u);
 }
 
-// The title's font has no Q and no installed font stands in for it: typed, the warning shows and
-// neither the text nor the modified flag changes.
+// A private-use character that neither the title's font nor any installed font has: typed, the
+// warning shows and neither the text nor the modified flag changes.
 TEST(ViewInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
 {
     ShownPaper paper("mozilla_pdf.js/tracemonkey_with_annotations.pdf");
@@ -205,7 +205,7 @@ TEST(ViewInput, ACharacterNoFontCanShowWarnsAndLeavesTheModifiedFlag)
     const std::u16string typed = paper.PageStart(12);
     for (const bool modified : {false, true}) {
         view.GetDocument()->SetModifiedFlag(modified);
-        wxTEST_DIALOG(paper.Type('Q', 'Q'), WarningSeen());
+        wxTEST_DIALOG(paper.Type(WXK_NONE, wxChar(0xE000)), WarningSeen());
         EXPECT_EQ(view.GetDocument()->IsModified(), modified);
         EXPECT_EQ(paper.PageStart(12), typed);
     }
