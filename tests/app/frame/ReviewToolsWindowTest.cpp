@@ -356,9 +356,13 @@ TEST_F(ReviewToolsWindow, CombineOpensItsResultLaidOutWithItsBookmarks)
         std::chrono::seconds(20)))
         << "the result is not the active tab, laid out and painted";
     EXPECT_EQ(view->GetPlacements().front().pageIndex, 0);
-    // What the screen shows is the result's first page as zelktool draws it at the view's zoom.
+    // What the screen shows is the result's first page as zelktool draws it at the view's zoom. The
+    // page's links have no appearance: the view frames them in their colour as poppler does, where
+    // zelktool, like mutool, draws nothing, so the comparison is made with the comments hidden.
+    view->SetCommentsHidden(true);
     const int dpi = static_cast<int>(std::lround(view->GetZoom() * 96.0f / 100.0f));
     ExpectScreenShowsPageOne(*view, output, dpi, "combine-result.png");
+    view->SetCommentsHidden(false);
 
     BookmarkDialog& pane = Frame().GetBookmarkDialog();
     EXPECT_TRUE(Frame().IsPaneShown(MainFrameWindow::kBookmarksBar));
